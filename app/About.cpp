@@ -73,3 +73,5 @@ void ShowAbout() {
   RestoreDefaultCursor();
   form->ShowModal();
 }
+
+KL_CLASS_IMPL(TfrmAbout)

@@ -7,7 +7,7 @@
 #include "kxButtons.h"
 
 class TfrmAbout : public TForm {
-  KL_CLASS(TfrmAbout, TForm)
+  KL_CLASS_EXTERN(TfrmAbout, TForm)
  public:
   explicit TfrmAbout(TComponent* AOwner);
 

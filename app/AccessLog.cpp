@@ -204,3 +204,5 @@ void TfrmLog::pnlToolbarClick(TObject*) {
 void TfrmLog::cmdCloseClick(TObject*) { Close(); }
 
 void TfrmLog::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+KL_CLASS_IMPL(TfrmLog)

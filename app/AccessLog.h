@@ -8,7 +8,7 @@
 #include "StdCtrls.h"
 
 class TfrmLog : public TForm {
-  KL_CLASS(TfrmLog, TForm)
+  KL_CLASS_EXTERN(TfrmLog, TForm)
  public:
   explicit TfrmLog(TComponent* AOwner);
 

@@ -179,3 +179,5 @@ void TfrmArrangeColumns::cmdOKClick(TObject*) {
 }
 
 void TfrmArrangeColumns::cmdCancelClick(TObject*) { Close(); }
+
+KL_CLASS_IMPL(TfrmArrangeColumns)

@@ -9,7 +9,7 @@
 class TkxGridDBColumn;
 
 class TfrmArrangeColumns : public TForm {
-  KL_CLASS(TfrmArrangeColumns, TForm)
+  KL_CLASS_EXTERN(TfrmArrangeColumns, TForm)
  public:
   explicit TfrmArrangeColumns(TComponent* AOwner);
 

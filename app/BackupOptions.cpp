@@ -141,3 +141,5 @@ void TfrmBackup::SpinDaysValidate(TObject*, Variant& DisplayValue, AnsiString& E
 }
 
 void TfrmMain::mnuFileBackupClick(TObject*) { ShowBackupDialog(); }
+
+KL_CLASS_IMPL(TfrmBackup)

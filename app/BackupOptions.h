@@ -8,7 +8,7 @@
 #include "kxSpinEdit.h"
 
 class TfrmBackup : public TForm {
-  KL_CLASS(TfrmBackup, TForm)
+  KL_CLASS_EXTERN(TfrmBackup, TForm)
  public:
   explicit TfrmBackup(TComponent* AOwner);
 

@@ -121,3 +121,5 @@ void TfrmChangePassword::cmdOKClick(TObject*) {
 void TfrmChangePassword::cmdCancelClick(TObject*) { Close(); }
 
 void TfrmChangePassword::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+KL_CLASS_IMPL(TfrmChangePassword)

@@ -5,7 +5,7 @@
 #include "StdCtrls.h"
 
 class TfrmChangePassword : public TForm {
-  KL_CLASS(TfrmChangePassword, TForm)
+  KL_CLASS_EXTERN(TfrmChangePassword, TForm)
  public:
   explicit TfrmChangePassword(TComponent* AOwner);
 

@@ -298,3 +298,5 @@ void TfrmMain::mnuPasswordsCreateMultipleClick(TObject*) {
   if (!DM || !DM->qryGroups->Active() || DM->qryGroups->IsEmpty()) return;
   ShowCreateMultipleDialog();
 }
+
+KL_CLASS_IMPL(TfrmCreateMultiple)

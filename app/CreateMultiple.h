@@ -15,7 +15,7 @@
 #include "kxTextEdit.h"
 
 class TfrmCreateMultiple : public TForm {
-  KL_CLASS(TfrmCreateMultiple, TForm)
+  KL_CLASS_EXTERN(TfrmCreateMultiple, TForm)
  public:
   explicit TfrmCreateMultiple(TComponent* AOwner);
 

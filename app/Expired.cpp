@@ -144,3 +144,5 @@ void TfrmExpired::FormClose(TObject*, TCloseAction& Action) {
   if (DM) DM->qryExpireWarn->Close();
   Action = caFree;
 }
+
+KL_CLASS_IMPL(TfrmExpired)

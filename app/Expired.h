@@ -10,7 +10,7 @@
 #include "kxStyles.h"
 
 class TfrmExpired : public TForm {
-  KL_CLASS(TfrmExpired, TForm)
+  KL_CLASS_EXTERN(TfrmExpired, TForm)
  public:
   explicit TfrmExpired(TComponent* AOwner);
 

@@ -622,3 +622,5 @@ void TfrmMain::mnuFileExportClick(TObject*) {
 void TfrmMain::InitExportCommands() {
   mnuFileExport->OnClick = TNotifyEvent(this, &TfrmMain::mnuFileExportClick);
 }
+
+KL_CLASS_IMPL(TfrmExportCx)

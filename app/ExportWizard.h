@@ -37,7 +37,7 @@ inline constexpr const char* kOtherDelimiterMessage =
     "text qualifier";
 
 class TfrmExportCx : public TForm {
-  KL_CLASS(TfrmExportCx, TForm)
+  KL_CLASS_EXTERN(TfrmExportCx, TForm)
  public:
   explicit TfrmExportCx(TComponent* AOwner);
 

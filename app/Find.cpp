@@ -299,3 +299,6 @@ void TfrmMain::InitFind() {
   mnuEditFind->OnClick = find;
   TBFind->OnClick = find;
 }
+
+KL_CLASS_IMPL(TFindForm)
+KL_CLASS_IMPL(TfrmFind)

@@ -46,7 +46,7 @@ void GoToFoundAccount(bool Copy);
 // main window's find styles), the copy choice, OK, Cancel and the count.
 // Esc and Cancel close; a double click in the grid is OK.
 class TFindForm : public TForm {
-  KL_CLASS(TFindForm, TForm)
+  KL_CLASS_EXTERN(TFindForm, TForm)
  public:
   explicit TFindForm(TComponent* AOwner) : TForm(AOwner) {}
 
@@ -75,7 +75,7 @@ class TFindForm : public TForm {
 };
 
 class TfrmFind : public TFindForm {
-  KL_CLASS(TfrmFind, TFindForm)
+  KL_CLASS_EXTERN(TfrmFind, TFindForm)
  public:
   explicit TfrmFind(TComponent* AOwner);
 

@@ -44,3 +44,5 @@ void TfrmFindResults::FormClose(TObject*, TCloseAction& Action) {
   WriteSearchCopy(chkCopy->Checked());
   Action = caFree;
 }
+
+KL_CLASS_IMPL(TfrmFindResults)

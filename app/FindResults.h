@@ -5,7 +5,7 @@
 #include "Find.h"
 
 class TfrmFindResults : public TFindForm {
-  KL_CLASS(TfrmFindResults, TFindForm)
+  KL_CLASS_EXTERN(TfrmFindResults, TFindForm)
  public:
   explicit TfrmFindResults(TComponent* AOwner);
 

@@ -195,3 +195,5 @@ void TfrmMain::TBGenerateClick(TObject* Sender) {
   if (EditingLocked()) return;
   mnuPasswordGenerateClick(Sender);
 }
+
+KL_CLASS_IMPL(TfrmGenerator)

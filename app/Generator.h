@@ -11,7 +11,7 @@
 #include "kxTextEdit.h"
 
 class TfrmGenerator : public TForm {
-  KL_CLASS(TfrmGenerator, TForm)
+  KL_CLASS_EXTERN(TfrmGenerator, TForm)
  public:
   explicit TfrmGenerator(TComponent* AOwner);
 

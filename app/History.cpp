@@ -287,3 +287,5 @@ void TfrmHistory::mnuFileExportXmlClick(TObject*) {
 }
 
 void TfrmHistory::mnuFileExitClick(TObject*) { Close(); }
+
+KL_CLASS_IMPL(TfrmHistory)

@@ -14,7 +14,7 @@
 #include "kxGridLevel.h"
 
 class TfrmHistory : public TForm {
-  KL_CLASS(TfrmHistory, TForm)
+  KL_CLASS_EXTERN(TfrmHistory, TForm)
  public:
   explicit TfrmHistory(TComponent* AOwner);
   ~TfrmHistory() override;

@@ -713,3 +713,5 @@ void TfrmMain::mnuFileImportPasswordsClick(TObject*) {
   if (accounts->State() == dsEdit || accounts->State() == dsInsert) accounts->Post();
   ShowImportWizard();
 }
+
+KL_CLASS_IMPL(TfrmImport)

@@ -22,7 +22,7 @@ void ClearImportGrid(TStringGrid* Grid);
 inline constexpr const char* kDefaultImportGroup = "Imported Passwords";
 
 class TfrmImport : public TForm {
-  KL_CLASS(TfrmImport, TForm)
+  KL_CLASS_EXTERN(TfrmImport, TForm)
  public:
   explicit TfrmImport(TComponent* AOwner);
 

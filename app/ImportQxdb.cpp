@@ -463,3 +463,6 @@ void TfrmMain::mnuFileImportPasswordDatabaseClick(TObject*) {
     ShowImportQxdbBox();
   }
 }
+
+KL_CLASS_IMPL(TDMImport)
+KL_CLASS_IMPL(TfrmImportQxdb)

@@ -31,7 +31,7 @@ AnsiString ImportSourceName(const AnsiString& Path);
 
 // The connection to the source and its groups, created with the dialog.
 class TDMImport : public TDataModule {
-  KL_CLASS(TDMImport, TDataModule)
+  KL_CLASS_EXTERN(TDMImport, TDataModule)
  public:
   explicit TDMImport(TComponent* AOwner);
 
@@ -41,7 +41,7 @@ class TDMImport : public TDataModule {
 };
 
 class TfrmImportQxdb : public TForm {
-  KL_CLASS(TfrmImportQxdb, TForm)
+  KL_CLASS_EXTERN(TfrmImportQxdb, TForm)
  public:
   explicit TfrmImportQxdb(TComponent* AOwner);
 

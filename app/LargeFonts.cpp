@@ -61,3 +61,5 @@ void TfrmLargeFonts::FormKeyDown(TObject*, uint16_t& Key, TShiftState) {
 // Owned by no one: a closed box frees itself when its release message comes,
 // which may be after the next one was made (their names would clash).
 void ShowLargeFontsNotice() { Create<TfrmLargeFonts>(nullptr)->ShowModal(); }
+
+KL_CLASS_IMPL(TfrmLargeFonts)

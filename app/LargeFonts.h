@@ -7,7 +7,7 @@
 #include "kxButtons.h"
 
 class TfrmLargeFonts : public TForm {
-  KL_CLASS(TfrmLargeFonts, TForm)
+  KL_CLASS_EXTERN(TfrmLargeFonts, TForm)
  public:
   explicit TfrmLargeFonts(TComponent* AOwner);
 

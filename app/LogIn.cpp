@@ -362,3 +362,5 @@ void TfrmEnterMasterPassword::FormClose(TObject*, TCloseAction& Action) {
   Application->SetTag(0);
   Action = caFree;
 }
+
+KL_CLASS_IMPL(TfrmEnterMasterPassword)

@@ -13,7 +13,7 @@
 #include "StdCtrls.h"
 
 class TfrmEnterMasterPassword : public TForm {
-  KL_CLASS(TfrmEnterMasterPassword, TForm)
+  KL_CLASS_EXTERN(TfrmEnterMasterPassword, TForm)
  public:
   explicit TfrmEnterMasterPassword(TComponent* AOwner);
 

@@ -312,3 +312,5 @@ void TfrmMain::WndProc(TMessage& Message) {
   }
   inherited::WndProc(Message);
 }
+
+KL_CLASS_IMPL(TfrmMain)

@@ -42,7 +42,7 @@ class TkxGridPopupMenu;  // Grid popup menu components
 class TForeignCharacterGuard;
 
 class TfrmMain : public TForm {
-  KL_CLASS(TfrmMain, TForm)
+  KL_CLASS_EXTERN(TfrmMain, TForm)
  public:
   explicit TfrmMain(TComponent* AOwner);
 

@@ -103,3 +103,5 @@ void TfrmNewMasterPassword::cmdCreateClick(TObject*) {
 void TfrmNewMasterPassword::cmdCancelClick(TObject*) { Close(); }
 
 void TfrmNewMasterPassword::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+KL_CLASS_IMPL(TfrmNewMasterPassword)

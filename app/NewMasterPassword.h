@@ -7,7 +7,7 @@
 #include "StdCtrls.h"
 
 class TfrmNewMasterPassword : public TForm {
-  KL_CLASS(TfrmNewMasterPassword, TForm)
+  KL_CLASS_EXTERN(TfrmNewMasterPassword, TForm)
  public:
   explicit TfrmNewMasterPassword(TComponent* AOwner);
 

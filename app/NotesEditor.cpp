@@ -114,3 +114,5 @@ void TfrmNotes::FormClose(TObject*, TCloseAction& Action) {
   if (TfrmMain* main = frmMain) main->MemoNotesTab->SetTag(0);
   Action = caFree;
 }
+
+KL_CLASS_IMPL(TfrmNotes)

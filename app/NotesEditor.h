@@ -8,7 +8,7 @@
 #include "StdCtrls.h"
 
 class TfrmNotes : public TForm {
-  KL_CLASS(TfrmNotes, TForm)
+  KL_CLASS_EXTERN(TfrmNotes, TForm)
  public:
   explicit TfrmNotes(TComponent* AOwner);
 

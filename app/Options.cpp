@@ -533,3 +533,5 @@ void TfrmMain::mnuEditOptionsClick(TObject* Sender) {
   if (Sender == TBOptions) ImageButtonClicked(TBOptions);
   ShowOptionsDialog();
 }
+
+KL_CLASS_IMPL(TfrmOptions)

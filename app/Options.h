@@ -14,7 +14,7 @@
 #include "kxSpinEdit.h"
 
 class TfrmOptions : public TForm {
-  KL_CLASS(TfrmOptions, TForm)
+  KL_CLASS_EXTERN(TfrmOptions, TForm)
  public:
   explicit TfrmOptions(TComponent* AOwner);
 

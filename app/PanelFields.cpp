@@ -128,3 +128,5 @@ void TfrmPasswordPanel::cmdOKClick(TObject*) {
 }
 
 void TfrmPasswordPanel::cmdCancelClick(TObject*) { Close(); }
+
+KL_CLASS_IMPL(TfrmPasswordPanel)

@@ -34,7 +34,7 @@ enum TPanelField {
 };
 
 class TfrmPasswordPanel : public TForm {
-  KL_CLASS(TfrmPasswordPanel, TForm)
+  KL_CLASS_EXTERN(TfrmPasswordPanel, TForm)
  public:
   TfrmPasswordPanel(TComponent* AOwner, const TPanelRows& Rows, TCustomForm* MainWindow);
 

@@ -26,3 +26,5 @@ void TPictureButtonEvents::ImageMouseUp(TObject* Sender, TMouseButton Button, TS
                                         int) {
   if (Button == mbLeft) ImageButtonMouseUp(static_cast<TControl*>(Sender));
 }
+
+KL_CLASS_IMPL(TPictureButtonEvents)

@@ -9,7 +9,7 @@
 #include "MouseAwareControls.h"
 
 class TPictureButtonEvents : public TComponent {
-  KL_CLASS(TPictureButtonEvents, TComponent)
+  KL_CLASS_EXTERN(TPictureButtonEvents, TComponent)
  public:
   explicit TPictureButtonEvents(TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -454,3 +454,5 @@ void TfrmMain::InitReportCommands() {
   mnuGroupsReports->OnClick = reports;
   TBReport->OnClick = reports;
 }
+
+KL_CLASS_IMPL(TfrmReportHtml)

@@ -25,7 +25,7 @@ AnsiString ReportBrowserProgram(int Browser);
 void OpenReportInBrowser(int Browser);
 
 class TfrmReportHtml : public TForm {
-  KL_CLASS(TfrmReportHtml, TForm)
+  KL_CLASS_EXTERN(TfrmReportHtml, TForm)
  public:
   explicit TfrmReportHtml(TComponent* AOwner);
 

@@ -105,3 +105,5 @@ void TfrmMain::cmdSetExpireClick(TObject*) {
   if (EditingLocked() || !DM || !DM->qryPasswords->Active() || DM->qryPasswords->IsEmpty()) return;
   ShowSetExpireBox();
 }
+
+KL_CLASS_IMPL(TfrmSetExpire)

@@ -12,7 +12,7 @@ inline constexpr const char* kExpireOutOfRangeMessage =
     "number of days.";
 
 class TfrmSetExpire : public TForm {
-  KL_CLASS(TfrmSetExpire, TForm)
+  KL_CLASS_EXTERN(TfrmSetExpire, TForm)
  public:
   explicit TfrmSetExpire(TComponent* AOwner);
 

@@ -238,3 +238,5 @@ void ShowTechSupport() {
   RestoreDefaultCursor();
   form->ShowModal();
 }
+
+KL_CLASS_IMPL(TfrmTechSupport)

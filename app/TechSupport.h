@@ -60,7 +60,7 @@ AnsiString SupportInfoText(const AnsiString& WindowsName, double Mhz,
                            const AnsiString& EngineReport);
 
 class TfrmTechSupport : public TForm {
-  KL_CLASS(TfrmTechSupport, TForm)
+  KL_CLASS_EXTERN(TfrmTechSupport, TForm)
  public:
   // Fills the text from the running system (the clock takes a second).
   explicit TfrmTechSupport(TComponent* AOwner);

@@ -346,3 +346,5 @@ void TfrmMain::mnuHelpCheckVersionClick(TObject*) {
   mnuHelpCheckVersion->SetTag(1);
   ShowUpdateWizardFunction()();
 }
+
+KL_CLASS_IMPL(TfrmUpdate)

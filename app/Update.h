@@ -48,7 +48,7 @@ bool InstallerSignatureTrusted(const AnsiString& FileName);
 AnsiString UntrustedInstallerMessage(const AnsiString& FileName);
 
 class TfrmUpdate : public TForm {
-  KL_CLASS(TfrmUpdate, TForm)
+  KL_CLASS_EXTERN(TfrmUpdate, TForm)
  public:
   explicit TfrmUpdate(TComponent* AOwner);
 

@@ -70,3 +70,5 @@ void ShowWelcomeBox() {
   TfrmWelcome* box = Create<TfrmWelcome>(Application);
   box->ShowModal();
 }
+
+KL_CLASS_IMPL(TfrmWelcome)

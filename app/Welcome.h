@@ -6,7 +6,7 @@
 #include "StdCtrls.h"
 
 class TfrmWelcome : public TForm {
-  KL_CLASS(TfrmWelcome, TForm)
+  KL_CLASS_EXTERN(TfrmWelcome, TForm)
  public:
   explicit TfrmWelcome(TComponent* AOwner);
 

@@ -807,3 +807,6 @@ void TktCustomPageControl::CMDockNotification(TCMDockNotification& Message) {
       break;
   }
 }
+
+KL_CLASS_IMPL(TktTabSheet)
+KL_CLASS_IMPL(TktCustomPageControl)

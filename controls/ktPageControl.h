@@ -67,7 +67,7 @@ TColor ktHotTabTextColor();
 // TktTabSheet
 
 class TktTabSheet : public TWinControl {
-  KL_CLASS_META(TktTabSheet, TWinControl, TPublishedMeta<TWinControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TktTabSheet, TWinControl, TPublishedMeta<TWinControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TktTabSheet(TComponent* AOwner);
@@ -121,7 +121,7 @@ class TktTabSheet : public TWinControl {
 // TktCustomPageControl
 
 class TktCustomPageControl : public TCustomControl {
-  KL_CLASS(TktCustomPageControl, TCustomControl)
+  KL_CLASS_EXTERN(TktCustomPageControl, TCustomControl)
  public:
   explicit TktCustomPageControl(TComponent* AOwner);
   ~TktCustomPageControl() override;

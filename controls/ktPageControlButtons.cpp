@@ -1010,3 +1010,15 @@ TktPageControlButtons* CreatePageControlButtons(int Style, TktCustomPageControl*
   if (Style < 0 || Style >= static_cast<int>(std::size(table))) Style = ktStyleFlatTabs;
   return table[Style](Control);
 }
+
+KL_CLASS_IMPL(TktPageControlLightBrush)
+KL_CLASS_IMPL(TktPageControlButton)
+KL_CLASS_IMPL(TktPageControlStandardButton)
+KL_CLASS_IMPL(TktPageControlBtnButton)
+KL_CLASS_IMPL(TktPageControlFlatBtnButton)
+KL_CLASS_IMPL(TktPageControlNetFlatButton)
+KL_CLASS_IMPL(TktPageControlButtons)
+KL_CLASS_IMPL(TktPageControlStandardButtons)
+KL_CLASS_IMPL(TktPageControlBtnButtons)
+KL_CLASS_IMPL(TktPageControlFlatBtnButtons)
+KL_CLASS_IMPL(TktPageControlNetFlatButtons)

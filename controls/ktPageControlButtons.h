@@ -18,7 +18,7 @@ class TktPageControlButtons;
 // The solid brush of the light strip: the button face with 20 added to red,
 // green and blue (each at most 255), made on first use.
 class TktPageControlLightBrush : public TObject {
-  KL_CLASS(TktPageControlLightBrush, TObject)
+  KL_CLASS_EXTERN(TktPageControlLightBrush, TObject)
  public:
   ~TktPageControlLightBrush() override;
   static TColor LightColor();
@@ -43,7 +43,7 @@ enum TktScrollButtonState {
 // One tab
 
 class TktPageControlButton : public TObject {
-  KL_CLASS(TktPageControlButton, TObject)
+  KL_CLASS_EXTERN(TktPageControlButton, TObject)
  public:
   TktPageControlButton(TktTabSheet* ASheet, TktPageControlButtons* AOwner)
       : sheet_(ASheet), owner_(AOwner) {}
@@ -90,7 +90,7 @@ class TktPageControlButton : public TObject {
 };
 
 class TktPageControlStandardButton : public TktPageControlButton {
-  KL_CLASS(TktPageControlStandardButton, TktPageControlButton)
+  KL_CLASS_EXTERN(TktPageControlStandardButton, TktPageControlButton)
  public:
   using TktPageControlButton::TktPageControlButton;
 
@@ -100,7 +100,7 @@ class TktPageControlStandardButton : public TktPageControlButton {
 };
 
 class TktPageControlBtnButton : public TktPageControlButton {
-  KL_CLASS(TktPageControlBtnButton, TktPageControlButton)
+  KL_CLASS_EXTERN(TktPageControlBtnButton, TktPageControlButton)
  public:
   using TktPageControlButton::TktPageControlButton;
 
@@ -109,7 +109,7 @@ class TktPageControlBtnButton : public TktPageControlButton {
 };
 
 class TktPageControlFlatBtnButton : public TktPageControlButton {
-  KL_CLASS(TktPageControlFlatBtnButton, TktPageControlButton)
+  KL_CLASS_EXTERN(TktPageControlFlatBtnButton, TktPageControlButton)
  public:
   using TktPageControlButton::TktPageControlButton;
   void Measure() override;
@@ -119,7 +119,7 @@ class TktPageControlFlatBtnButton : public TktPageControlButton {
 };
 
 class TktPageControlNetFlatButton : public TktPageControlButton {
-  KL_CLASS(TktPageControlNetFlatButton, TktPageControlButton)
+  KL_CLASS_EXTERN(TktPageControlNetFlatButton, TktPageControlButton)
  public:
   using TktPageControlButton::TktPageControlButton;
 
@@ -131,7 +131,7 @@ class TktPageControlNetFlatButton : public TktPageControlButton {
 // The layout object
 
 class TktPageControlButtons : public TObject {
-  KL_CLASS(TktPageControlButtons, TObject)
+  KL_CLASS_EXTERN(TktPageControlButtons, TObject)
  public:
   explicit TktPageControlButtons(TktCustomPageControl* AControl) : control_(AControl) {}
   ~TktPageControlButtons() override;
@@ -289,7 +289,7 @@ class TktPageControlButtonsOf : public TktPageControlButtons {
 // Standard tabs: a raised 3D outline, the active tab enlarged, a raised edge
 // around the pages.
 class TktPageControlStandardButtons : public TktPageControlButtonsOf<TktPageControlStandardButton> {
-  KL_CLASS(TktPageControlStandardButtons, TktPageControlButtons)
+  KL_CLASS_EXTERN(TktPageControlStandardButtons, TktPageControlButtons)
  public:
   using TktPageControlButtonsOf::TktPageControlButtonsOf;
   void GetFrameInsets(int& Left, int& Top, int& Right, int& Bottom) override;
@@ -300,7 +300,7 @@ class TktPageControlStandardButtons : public TktPageControlButtonsOf<TktPageCont
 
 // Buttons: raised, the active one sunken on the light brush.
 class TktPageControlBtnButtons : public TktPageControlButtonsOf<TktPageControlBtnButton> {
-  KL_CLASS(TktPageControlBtnButtons, TktPageControlButtons)
+  KL_CLASS_EXTERN(TktPageControlBtnButtons, TktPageControlButtons)
  public:
   explicit TktPageControlBtnButtons(TktCustomPageControl* AControl);
   int GetTabHeight() override;
@@ -311,7 +311,7 @@ class TktPageControlBtnButtons : public TktPageControlButtonsOf<TktPageControlBt
 
 // Flat buttons: etched separators, the hot one raised, the active one sunken.
 class TktPageControlFlatBtnButtons : public TktPageControlButtonsOf<TktPageControlFlatBtnButton> {
-  KL_CLASS(TktPageControlFlatBtnButtons, TktPageControlButtons)
+  KL_CLASS_EXTERN(TktPageControlFlatBtnButtons, TktPageControlButtons)
  public:
   explicit TktPageControlFlatBtnButtons(TktCustomPageControl* AControl);
   int GetTabHeight() override;
@@ -323,7 +323,7 @@ class TktPageControlFlatBtnButtons : public TktPageControlButtonsOf<TktPageContr
 
 // Flat tabs on a light strip, with their own scroll arrows (the default style).
 class TktPageControlNetFlatButtons : public TktPageControlButtonsOf<TktPageControlNetFlatButton> {
-  KL_CLASS(TktPageControlNetFlatButtons, TktPageControlButtons)
+  KL_CLASS_EXTERN(TktPageControlNetFlatButtons, TktPageControlButtons)
  public:
   explicit TktPageControlNetFlatButtons(TktCustomPageControl* AControl);
   int GetTabHeight() override;

@@ -572,3 +572,10 @@ const TPropTable& TkxButton::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxGlyphList)
+KL_CLASS_IMPL(TkxGlyphCache)
+KL_CLASS_IMPL(TkxButtonGlyph)
+KL_CLASS_IMPL(TkxButtonColors)
+KL_CLASS_IMPL(TkxCustomButton)
+KL_CLASS_IMPL(TkxButton)

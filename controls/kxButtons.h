@@ -46,7 +46,7 @@ using TkxButtonGetDrawParamsEvent =
 // An image list whose slots are handed out and taken back: a released slot
 // keeps its image until it is reused.
 class TkxGlyphList : public TImageList {
-  KL_CLASS(TkxGlyphList, TImageList)
+  KL_CLASS_EXTERN(TkxGlyphList, TImageList)
  public:
   TkxGlyphList(int AWidth, int AHeight);
 
@@ -69,7 +69,7 @@ class TkxGlyphList : public TImageList {
 
 // The glyph lists of the program, one per image size.
 class TkxGlyphCache : public TObject {
-  KL_CLASS(TkxGlyphCache, TObject)
+  KL_CLASS_EXTERN(TkxGlyphCache, TObject)
  public:
   TkxGlyphCache() = default;
   ~TkxGlyphCache() override;
@@ -95,7 +95,7 @@ enum TkxGlyphImage { kxgiUp, kxgiDisabled, kxgiDown, kxgiExclusive };
 // The glyph of a button: a strip of NumGlyphs images (up, disabled, down,
 // exclusive) and the images built from it in the shared lists.
 class TkxButtonGlyph : public TObject {
-  KL_CLASS(TkxButtonGlyph, TObject)
+  KL_CLASS_EXTERN(TkxButtonGlyph, TObject)
  public:
   TkxButtonGlyph();
   ~TkxButtonGlyph() override;
@@ -146,7 +146,7 @@ class TkxButtonGlyph : public TObject {
 
 // A face colour per state; clDefault leaves it to the painter.
 class TkxButtonColors : public TPersistent {
-  KL_CLASS_META(TkxButtonColors, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxButtonColors, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxButtonColors(TkxCustomButton* AButton) : button_(AButton) {}
@@ -190,7 +190,7 @@ class TkxButtonColors : public TPersistent {
 // The button
 
 class TkxCustomButton : public TButton, public IkxMouseTrackingCaller {
-  KL_CLASS(TkxCustomButton, TButton)
+  KL_CLASS_EXTERN(TkxCustomButton, TButton)
   KL_INTERFACES(TButton, IkxMouseTrackingCaller)
  public:
   explicit TkxCustomButton(TComponent* AOwner);
@@ -314,7 +314,7 @@ class TkxCustomButton : public TButton, public IkxMouseTrackingCaller {
 };
 
 class TkxButton : public TkxCustomButton {
-  KL_CLASS_META(TkxButton, TkxCustomButton, TPublishedMeta<TkxCustomButton::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxButton, TkxCustomButton, TPublishedMeta<TkxCustomButton::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxButton(TComponent* AOwner) : TkxCustomButton(AOwner) {}

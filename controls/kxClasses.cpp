@@ -228,3 +228,11 @@ int DivRoundUp(int A, int B) { return A / B + (A % B != 0 ? 1 : 0); }
 SIZE MakeSize(int cx, int cy) { return SIZE{cx, cy}; }
 
 AnsiString LoadResourceStringText(PResStringRec ResString) { return LoadResString(ResString); }
+
+KL_CLASS_IMPL(TkxInterfacedPersistent)
+KL_CLASS_IMPL(TkxComponent)
+KL_CLASS_IMPL(TkxObjectList)
+KL_CLASS_IMPL(TkxRegisteredClassList)
+KL_CLASS_IMPL(TkxRegisteredClasses)
+KL_CLASS_IMPL(TkxAutoWidthItem)
+KL_CLASS_IMPL(TkxAutoWidthObject)

@@ -38,7 +38,7 @@ using TkxInterfacedPersistentClass = const TkxInterfacedPersistentMeta*;
 // A settings object that lives exactly as long as its owner: interface
 // references count on the owner's interface (or not at all), never on itself.
 class TkxInterfacedPersistent : public TInterfacedPersistent {
-  KL_CLASS_META(TkxInterfacedPersistent, TInterfacedPersistent, TkxInterfacedPersistentMeta)
+  KL_CLASS_META_EXTERN(TkxInterfacedPersistent, TInterfacedPersistent, TkxInterfacedPersistentMeta)
  public:
   explicit TkxInterfacedPersistent(TPersistent* AOwner) : owner_(AOwner) {}
 
@@ -65,7 +65,7 @@ TkxInterfacedPersistent* TkxInterfacedPersistentMeta::Ctor<Base, C>::Create(
 // A component that records, while it is being designed, the components of
 // other modules it depends on, so that those modules are kept with it.
 class TkxComponent : public TComponent {
-  KL_CLASS_META(TkxComponent, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxComponent, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   static constexpr int kLinkCount = 3;
@@ -99,7 +99,7 @@ class TkxComponent : public TComponent {
 
 // A list that frees its objects when it is cleared or freed.
 class TkxObjectList : public TList {
-  KL_CLASS(TkxObjectList, TList)
+  KL_CLASS_EXTERN(TkxObjectList, TList)
  public:
   ~TkxObjectList() override { Clear(); }  // a list deleted without Free
   // Frees every object, first to last, then empties the list.
@@ -118,7 +118,7 @@ class TkxObjectList : public TList {
 
 // Pairs of (class, associated class), looked up by nearest registered ancestor.
 class TkxRegisteredClassList : public TObject {
-  KL_CLASS(TkxRegisteredClassList, TObject)
+  KL_CLASS_EXTERN(TkxRegisteredClassList, TObject)
  public:
   TkxRegisteredClassList() = default;
   ~TkxRegisteredClassList() override = default;
@@ -150,7 +150,7 @@ class TkxRegisteredClassList : public TObject {
 // Classes with their descriptions ("MaskEdit|Represents a generic masked
 // edit control."), in registration order.
 class TkxRegisteredClasses : public TObject {
-  KL_CLASS(TkxRegisteredClasses, TObject)
+  KL_CLASS_EXTERN(TkxRegisteredClasses, TObject)
  public:
   explicit TkxRegisteredClasses(bool ARegisterClasses = false)
       : registerClasses_(ARegisterClasses) {}
@@ -188,7 +188,7 @@ class TkxRegisteredClasses : public TObject {
 
 // One column of a width calculation.
 class TkxAutoWidthItem : public TObject {
-  KL_CLASS(TkxAutoWidthItem, TObject)
+  KL_CLASS_EXTERN(TkxAutoWidthItem, TObject)
  public:
   int MinWidth = 0;
   int Width = 0;  // the natural width, and the weight in the distribution
@@ -199,7 +199,7 @@ class TkxAutoWidthItem : public TObject {
 // Shares AvailableWidth among its items in proportion to their widths: fixed
 // items keep theirs, items that would fall below their minimum get it.
 class TkxAutoWidthObject : public TObject {
-  KL_CLASS(TkxAutoWidthObject, TObject)
+  KL_CLASS_EXTERN(TkxAutoWidthObject, TObject)
  public:
   explicit TkxAutoWidthObject(int Capacity = 0);
   ~TkxAutoWidthObject() override;

@@ -1317,3 +1317,9 @@ void TkxContainer::SetDragKind(TDragKind Value) {
   TkxControl::SetDragKind(Value);
   if (innerControl_) innerControl_->SetDragKind(Value);
 }
+
+KL_CLASS_IMPL(TkxContainerStyle)
+KL_CLASS_IMPL(TkxStyleController)
+KL_CLASS_IMPL(TkxContainerViewInfo)
+KL_CLASS_IMPL(TkxContainer)
+KL_CLASS_IMPL(TkxFreeNotificator)

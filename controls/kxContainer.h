@@ -85,7 +85,7 @@ class TkxContainerStyleMeta : public TMetaClass {
 using TkxContainerStyleClass = const TkxContainerStyleMeta*;
 
 class TkxContainerStyle : public TkxInterfacedPersistent {
-  KL_CLASS_META(TkxContainerStyle, TkxInterfacedPersistent, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxContainerStyle, TkxInterfacedPersistent, TPublishedMeta<TkxContainerStyleMeta>)
   KL_PUBLISHED()
  public:
   TkxContainerStyle(TPersistent* AOwner, bool ADirectMode);
@@ -207,7 +207,7 @@ class TkxContainerStyle : public TkxInterfacedPersistent {
 // TkxStyleController
 
 class TkxStyleController : public TComponent {
-  KL_CLASS_META(TkxStyleController, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxStyleController, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxStyleController(TComponent* AOwner);
@@ -257,7 +257,7 @@ class TkxContainerViewInfoMeta : public TMetaClass {
 using TkxContainerViewInfoClass = const TkxContainerViewInfoMeta*;
 
 class TkxContainerViewInfo : public TObject {
-  KL_CLASS_META(TkxContainerViewInfo, TObject, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxContainerViewInfo, TObject, TkxContainerViewInfoMeta)
  public:
   TkxContainerViewInfo() = default;
 
@@ -312,7 +312,7 @@ TkxContainerStyle* TkxContainerStyleMeta::Ctor<Base, C>::Create(TPersistent* AOw
 class TkxContainer : public TkxControl,
                      public IkxMouseTrackingCaller,
                      public IkxInnerControlContainer {
-  KL_CLASS(TkxContainer, TkxControl)
+  KL_CLASS_EXTERN(TkxContainer, TkxControl)
   KL_INTERFACES(TkxControl, IkxMouseTrackingCaller, IkxInnerControlContainer)
  public:
   explicit TkxContainer(TComponent* AOwner);
@@ -455,7 +455,7 @@ using TkxFreeNotificationEvent = TEvent<void(TComponent* Sender)>;
 
 // Watches other components and reports each that goes.
 class TkxFreeNotificator : public TComponent {
-  KL_CLASS(TkxFreeNotificator, TComponent)
+  KL_CLASS_EXTERN(TkxFreeNotificator, TComponent)
  public:
   explicit TkxFreeNotificator(TComponent* AOwner) : TComponent(AOwner) {}
   void AddSender(TComponent* ASender) {

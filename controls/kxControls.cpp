@@ -1633,3 +1633,13 @@ void FinalizeControls() {
   if (state.user32) FreeLibrary(state.user32);
   state.user32 = nullptr;
 }
+
+KL_CLASS_IMPL(TkxDragAndDropObject)
+KL_CLASS_IMPL(TkxDragControlObject)
+KL_CLASS_IMPL(TkxDragImageList)
+KL_CLASS_IMPL(TkxControlScrollBar)
+KL_CLASS_IMPL(TkxSizeGrip)
+KL_CLASS_IMPL(TkxControl)
+KL_CLASS_IMPL(TkxControlChildComponent)
+KL_CLASS_IMPL(TkxSettingsController)
+KL_CLASS_IMPL(TMouseTrackingTimer)

@@ -132,7 +132,7 @@ using TkxDragAndDropObjectClass = const TkxDragAndDropObjectMeta*;
 // An operation of the control's own drag and drop (moving columns, sizing
 // edges and the like): it follows the mouse while the control holds the capture.
 class TkxDragAndDropObject : public TObject {
-  KL_CLASS_META(TkxDragAndDropObject, TObject, TkxDragAndDropObjectMeta)
+  KL_CLASS_META_EXTERN(TkxDragAndDropObject, TObject, TkxDragAndDropObjectMeta)
  public:
   explicit TkxDragAndDropObject(TkxControl* AControl);
 
@@ -198,7 +198,7 @@ using TkxDragControlObjectClass = const TkxDragControlObjectMeta*;
 // The framework drag object of the family's controls: the copy cursor with
 // Ctrl held; it frees itself when the operation ends.
 class TkxDragControlObject : public TDragControlObject {
-  KL_CLASS_META(TkxDragControlObject, TDragControlObject, TkxDragControlObjectMeta)
+  KL_CLASS_META_EXTERN(TkxDragControlObject, TDragControlObject, TkxDragControlObjectMeta)
  public:
   explicit TkxDragControlObject(TControl* AControl) : TDragControlObject(AControl) {}
   TCursor GetDragCursor(bool Accepted, int X, int Y) override;
@@ -219,7 +219,7 @@ TDragControlObject* TkxDragControlObjectMeta::Ctor<Base, C>::CreateForControl(
 
 // The drag images of the family's controls.
 class TkxDragImageList : public TDragImageList {
-  KL_CLASS(TkxDragImageList, TDragImageList)
+  KL_CLASS_EXTERN(TkxDragImageList, TDragImageList)
  public:
   explicit TkxDragImageList(TComponent* AOwner) : TDragImageList(AOwner) {}
 };
@@ -244,7 +244,7 @@ struct TkxScrollBarData {
 };
 
 class TkxControlScrollBar : public TkxScrollBar {
-  KL_CLASS(TkxControlScrollBar, TkxScrollBar)
+  KL_CLASS_EXTERN(TkxControlScrollBar, TkxScrollBar)
  public:
   explicit TkxControlScrollBar(TComponent* AOwner);
   // Follows the owning control's look and feel.
@@ -261,7 +261,7 @@ class TkxControlScrollBar : public TkxScrollBar {
 
 // The square between the two bars.
 class TkxSizeGrip : public TCustomControl {
-  KL_CLASS(TkxSizeGrip, TCustomControl)
+  KL_CLASS_EXTERN(TkxSizeGrip, TCustomControl)
  public:
   explicit TkxSizeGrip(TComponent* AOwner);
 
@@ -273,7 +273,7 @@ class TkxSizeGrip : public TCustomControl {
 // TkxControl
 
 class TkxControl : public TCustomControl {
-  KL_CLASS_META(TkxControl, TCustomControl, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxControl, TCustomControl, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxControl(TComponent* AOwner);
@@ -528,7 +528,7 @@ using TkxControlChildComponentClass = const TkxControlChildComponentMeta*;
 
 // A component that belongs to a control (a grid's views).
 class TkxControlChildComponent : public TkxComponent {
-  KL_CLASS_META(TkxControlChildComponent, TkxComponent, TkxControlChildComponentMeta)
+  KL_CLASS_META_EXTERN(TkxControlChildComponent, TkxComponent, TkxControlChildComponentMeta)
  public:
   explicit TkxControlChildComponent(TComponent* AOwner) : TkxComponent(AOwner) {}
   void BeforeDestruction() override;
@@ -557,7 +557,7 @@ class TkxControlChildComponent : public TkxComponent {
 // while at least one control is registered, and tells the registered
 // controls that the scroll bar metrics may have changed.
 class TkxSettingsController : public TObject {
-  KL_CLASS(TkxSettingsController, TObject)
+  KL_CLASS_EXTERN(TkxSettingsController, TObject)
  public:
   TkxSettingsController() = default;
   ~TkxSettingsController() override;
@@ -668,7 +668,7 @@ void StartMouseTracking(TControl* AControl, const TRect& Bounds, IkxMouseTrackin
 void StopMouseTracking(IkxMouseTrackingCaller* AListener);
 
 class TMouseTrackingTimer : public TTimer {
-  KL_CLASS(TMouseTrackingTimer, TTimer)
+  KL_CLASS_EXTERN(TMouseTrackingTimer, TTimer)
  public:
   TMouseTrackingTimer(TControl* AControl, const TRect& ABounds, IkxMouseTrackingCaller* AListener);
   TControl* Control() const { return control_; }

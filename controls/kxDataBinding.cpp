@@ -15,3 +15,6 @@ void TkxCustomDataBinding::DataSetChanged() {
 void TkxCustomDataBinding::UpdateData() {
   if (OnUpdateData) OnUpdateData(this);
 }
+
+KL_CLASS_IMPL(TkxCustomDataBinding)
+KL_CLASS_IMPL(TkxDataBinding)

@@ -27,7 +27,7 @@ class TkxCustomDataBindingMeta : public TMetaClass {
 using TkxCustomDataBindingClass = const TkxCustomDataBindingMeta*;
 
 class TkxCustomDataBinding : public TPersistent {
-  KL_CLASS_META(TkxCustomDataBinding, TPersistent, TkxCustomDataBindingMeta)
+  KL_CLASS_META_EXTERN(TkxCustomDataBinding, TPersistent, TkxCustomDataBindingMeta)
  public:
   TkxCustomDataBinding(TPersistent* AOwner, TComponent* AControl)
       : owner_(AOwner), control_(AControl) {}
@@ -87,7 +87,7 @@ TkxCustomDataBinding* TkxCustomDataBindingMeta::Ctor<Base, C>::Create(TPersisten
 
 // The editors' plain binding: binds to no data and changes nothing of its base.
 class TkxDataBinding : public TkxCustomDataBinding {
-  KL_CLASS(TkxDataBinding, TkxCustomDataBinding)
+  KL_CLASS_EXTERN(TkxDataBinding, TkxCustomDataBinding)
  public:
   using TkxCustomDataBinding::TkxCustomDataBinding;
 };

@@ -403,3 +403,8 @@ TColor GetNearestScreenColor(TColor Color) {
   ReleaseDC(nullptr, dc);
   return static_cast<TColor>(result);
 }
+
+KL_CLASS_IMPL(TkxRegion)
+KL_CLASS_IMPL(TkxCanvas)
+KL_CLASS_IMPL(TScreenCanvas)
+KL_CLASS_IMPL(TkxScreenCanvas)

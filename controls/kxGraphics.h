@@ -69,7 +69,7 @@ class TkxRegionMeta : public TMetaClass {
 
 // Owns a region handle.
 class TkxRegion : public TObject {
-  KL_CLASS_META(TkxRegion, TObject, TkxRegionMeta)
+  KL_CLASS_META_EXTERN(TkxRegion, TObject, TkxRegionMeta)
  public:
   // The empty rectangle (0, 0, 0, 0).
   TkxRegion();
@@ -122,7 +122,7 @@ class TkxCanvasMeta : public TMetaClass {
 // and its device context. There is no clip stack: save the clip with
 // GetClipRegion and put it back with SetClipRegion.
 class TkxCanvas : public TObject {
-  KL_CLASS_META(TkxCanvas, TObject, TkxCanvasMeta)
+  KL_CLASS_META_EXTERN(TkxCanvas, TObject, TkxCanvasMeta)
  public:
   explicit TkxCanvas(TCanvas* ACanvas) : canvas_(ACanvas) {}
 
@@ -218,7 +218,7 @@ TkxCanvas* TkxCanvasMeta::Ctor<Base, C>::Create(TCanvas* ACanvas) const {
 // A canvas on the screen's device context, taken when first needed and
 // released when the canvas is freed.
 class TScreenCanvas : public TCanvas {
-  KL_CLASS(TScreenCanvas, TCanvas)
+  KL_CLASS_EXTERN(TScreenCanvas, TCanvas)
  public:
   TScreenCanvas() = default;
   ~TScreenCanvas() override;
@@ -250,7 +250,7 @@ class TkxScreenCanvasMeta : public TkxCanvasMeta {
 // A canvas wrapper for measuring and drawing where no window canvas is at
 // hand; it owns its screen canvas.
 class TkxScreenCanvas : public TkxCanvas {
-  KL_CLASS_META(TkxScreenCanvas, TkxCanvas, TkxScreenCanvasMeta)
+  KL_CLASS_META_EXTERN(TkxScreenCanvas, TkxCanvas, TkxScreenCanvasMeta)
  public:
   TkxScreenCanvas();
   ~TkxScreenCanvas() override;

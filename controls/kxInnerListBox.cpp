@@ -395,3 +395,5 @@ void TkxCustomInnerListBox::CNDrawItem(TWMDrawItem& Message) {
   });
   Message.Result = 1;
 }
+
+KL_CLASS_IMPL(TkxCustomInnerListBox)

@@ -14,7 +14,7 @@
 #include "kxScrollBar.h"
 
 class TkxCustomInnerListBox : public TListBox, public IkxContainerInnerControl {
-  KL_CLASS(TkxCustomInnerListBox, TListBox)
+  KL_CLASS_EXTERN(TkxCustomInnerListBox, TListBox)
   KL_INTERFACES(TListBox, IkxContainerInnerControl)
  public:
   explicit TkxCustomInnerListBox(TComponent* AOwner);

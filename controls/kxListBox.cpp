@@ -270,3 +270,6 @@ void TkxListBox::SetInnerControlBounds() {
     }
   }
 }
+
+KL_CLASS_IMPL(TkxInnerListBox)
+KL_CLASS_IMPL(TkxListBox)

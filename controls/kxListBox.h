@@ -16,7 +16,7 @@ using TkxListBoxMeasureItemEvent = TEvent<void(TkxListBox* AControl, int AIndex,
 
 // The list box inside; its container is the TkxListBox that owns it.
 class TkxInnerListBox : public TkxCustomInnerListBox {
-  KL_CLASS(TkxInnerListBox, TkxCustomInnerListBox)
+  KL_CLASS_EXTERN(TkxInnerListBox, TkxCustomInnerListBox)
  public:
   explicit TkxInnerListBox(TComponent* AOwner) : TkxCustomInnerListBox(AOwner) {}
 
@@ -37,7 +37,7 @@ class TkxInnerListBox : public TkxCustomInnerListBox {
 };
 
 class TkxListBox : public TkxContainer {
-  KL_CLASS(TkxListBox, TkxContainer)
+  KL_CLASS_EXTERN(TkxListBox, TkxContainer)
  public:
   explicit TkxListBox(TComponent* AOwner);
   ~TkxListBox() override;

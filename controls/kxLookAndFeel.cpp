@@ -291,3 +291,6 @@ void FinalizeLookAndFeel() {
   if (root) root->Free();
   LookAndFeelState().root = nullptr;
 }
+
+KL_CLASS_IMPL(TkxLookAndFeel)
+KL_CLASS_IMPL(TkxLookAndFeelController)

@@ -44,7 +44,7 @@ using TkxLookAndFeelChangedEvent =
 TkxCustomLookAndFeelPainterClass PainterClassOfKind(TkxLookAndFeelKind AKind);
 
 class TkxLookAndFeel : public TkxInterfacedPersistent, public IkxLookAndFeelListener {
-  KL_CLASS_META(TkxLookAndFeel, TkxInterfacedPersistent,
+  KL_CLASS_META_EXTERN(TkxLookAndFeel, TkxInterfacedPersistent,
                 TPublishedMeta<TkxInterfacedPersistentMeta>)
   KL_INTERFACES(TkxInterfacedPersistent, IkxLookAndFeelListener)
   KL_PUBLISHED()
@@ -134,7 +134,7 @@ class TkxLookAndFeel : public TkxInterfacedPersistent, public IkxLookAndFeelList
 
 // Edits the root look and feel from a form.
 class TkxLookAndFeelController : public TComponent, public IkxLookAndFeelListener {
-  KL_CLASS_META(TkxLookAndFeelController, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxLookAndFeelController, TComponent, TPublishedMeta<TComponentMeta>)
   KL_INTERFACES(TComponent, IkxLookAndFeelListener)
   KL_PUBLISHED()
  public:

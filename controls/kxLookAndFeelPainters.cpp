@@ -633,3 +633,5 @@ void InitializeLookAndFeelPainters() {
 }
 
 void FinalizeLookAndFeelPainters() { FreeState(); }
+
+KL_CLASS_IMPL(TkxCustomLookAndFeelPainter)

@@ -287,7 +287,7 @@ using TkxCustomLookAndFeelPainterClass = const TkxCustomLookAndFeelPainterMeta*;
 
 // Painters have no instances: only their class references are used.
 class TkxCustomLookAndFeelPainter : public TObject {
-  KL_CLASS_META(TkxCustomLookAndFeelPainter, TObject, TkxCustomLookAndFeelPainterMeta)
+  KL_CLASS_META_EXTERN(TkxCustomLookAndFeelPainter, TObject, TkxCustomLookAndFeelPainterMeta)
  public:
   TkxCustomLookAndFeelPainter() = delete;
 };

@@ -427,3 +427,9 @@ void TkxPCImageList::Draw(TCanvas* ACanvas, int X, int Y, int Index, bool Enable
     b->Free();
   }
 }
+
+KL_CLASS_IMPL(TkxTab)
+KL_CLASS_IMPL(TkxVisibleTabList)
+KL_CLASS_IMPL(TkxTabs)
+KL_CLASS_IMPL(TkxPCImageList)
+KL_CLASS_IMPL(TkxCustomTabControl)

@@ -84,7 +84,7 @@ AnsiString kxPCDisplayCaption(const AnsiString& ACaption);
 // TkxTab
 
 class TkxTab : public TPersistent {
-  KL_CLASS(TkxTab, TPersistent)
+  KL_CLASS_EXTERN(TkxTab, TPersistent)
  public:
   TkxTab(TkxTabs* ATabs, int AIndex);
   ~TkxTab() override;
@@ -154,7 +154,7 @@ class TkxTab : public TPersistent {
 // TkxVisibleTabList
 
 class TkxVisibleTabList : public TObject {
-  KL_CLASS(TkxVisibleTabList, TObject)
+  KL_CLASS_EXTERN(TkxVisibleTabList, TObject)
  public:
   explicit TkxVisibleTabList(TkxTabs* ATabs) : tabs_(ATabs) {}
   int Count() const { return static_cast<int>(items_.size()); }
@@ -176,7 +176,7 @@ class TkxVisibleTabList : public TObject {
 // TkxTabs
 
 class TkxTabs : public TStrings {
-  KL_CLASS(TkxTabs, TStrings)
+  KL_CLASS_EXTERN(TkxTabs, TStrings)
  public:
   explicit TkxTabs(TkxCustomTabControl* AControl);
   ~TkxTabs() override;
@@ -216,7 +216,7 @@ class TkxTabs : public TStrings {
 // Wraps the control's image list for drawing: turned copies of the images
 // while text is vertical.
 class TkxPCImageList : public TComponent {
-  KL_CLASS(TkxPCImageList, TComponent)
+  KL_CLASS_EXTERN(TkxPCImageList, TComponent)
  public:
   TkxPCImageList();
   ~TkxPCImageList() override;
@@ -264,7 +264,7 @@ void kxPCRotateBitmap(TBitmap* ABitmap, int ARotation);
 // TkxCustomTabControl
 
 class TkxCustomTabControl : public TkxControl {
-  KL_CLASS_META(TkxCustomTabControl, TkxControl, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxCustomTabControl, TkxControl, TPublishedMeta<TComponentMeta>)
  public:
   explicit TkxCustomTabControl(TComponent* AOwner);
   ~TkxCustomTabControl() override;

@@ -391,3 +391,5 @@ void TkxPCFlatPainter::RepaintTab(int AVisibleIndex, TkxPCTabPropertyChanged AKi
   }
   TkxPCStandardPainter::RepaintTab(AVisibleIndex, AKind);
 }
+
+KL_CLASS_IMPL(TkxPCFlatPainter)

@@ -12,7 +12,7 @@ void kxPCComputeFlatLightColor();
 TColor kxPCLightenedFace(TColor AFace);
 
 class TkxPCFlatPainter : public TkxPCStandardPainter {
-  KL_CLASS(TkxPCFlatPainter, TkxPCStandardPainter)
+  KL_CLASS_EXTERN(TkxPCFlatPainter, TkxPCStandardPainter)
  public:
   explicit TkxPCFlatPainter(TkxCustomTabControl* AParent) : TkxPCStandardPainter(AParent) {}
   static TkxPCStyleID ClassStyleID() { return 5; }

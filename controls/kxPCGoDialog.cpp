@@ -178,3 +178,8 @@ void TkxPCGoDialog::CloseUp(TObject*) {
   chosenTab_ = item >= 0 ? static_cast<TkxTabIndex*>(listBox_->Items()->Objects(item))->Index : -1;
   ClosePopup(false);
 }
+
+KL_CLASS_IMPL(TkxTabIndex)
+KL_CLASS_IMPL(TkxPCGoDialogListBox)
+KL_CLASS_IMPL(TkxPCGoDialogViewInfo)
+KL_CLASS_IMPL(TkxPCGoDialog)

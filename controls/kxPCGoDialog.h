@@ -8,7 +8,7 @@
 
 // The tab an item of the list stands for, by its index in Tabs.
 class TkxTabIndex : public TObject {
-  KL_CLASS(TkxTabIndex, TObject)
+  KL_CLASS_EXTERN(TkxTabIndex, TObject)
  public:
   explicit TkxTabIndex(int AIndex) : Index(AIndex) {}
   int Index;
@@ -16,7 +16,7 @@ class TkxTabIndex : public TObject {
 
 // The list: no border, keys and mouse that choose an item.
 class TkxPCGoDialogListBox : public TkxCustomInnerListBox {
-  KL_CLASS(TkxPCGoDialogListBox, TkxCustomInnerListBox)
+  KL_CLASS_EXTERN(TkxPCGoDialogListBox, TkxCustomInnerListBox)
  public:
   explicit TkxPCGoDialogListBox(TComponent* AOwner);
 
@@ -34,13 +34,13 @@ class TkxPCGoDialogListBox : public TkxCustomInnerListBox {
 
 // Paints the dialog's border: two raised one-pixel edges.
 class TkxPCGoDialogViewInfo : public TkxContainerViewInfo {
-  KL_CLASS(TkxPCGoDialogViewInfo, TkxContainerViewInfo)
+  KL_CLASS_EXTERN(TkxPCGoDialogViewInfo, TkxContainerViewInfo)
  public:
   void InternalPaint(TkxCanvas* ACanvas) override;
 };
 
 class TkxPCGoDialog : public TkxCustomPopupWindow {
-  KL_CLASS(TkxPCGoDialog, TkxCustomPopupWindow)
+  KL_CLASS_EXTERN(TkxPCGoDialog, TkxCustomPopupWindow)
  public:
   explicit TkxPCGoDialog(TkxCustomTabControl* AControl);
   void AfterConstruction() override;

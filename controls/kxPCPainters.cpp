@@ -167,3 +167,7 @@ void InitializePCPainters() {
 }
 
 void FinalizePCPainters() { FreeAndNil(UnitState().factory); }
+
+KL_CLASS_IMPL(TkxPCPainterParentInfo)
+KL_CLASS_IMPL(TkxPCCustomPainter)
+KL_CLASS_IMPL(TkxPCPaintersFactory)

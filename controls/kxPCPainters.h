@@ -56,7 +56,7 @@ bool kxPCHotLightAvailable();
 
 // The painter's read-only view of its control.
 class TkxPCPainterParentInfo : public TObject {
-  KL_CLASS(TkxPCPainterParentInfo, TObject)
+  KL_CLASS_EXTERN(TkxPCPainterParentInfo, TObject)
  public:
   explicit TkxPCPainterParentInfo(TkxCustomTabControl* AControl) : control_(AControl) {}
 
@@ -95,7 +95,7 @@ class TkxPCPainterParentInfo : public TObject {
 // TkxPCCustomPainter
 
 class TkxPCCustomPainter : public TObject {
-  KL_CLASS_META(TkxPCCustomPainter, TObject, TkxPCPainterMeta)
+  KL_CLASS_META_EXTERN(TkxPCCustomPainter, TObject, TkxPCPainterMeta)
  public:
   explicit TkxPCCustomPainter(TkxCustomTabControl* AParent);
   ~TkxPCCustomPainter() override;
@@ -198,7 +198,7 @@ TkxPCCustomPainter* TkxPCPainterMeta::Ctor<Base, C>::CreatePainter(
 // The registry of painter classes, in registration order; it exists while a
 // class is registered.
 class TkxPCPaintersFactory : public TObject {
-  KL_CLASS(TkxPCPaintersFactory, TObject)
+  KL_CLASS_EXTERN(TkxPCPaintersFactory, TObject)
  public:
   int Count() const { return static_cast<int>(classes_.size()); }
   TkxPCPainterClass Classes(int Index) const { return classes_[Index]; }

@@ -611,3 +611,5 @@ void TkxPCStandardPainter::DrawFocusMark(int AVisibleIndex, const TRect& R) {
   Canvas()->DrawFocusRect(TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1));
   PopClipRect();
 }
+
+KL_CLASS_IMPL(TkxPCStandardPainter)

@@ -38,7 +38,7 @@ void kxPCExcludeTabRows(TkxCustomTabControl* AControl, bool AHorizontalTabs, TRe
                         int AGapAfterTopRows, int AGapBeforeBottomRows);
 
 class TkxPCStandardPainter : public TkxPCCustomPainter {
-  KL_CLASS(TkxPCStandardPainter, TkxPCCustomPainter)
+  KL_CLASS_EXTERN(TkxPCStandardPainter, TkxPCCustomPainter)
  public:
   explicit TkxPCStandardPainter(TkxCustomTabControl* AParent) : TkxPCCustomPainter(AParent) {}
 

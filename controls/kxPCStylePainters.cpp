@@ -179,3 +179,7 @@ void FinalizePCStylePainters() {
   UnregisterPainterClass(&TkxPCButtonsPainter::StaticClass());
   UnregisterPainterClass(&TkxPCTabsPainter::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxPCButtonedPainter)
+KL_CLASS_IMPL(TkxPCButtonsPainter)
+KL_CLASS_IMPL(TkxPCFlatButtonsPainter)

@@ -7,7 +7,7 @@
 // The base of the two button styles: tabs activate on release and several
 // may be selected.
 class TkxPCButtonedPainter : public TkxPCStandardPainter {
-  KL_CLASS(TkxPCButtonedPainter, TkxPCStandardPainter)
+  KL_CLASS_EXTERN(TkxPCButtonedPainter, TkxPCStandardPainter)
  public:
   explicit TkxPCButtonedPainter(TkxCustomTabControl* AParent) : TkxPCStandardPainter(AParent) {}
   static bool ClassIsActiveRowAdjacentToPage() { return false; }
@@ -25,7 +25,7 @@ class TkxPCButtonedPainter : public TkxPCStandardPainter {
 
 // Tabs drawn as push buttons (style 2).
 class TkxPCButtonsPainter : public TkxPCButtonedPainter {
-  KL_CLASS(TkxPCButtonsPainter, TkxPCButtonedPainter)
+  KL_CLASS_EXTERN(TkxPCButtonsPainter, TkxPCButtonedPainter)
  public:
   explicit TkxPCButtonsPainter(TkxCustomTabControl* AParent) : TkxPCButtonedPainter(AParent) {}
   static TkxPCStyleID ClassStyleID() { return 2; }
@@ -41,7 +41,7 @@ bool kxPCNativeTabsAvailable(TkxLookAndFeel* ALookAndFeel);
 
 // Flat buttons with grooves between neighbours of a row (style 3).
 class TkxPCFlatButtonsPainter : public TkxPCButtonedPainter {
-  KL_CLASS(TkxPCFlatButtonsPainter, TkxPCButtonedPainter)
+  KL_CLASS_EXTERN(TkxPCFlatButtonsPainter, TkxPCButtonedPainter)
  public:
   explicit TkxPCFlatButtonsPainter(TkxCustomTabControl* AParent) : TkxPCButtonedPainter(AParent) {}
   static TkxPCStyleID ClassStyleID() { return 3; }

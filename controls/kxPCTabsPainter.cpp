@@ -512,3 +512,5 @@ void TkxPCTabsPainter::DrawFrame() {
   DrawThemedPart(GetThemeHandle(totTab), Canvas()->Handle(), kxTabPanePart, 0, g);
   Canvas()->ExcludeClipRect(g);
 }
+
+KL_CLASS_IMPL(TkxPCTabsPainter)

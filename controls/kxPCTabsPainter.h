@@ -9,7 +9,7 @@
 inline constexpr int kxTabPanePart = 9;
 
 class TkxPCTabsPainter : public TkxPCStandardPainter {
-  KL_CLASS(TkxPCTabsPainter, TkxPCStandardPainter)
+  KL_CLASS_EXTERN(TkxPCTabsPainter, TkxPCStandardPainter)
  public:
   explicit TkxPCTabsPainter(TkxCustomTabControl* AParent) : TkxPCStandardPainter(AParent) {}
   ~TkxPCTabsPainter() override;

@@ -599,3 +599,6 @@ void TkxPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
   else
     docked->BeginDrag(false);
 }
+
+KL_CLASS_IMPL(TkxTabSheet)
+KL_CLASS_IMPL(TkxPageControl)

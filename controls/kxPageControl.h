@@ -21,7 +21,7 @@ using TkxPageChangingEvent =
 // TkxTabSheet
 
 class TkxTabSheet : public TCustomControl {
-  KL_CLASS_META(TkxTabSheet, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxTabSheet, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxTabSheet(TComponent* AOwner);
@@ -79,7 +79,7 @@ class TkxTabSheet : public TCustomControl {
 // TkxPageControl
 
 class TkxPageControl : public TkxCustomTabControl {
-  KL_CLASS_META(TkxPageControl, TkxCustomTabControl, TkxCustomTabControl::MetaClass)
+  KL_CLASS_META_EXTERN(TkxPageControl, TkxCustomTabControl, TkxCustomTabControl::MetaClass)
   KL_PUBLISHED()
  public:
   explicit TkxPageControl(TComponent* AOwner);

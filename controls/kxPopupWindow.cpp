@@ -840,3 +840,6 @@ void FinalizePopupWindows() {
   s.shown.clear();
   s.started = false;
 }
+
+KL_CLASS_IMPL(TkxPopupWindow)
+KL_CLASS_IMPL(TkxCustomPopupWindow)

@@ -27,7 +27,7 @@ inline constexpr UINT KXM_SHOWPOPUPWINDOW = 0x8066;
 // TkxPopupWindow
 
 class TkxPopupWindow : public TForm {
-  KL_CLASS(TkxPopupWindow, TForm)
+  KL_CLASS_EXTERN(TkxPopupWindow, TForm)
  public:
   // A new form without a stored description.
   TkxPopupWindow();
@@ -101,7 +101,7 @@ class TkxPopupWindow : public TForm {
 // TkxCustomPopupWindow
 
 class TkxCustomPopupWindow : public TkxPopupWindow {
-  KL_CLASS(TkxCustomPopupWindow, TkxPopupWindow)
+  KL_CLASS_EXTERN(TkxCustomPopupWindow, TkxPopupWindow)
  public:
   explicit TkxCustomPopupWindow(TWinControl* AOwnerControl);
   ~TkxCustomPopupWindow() override;

@@ -343,3 +343,5 @@ void TkxRadioButtonImageList::DrawImage(TkxCanvas* ACanvas, int X, int Y, TColor
   Draw(c, 0, 0, AIndex);
   ACanvas->Draw(X, Y, back.get());
 }
+
+KL_CLASS_IMPL(TkxRadioButtonImageList)

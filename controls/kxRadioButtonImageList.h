@@ -24,7 +24,7 @@ enum TkxRadioButtonPixel {
 };
 
 class TkxRadioButtonImageList : public TImageList {
-  KL_CLASS(TkxRadioButtonImageList, TImageList)
+  KL_CLASS_EXTERN(TkxRadioButtonImageList, TImageList)
  public:
   static constexpr int kImageCount = 96;
 

@@ -541,3 +541,5 @@ void TkxScrollBar::ThemeChanged() {
   Invalidate();
   if (Parent()) Parent()->Realign();
 }
+
+KL_CLASS_IMPL(TkxScrollBar)

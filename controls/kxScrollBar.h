@@ -42,7 +42,7 @@ inline constexpr int kxScrollBarMinThumb = 8;
 TSize GetSystemScrollBarSize();
 
 class TkxScrollBar : public TCustomControl {
-  KL_CLASS_META(TkxScrollBar, TCustomControl, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxScrollBar, TCustomControl, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxScrollBar(TComponent* AOwner);

@@ -941,3 +941,13 @@ void TkxStorage::RestoreFromRegistry(TObject* AObject) {
 void TkxStorage::StoreToRegistry(TObject* AObject) {
   StoreTo(AObject, &TkxRegistryWriter::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxCustomReader)
+KL_CLASS_IMPL(TkxCustomWriter)
+KL_CLASS_IMPL(TkxRegistryReader)
+KL_CLASS_IMPL(TkxRegistryWriter)
+KL_CLASS_IMPL(TkxStreamPropertyData)
+KL_CLASS_IMPL(TkxStreamObjectData)
+KL_CLASS_IMPL(TkxStreamReader)
+KL_CLASS_IMPL(TkxStreamWriter)
+KL_CLASS_IMPL(TkxStorage)

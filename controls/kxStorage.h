@@ -79,7 +79,7 @@ class TkxCustomReaderMeta : public TMetaClass {
 using TkxCustomReaderClass = const TkxCustomReaderMeta*;
 
 class TkxCustomReader : public TObject {
-  KL_CLASS_META(TkxCustomReader, TObject, TkxCustomReaderMeta)
+  KL_CLASS_META_EXTERN(TkxCustomReader, TObject, TkxCustomReaderMeta)
  public:
   explicit TkxCustomReader(const AnsiString& APath) : storageName_(APath) {}
 
@@ -112,7 +112,7 @@ class TkxCustomWriterMeta : public TMetaClass {
 using TkxCustomWriterClass = const TkxCustomWriterMeta*;
 
 class TkxCustomWriter : public TObject {
-  KL_CLASS_META(TkxCustomWriter, TObject, TkxCustomWriterMeta)
+  KL_CLASS_META_EXTERN(TkxCustomWriter, TObject, TkxCustomWriterMeta)
  public:
   TkxCustomWriter(const AnsiString& APath, bool AClearBeforeStore)
       : storageName_(APath), clearBeforeStore_(AClearBeforeStore) {}
@@ -154,7 +154,7 @@ TkxCustomWriter* TkxCustomWriterMeta::Ctor<Base, C>::Create(const AnsiString& AP
 // P\Root\[ClassName] its class name, P\Root\Child the child's values...
 
 class TkxRegistryReader : public TkxCustomReader {
-  KL_CLASS(TkxRegistryReader, TkxCustomReader)
+  KL_CLASS_EXTERN(TkxRegistryReader, TkxCustomReader)
  public:
   explicit TkxRegistryReader(const AnsiString& APath);
   ~TkxRegistryReader() override;
@@ -187,7 +187,7 @@ class TkxRegistryReader : public TkxCustomReader {
 };
 
 class TkxRegistryWriter : public TkxCustomWriter {
-  KL_CLASS(TkxRegistryWriter, TkxCustomWriter)
+  KL_CLASS_EXTERN(TkxRegistryWriter, TkxCustomWriter)
  public:
   TkxRegistryWriter(const AnsiString& APath, bool AClearBeforeStore);
   ~TkxRegistryWriter() override;
@@ -210,7 +210,7 @@ class TkxRegistryWriter : public TkxCustomWriter {
 // Stream storage: the tree is kept in memory and written or read as a whole.
 
 class TkxStreamPropertyData : public TObject {
-  KL_CLASS(TkxStreamPropertyData, TObject)
+  KL_CLASS_EXTERN(TkxStreamPropertyData, TObject)
  public:
   TkxStreamPropertyData(const AnsiString& AName, const Variant& AValue)
       : Name(AName), Value(AValue) {}
@@ -219,7 +219,7 @@ class TkxStreamPropertyData : public TObject {
 };
 
 class TkxStreamObjectData : public TObject {
-  KL_CLASS(TkxStreamObjectData, TObject)
+  KL_CLASS_EXTERN(TkxStreamObjectData, TObject)
  public:
   TkxStreamObjectData(const AnsiString& AName, const AnsiString& AClassName)
       : Name(AName), className_(AClassName) {}
@@ -261,7 +261,7 @@ enum TkxStreamValueType : int {
 };
 
 class TkxStreamReader : public TkxCustomReader {
-  KL_CLASS(TkxStreamReader, TkxCustomReader)
+  KL_CLASS_EXTERN(TkxStreamReader, TkxCustomReader)
  public:
   // Reads through the caller's component reader, which stays the caller's.
   explicit TkxStreamReader(TReader* AReader, const AnsiString& APath = AnsiString())
@@ -297,7 +297,7 @@ class TkxStreamReader : public TkxCustomReader {
 };
 
 class TkxStreamWriter : public TkxCustomWriter {
-  KL_CLASS(TkxStreamWriter, TkxCustomWriter)
+  KL_CLASS_EXTERN(TkxStreamWriter, TkxCustomWriter)
  public:
   // Writes through the caller's component writer, which stays the caller's.
   explicit TkxStreamWriter(TWriter* AWriter, const AnsiString& APath = AnsiString(),
@@ -335,7 +335,7 @@ using TkxAcceptClassPropertyEvent =
 using TkxFindComponentEvent = TEvent<TComponent*(TObject* Sender, const AnsiString& Name)>;
 
 class TkxStorage : public TObject {
-  KL_CLASS(TkxStorage, TObject)
+  KL_CLASS_EXTERN(TkxStorage, TObject)
  public:
   explicit TkxStorage(const AnsiString& APath) : path_(APath) {}
 

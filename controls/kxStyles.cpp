@@ -525,3 +525,10 @@ const TPropTable& TkxCustomStyleSheet::PublishedProperties() {
 void InitializeStyles() { RegisterClass(&TkxStyle::StaticClass()); }
 
 void FinalizeStyles() { UnRegisterClass(&TkxStyle::StaticClass()); }
+
+KL_CLASS_IMPL(TkxCustomStyle)
+KL_CLASS_IMPL(TkxStyle)
+KL_CLASS_IMPL(TkxStyleRepository)
+KL_CLASS_IMPL(TkxCustomStyles)
+KL_CLASS_IMPL(TkxStyles)
+KL_CLASS_IMPL(TkxCustomStyleSheet)

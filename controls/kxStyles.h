@@ -35,7 +35,7 @@ using TkxCustomStylesClass = TkxInterfacedPersistentClass;
 // TkxCustomStyle
 
 class TkxCustomStyle : public TComponent {
-  KL_CLASS(TkxCustomStyle, TComponent)
+  KL_CLASS_EXTERN(TkxCustomStyle, TComponent)
  public:
   explicit TkxCustomStyle(TComponent* AOwner) : TComponent(AOwner) {}
   void BeforeDestruction() override;
@@ -69,7 +69,7 @@ class TkxCustomStyle : public TComponent {
 // TkxStyle
 
 class TkxStyle : public TkxCustomStyle {
-  KL_CLASS_META(TkxStyle, TkxCustomStyle, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxStyle, TkxCustomStyle, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxStyle(TComponent* AOwner);
@@ -112,7 +112,7 @@ class TkxStyle : public TkxCustomStyle {
 // TkxStyleRepository
 
 class TkxStyleRepository : public TComponent {
-  KL_CLASS(TkxStyleRepository, TComponent)
+  KL_CLASS_EXTERN(TkxStyleRepository, TComponent)
  public:
   explicit TkxStyleRepository(TComponent* AOwner) : TComponent(AOwner) {}
   // Frees the styles, then the style sheets, each from the last.
@@ -152,7 +152,7 @@ struct TkxStylesPair {
 // Maps element indexes to styles; indexes it does not map fall back on its
 // style sheet, and that sheet's, along the chain.
 class TkxCustomStyles : public TkxInterfacedPersistent {
-  KL_CLASS(TkxCustomStyles, TkxInterfacedPersistent)
+  KL_CLASS_EXTERN(TkxCustomStyles, TkxInterfacedPersistent)
  public:
   explicit TkxCustomStyles(TPersistent* AOwner) : TkxInterfacedPersistent(AOwner) {}
   ~TkxCustomStyles() override;
@@ -211,7 +211,7 @@ struct IkxFontListener : IInterface {
 };
 
 class TkxStyles : public TkxCustomStyles, public IkxFontListener {
-  KL_CLASS(TkxStyles, TkxCustomStyles)
+  KL_CLASS_EXTERN(TkxStyles, TkxCustomStyles)
   KL_INTERFACES(TkxCustomStyles, IkxFontListener)
  public:
   explicit TkxStyles(TPersistent* AOwner) : TkxCustomStyles(AOwner) {}
@@ -246,7 +246,7 @@ class TkxStyles : public TkxCustomStyles, public IkxFontListener {
 // TkxCustomStyleSheet
 
 class TkxCustomStyleSheet : public TkxComponent {
-  KL_CLASS_META(TkxCustomStyleSheet, TkxComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxCustomStyleSheet, TkxComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxCustomStyleSheet(TComponent* AOwner);

@@ -97,3 +97,6 @@ void TkxSystemPaletteChangedListener::WndProc(TMessage& Message) {
   }
   Message.Result = DefWindowProcA(wnd, Message.Msg, Message.WParam, Message.LParam);
 }
+
+KL_CLASS_IMPL(TkxSystemPaletteChangedNotifier)
+KL_CLASS_IMPL(TkxSystemPaletteChangedListener)

@@ -29,7 +29,7 @@ using TkxSystemPaletteChangedNotifierClass = const TkxSystemPaletteChangedNotifi
 
 // Registered with the shared listener from construction to destruction.
 class TkxSystemPaletteChangedNotifier : public TObject {
-  KL_CLASS_META(TkxSystemPaletteChangedNotifier, TObject, TkxSystemPaletteChangedNotifierMeta)
+  KL_CLASS_META_EXTERN(TkxSystemPaletteChangedNotifier, TObject, TkxSystemPaletteChangedNotifierMeta)
  public:
   // Creates the shared listener when this is the first notifier.
   explicit TkxSystemPaletteChangedNotifier(bool AIsPrimary = false);
@@ -59,7 +59,7 @@ TkxSystemPaletteChangedNotifier* TkxSystemPaletteChangedNotifierMeta::Ctor<Base,
 // The hidden window and the two notifier lists. It exists exactly while
 // some notifier does; notifiers make and free it.
 class TkxSystemPaletteChangedListener : public TObject {
-  KL_CLASS(TkxSystemPaletteChangedListener, TObject)
+  KL_CLASS_EXTERN(TkxSystemPaletteChangedListener, TObject)
  public:
   TkxSystemPaletteChangedListener();
   ~TkxSystemPaletteChangedListener() override;

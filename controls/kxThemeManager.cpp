@@ -169,3 +169,6 @@ void FinalizeThemeManager() {
   for (TThemeData& d : s.data) d = TThemeData();
   s.themeActive = false;
 }
+
+KL_CLASS_IMPL(TktThemeChangedEventReceiver)
+KL_CLASS_IMPL(TktThemeChangedNotificator)

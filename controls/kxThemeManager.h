@@ -64,7 +64,7 @@ bool ThemeActive();
 
 // Hears of theme changes through a hidden window.
 class TktThemeChangedEventReceiver : public TObject {
-  KL_CLASS(TktThemeChangedEventReceiver, TObject)
+  KL_CLASS_EXTERN(TktThemeChangedEventReceiver, TObject)
  public:
   TktThemeChangedEventReceiver();
   ~TktThemeChangedEventReceiver() override;
@@ -81,7 +81,7 @@ TktThemeChangedEventReceiver* ThemeChangedEventReceiver();
 // Told after every theme change, while it exists (and only when the
 // library is loaded).
 class TktThemeChangedNotificator : public TObject {
-  KL_CLASS(TktThemeChangedNotificator, TObject)
+  KL_CLASS_EXTERN(TktThemeChangedNotificator, TObject)
  public:
   TktThemeChangedNotificator();
   ~TktThemeChangedNotificator() override;

@@ -277,3 +277,8 @@ void TkxDBProviderDetailFilterAdapter::DetailFirst(TDataSet* ADataSet,
   else
     ADataSet->Locate(AParamNames, AValues, TLocateOptions());
 }
+
+KL_CLASS_IMPL(TkxDBAdapterItem)
+KL_CLASS_IMPL(TkxDBAdapterList)
+KL_CLASS_IMPL(TkxDBFilterOperatorAdapter)
+KL_CLASS_IMPL(TkxDBProviderDetailFilterAdapter)

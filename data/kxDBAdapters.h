@@ -49,7 +49,7 @@ using TkxDBAdapterItemClass = const TkxDBAdapterItemMeta*;
 
 // Serves datasets of one class and its descendants.
 class TkxDBAdapterItem : public TObject {
-  KL_CLASS_META(TkxDBAdapterItem, TObject, TkxDBAdapterItemMeta)
+  KL_CLASS_META_EXTERN(TkxDBAdapterItem, TObject, TkxDBAdapterItemMeta)
  public:
   explicit TkxDBAdapterItem(TClass ADataSetClass) : dataSetClass_(ADataSetClass) {}
   TClass DataSetClass() const { return dataSetClass_; }
@@ -69,7 +69,7 @@ TkxDBAdapterItem* TkxDBAdapterItemMeta::Ctor<Base, C>::Create(TClass ADataSetCla
 
 // Adapters by dataset class; ancestors stand before their descendants.
 class TkxDBAdapterList : public TObject {
-  KL_CLASS(TkxDBAdapterList, TObject)
+  KL_CLASS_EXTERN(TkxDBAdapterList, TObject)
  public:
   ~TkxDBAdapterList() override { Clear(); }
   // The most specific entry for ADataSetClass or an ancestor of it.
@@ -100,7 +100,7 @@ class TkxFilterSQLNotNullOperator : public TkxFilterNotNullOperator {
 
 // Picks the operator class of a condition for a dataset.
 class TkxDBFilterOperatorAdapter : public TkxDBAdapterItem {
-  KL_CLASS(TkxDBFilterOperatorAdapter, TkxDBAdapterItem)
+  KL_CLASS_EXTERN(TkxDBFilterOperatorAdapter, TkxDBAdapterItem)
  public:
   using TkxDBAdapterItem::TkxDBAdapterItem;
   // Null tests on a dataset whose class name holds "Query" take the SQL form.
@@ -111,7 +111,7 @@ class TkxDBFilterOperatorAdapter : public TkxDBAdapterItem {
 // Positions a detail dataset on its master's key, or requeries it with the
 // key as parameter values.
 class TkxDBProviderDetailFilterAdapter : public TkxDBAdapterItem {
-  KL_CLASS(TkxDBProviderDetailFilterAdapter, TkxDBAdapterItem)
+  KL_CLASS_EXTERN(TkxDBProviderDetailFilterAdapter, TkxDBAdapterItem)
  public:
   using TkxDBAdapterItem::TkxDBAdapterItem;
   // Whether the dataset's parameters already hold AValues.

@@ -1102,3 +1102,9 @@ void TkxDataController::AfterConstruction() {
   TkxCustomDataController::AfterConstruction();
   ActiveChanged(true);
 }
+
+KL_CLASS_IMPL(TkxDBDataModeController)
+KL_CLASS_IMPL(TkxDBDataField)
+KL_CLASS_IMPL(TkxDBDataRelation)
+KL_CLASS_IMPL(TkxDBDataController)
+KL_CLASS_IMPL(TkxDataController)

@@ -29,7 +29,7 @@ using TkxDBDataModeControllerDetailIsCurrentQueryEvent = TEvent<bool(
 
 // How a dataset-bound controller holds and follows its dataset.
 class TkxDBDataModeController : public TPersistent {
-  KL_CLASS(TkxDBDataModeController, TPersistent)
+  KL_CLASS_EXTERN(TkxDBDataModeController, TPersistent)
  public:
   explicit TkxDBDataModeController(TkxDBDataController* ADataController)
       : dataController_(ADataController) {}
@@ -73,7 +73,7 @@ class TkxDBDataModeController : public TPersistent {
 // A data field bound to a dataset field by name; several names make
 // sub-fields, one per name.
 class TkxDBDataField : public TkxCustomDataField, public IkxDBBoundDataField {
-  KL_CLASS_META(TkxDBDataField, TkxCustomDataField, TkxCustomDataFieldMeta)
+  KL_CLASS_META_EXTERN(TkxDBDataField, TkxCustomDataField, TkxCustomDataFieldMeta)
  public:
   using TkxCustomDataField::TkxCustomDataField;
   void BeforeDestruction() override;
@@ -111,7 +111,7 @@ class TkxDBDataField : public TkxCustomDataField, public IkxDBBoundDataField {
 // A relation between dataset-bound controllers: the master's key fields
 // (named by the detail) select the detail's rows.
 class TkxDBDataRelation : public TkxCustomDataRelation {
-  KL_CLASS_META(TkxDBDataRelation, TkxCustomDataRelation, TkxCustomDataRelationMeta)
+  KL_CLASS_META_EXTERN(TkxDBDataRelation, TkxCustomDataRelation, TkxCustomDataRelationMeta)
  public:
   using TkxCustomDataRelation::TkxCustomDataRelation;
   void BeforeDestruction() override;
@@ -136,7 +136,7 @@ class TkxDBDataController : public TkxCustomDataController,
                             public IkxDBFilterDataSetSource,
                             public IkxDBSelectionSource,
                             public IkxDBSummaryFieldSource {
-  KL_CLASS_META(TkxDBDataController, TkxCustomDataController, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxDBDataController, TkxCustomDataController, TkxCustomDataControllerMeta)
  public:
   explicit TkxDBDataController(TComponent* AOwner) : TkxCustomDataController(AOwner) {}
   void AfterConstruction() override;
@@ -297,7 +297,7 @@ class TkxDBDataController : public TkxCustomDataController,
 
 // The controller with no dataset behind it: active from birth.
 class TkxDataController : public TkxCustomDataController {
-  KL_CLASS_META(TkxDataController, TkxCustomDataController, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxDataController, TkxCustomDataController, TkxCustomDataControllerMeta)
  public:
   explicit TkxDataController(TComponent* AOwner) : TkxCustomDataController(AOwner) {}
   void AfterConstruction() override;

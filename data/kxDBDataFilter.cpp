@@ -148,3 +148,6 @@ void TkxDBDataFilterCriteria::SetIgnoreOrigin(bool Value) {
   ignoreOrigin_ = Value;
   Changed();
 }
+
+KL_CLASS_IMPL(TkxDBDataFilterCriteriaItem)
+KL_CLASS_IMPL(TkxDBDataFilterCriteria)

@@ -29,7 +29,7 @@ using TkxDBDataFilterFormatFilterTextValueEvent =
     TEvent<void(TkxDBDataFilterCriteria* Sender, const Variant& AValue, AnsiString& ADisplayValue)>;
 
 class TkxDBDataFilterCriteriaItem : public TkxDataFilterCriteriaItem {
-  KL_CLASS(TkxDBDataFilterCriteriaItem, TkxDataFilterCriteriaItem)
+  KL_CLASS_EXTERN(TkxDBDataFilterCriteriaItem, TkxDataFilterCriteriaItem)
  public:
   using TkxDataFilterCriteriaItem::TkxDataFilterCriteriaItem;
   // The base class, then the operator adapter of the controller's dataset.
@@ -37,7 +37,7 @@ class TkxDBDataFilterCriteriaItem : public TkxDataFilterCriteriaItem {
 };
 
 class TkxDBDataFilterCriteria : public TkxDataFilterCriteria {
-  KL_CLASS_META(TkxDBDataFilterCriteria, TkxDataFilterCriteria, TkxDataFilterCriteriaMeta)
+  KL_CLASS_META_EXTERN(TkxDBDataFilterCriteria, TkxDataFilterCriteria, TkxDataFilterCriteriaMeta)
   KL_PUBLISHED()
  public:
   explicit TkxDBDataFilterCriteria(TkxCustomDataController* ADataController)

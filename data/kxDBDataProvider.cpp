@@ -1018,3 +1018,6 @@ void TkxDBDataProvider::UpdateGridMode() {
     p->DataSetChangedNotify();
   }
 }
+
+KL_CLASS_IMPL(TkxDBDataLink)
+KL_CLASS_IMPL(TkxDBDataProvider)

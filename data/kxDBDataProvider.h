@@ -16,7 +16,7 @@ class TkxDBDataProvider;
 class TkxDBDataController;
 
 class TkxDBDataLink : public TDataLink {
-  KL_CLASS(TkxDBDataLink, TDataLink)
+  KL_CLASS_EXTERN(TkxDBDataLink, TDataLink)
  public:
   explicit TkxDBDataLink(TkxDBDataProvider* AProvider) : provider_(AProvider) {}
   TkxDBDataProvider* Provider() const { return provider_; }
@@ -40,7 +40,7 @@ class TkxDBDataLink : public TDataLink {
 };
 
 class TkxDBDataProvider : public TkxCustomDataProvider {
-  KL_CLASS_META(TkxDBDataProvider, TkxCustomDataProvider, TkxCustomDataProviderMeta)
+  KL_CLASS_META_EXTERN(TkxDBDataProvider, TkxCustomDataProvider, TkxCustomDataProviderMeta)
  public:
   explicit TkxDBDataProvider(TkxCustomDataController* ADataController);
   ~TkxDBDataProvider() override;

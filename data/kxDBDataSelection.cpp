@@ -225,3 +225,5 @@ bool TkxDBDataSelection::RemoveInvalidBookmarks() {
   if (removed) Changed();
   return removed;
 }
+
+KL_CLASS_IMPL(TkxDBDataSelection)

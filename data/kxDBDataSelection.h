@@ -19,7 +19,7 @@ class IkxDBSelectionSource {
 };
 
 class TkxDBDataSelection : public TkxDataSelection {
-  KL_CLASS(TkxDBDataSelection, TkxDataSelection)
+  KL_CLASS_EXTERN(TkxDBDataSelection, TkxDataSelection)
  public:
   explicit TkxDBDataSelection(TkxCustomDataController* ADataController);
   ~TkxDBDataSelection() override;

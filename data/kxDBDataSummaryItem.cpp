@@ -64,3 +64,5 @@ const TPropTable& TkxDBDataSummaryItem::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxDBDataSummaryItem)

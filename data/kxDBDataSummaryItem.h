@@ -19,7 +19,7 @@ class IkxDBSummaryFieldSource {
 class TkxDBDataController;
 
 class TkxDBDataSummaryItem : public TkxDataSummaryItem {
-  KL_CLASS_META(TkxDBDataSummaryItem, TkxDataSummaryItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxDBDataSummaryItem, TkxDataSummaryItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   using TkxDataSummaryItem::TkxDataSummaryItem;

@@ -33,3 +33,5 @@ bool TkxValueDefDBReader::IsInternalValueDef(TkxValueDef* AValueDef) {
   TkxCustomDataField* field = DataFieldOf(AValueDef);
   return field && field->IsValueDefInternal();
 }
+
+KL_CLASS_IMPL(TkxValueDefDBReader)

@@ -15,7 +15,7 @@ class IkxDBBoundDataField {
 };
 
 class TkxValueDefDBReader : public TkxValueDefReader {
-  KL_CLASS(TkxValueDefDBReader, TkxValueDefReader)
+  KL_CLASS_EXTERN(TkxValueDefDBReader, TkxValueDefReader)
  public:
   TkxValueDefDBReader() = default;
   AnsiString GetDisplayText(TkxValueDef* AValueDef) override;

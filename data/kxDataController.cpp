@@ -1354,3 +1354,8 @@ bool TkxCustomDataController::IsRecordSelected(int ARecordIndex) {
   if (multiSelect_) return dataControllerInfo_->Selection()->FindByRecordIndex(ARecordIndex) != -1;
   return singleSelectRowSelected_ && ARecordIndex != -1 && GetFocusedRecordIndex() == ARecordIndex;
 }
+
+KL_CLASS_IMPL(TkxDataControllerNotifier)
+KL_CLASS_IMPL(TkxDataControllerGroups)
+KL_CLASS_IMPL(TkxDataControllerSearch)
+KL_CLASS_IMPL(TkxCustomDataController)

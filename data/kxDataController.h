@@ -126,7 +126,7 @@ using TkxUpdateControlEvent = TEvent<void(TkxUpdateControlInfo* AInfo)>;
 // Receives the free notifications of outside components that data fields
 // refer to.
 class TkxDataControllerNotifier : public TComponent {
-  KL_CLASS(TkxDataControllerNotifier, TComponent)
+  KL_CLASS_EXTERN(TkxDataControllerNotifier, TComponent)
  public:
   TkxDataControllerNotifier(TComponent* AOwner, TkxCustomDataController* ADataController)
       : TComponent(AOwner), dataController_(ADataController) {}
@@ -142,7 +142,7 @@ class TkxDataControllerNotifier : public TComponent {
 // The grouping facade of a controller: grids and the application group,
 // expand and walk data groups through it.
 class TkxDataControllerGroups : public TObject {
-  KL_CLASS(TkxDataControllerGroups, TObject)
+  KL_CLASS_EXTERN(TkxDataControllerGroups, TObject)
  public:
   explicit TkxDataControllerGroups(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
@@ -175,7 +175,7 @@ class TkxDataControllerGroups : public TObject {
 
 // The incremental search of a controller; the search state lives in the controller.
 class TkxDataControllerSearch : public TObject {
-  KL_CLASS(TkxDataControllerSearch, TObject)
+  KL_CLASS_EXTERN(TkxDataControllerSearch, TObject)
  public:
   explicit TkxDataControllerSearch(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}
@@ -221,7 +221,7 @@ class TkxCustomDataControllerMeta : public TMetaClass {
 // An interface of the controller without reference counting: its lifetime
 // is its owner's.
 class TkxCustomDataController : public TPersistent, public IInterface {
-  KL_CLASS_META(TkxCustomDataController, TPersistent, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxCustomDataController, TPersistent, TkxCustomDataControllerMeta)
  public:
   long __stdcall QueryInterface(const TGUID& iid, void** obj) override {
     return QueryInterfaceOf(this, iid, obj);

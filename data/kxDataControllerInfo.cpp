@@ -1045,3 +1045,5 @@ void TkxCustomDataControllerInfo::RecordDeleted(int ARecordIndex) {
       --e.RecordIndex;
   }
 }
+
+KL_CLASS_IMPL(TkxCustomDataControllerInfo)

@@ -43,7 +43,7 @@ struct TkxRowInfo {
 };
 
 class TkxCustomDataControllerInfo : public TObject {
-  KL_CLASS(TkxCustomDataControllerInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomDataControllerInfo, TObject)
  public:
   explicit TkxCustomDataControllerInfo(TkxCustomDataController* ADataController);
   void AfterConstruction() override;

@@ -192,3 +192,6 @@ void TkxCustomDataFieldList::RecountInternal() {
   for (TkxCustomDataField* f : items_)
     if (f->IsInternal()) ++internalCount_;
 }
+
+KL_CLASS_IMPL(TkxCustomDataField)
+KL_CLASS_IMPL(TkxCustomDataFieldList)

@@ -29,7 +29,7 @@ class TkxCustomDataFieldMeta : public TMetaClass {
 using TkxCustomDataFieldClass = const TkxCustomDataFieldMeta*;
 
 class TkxCustomDataField : public TObject {
-  KL_CLASS_META(TkxCustomDataField, TObject, TkxCustomDataFieldMeta)
+  KL_CLASS_META_EXTERN(TkxCustomDataField, TObject, TkxCustomDataFieldMeta)
  public:
   explicit TkxCustomDataField(TkxCustomDataFieldList* AFieldList) : fieldList_(AFieldList) {}
   // Leaves the list (which hands the value definition on to a referring field).
@@ -106,7 +106,7 @@ TkxCustomDataField* TkxCustomDataFieldMeta::Ctor<Base, C>::Create(
 // The fields of a controller: item fields first (positions 0 .. item count
 // - 1), internal fields after them.
 class TkxCustomDataFieldList : public TObject {
-  KL_CLASS(TkxCustomDataFieldList, TObject)
+  KL_CLASS_EXTERN(TkxCustomDataFieldList, TObject)
  public:
   explicit TkxCustomDataFieldList(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}

@@ -219,3 +219,7 @@ void TkxDataFilterCriteria::SetActive(bool Value) {
   active_ = Value;
   Changed();
 }
+
+KL_CLASS_IMPL(TkxDataFilterValueList)
+KL_CLASS_IMPL(TkxDataFilterCriteriaItem)
+KL_CLASS_IMPL(TkxDataFilterCriteria)

@@ -23,7 +23,7 @@ using TkxDataFilterGetValueListEvent =
 // The value list of a column: the fixed entries and the distinct values of
 // the controller's records.
 class TkxDataFilterValueList : public TkxFilterValueList {
-  KL_CLASS(TkxDataFilterValueList, TkxFilterValueList)
+  KL_CLASS_EXTERN(TkxDataFilterValueList, TkxFilterValueList)
  public:
   using TkxFilterValueList::TkxFilterValueList;
   virtual void Load(int AItemIndex);
@@ -47,7 +47,7 @@ using TkxFilterCriteriaClass = const TkxDataFilterCriteriaMeta*;
 
 // A condition on a data field of the controller.
 class TkxDataFilterCriteriaItem : public TkxFilterCriteriaItem {
-  KL_CLASS(TkxDataFilterCriteriaItem, TkxFilterCriteriaItem)
+  KL_CLASS_EXTERN(TkxDataFilterCriteriaItem, TkxFilterCriteriaItem)
  public:
   using TkxFilterCriteriaItem::TkxFilterCriteriaItem;
 
@@ -62,7 +62,7 @@ class TkxDataFilterCriteriaItem : public TkxFilterCriteriaItem {
 };
 
 class TkxDataFilterCriteria : public TkxFilterCriteria {
-  KL_CLASS_META(TkxDataFilterCriteria, TkxFilterCriteria, TkxDataFilterCriteriaMeta)
+  KL_CLASS_META_EXTERN(TkxDataFilterCriteria, TkxFilterCriteria, TkxDataFilterCriteriaMeta)
   KL_PUBLISHED()
  public:
   explicit TkxDataFilterCriteria(TkxCustomDataController* ADataController);

@@ -152,3 +152,8 @@ void TkxSaveObject::Restore(TkxCustomDataController* AController) {
     }
   }
 }
+
+KL_CLASS_IMPL(TkxKeys)
+KL_CLASS_IMPL(TkxSelectedKeys)
+KL_CLASS_IMPL(TkxDetailKeys)
+KL_CLASS_IMPL(TkxSaveObject)

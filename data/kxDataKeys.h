@@ -23,7 +23,7 @@ struct TkxDetailKeyInfo {
 };
 
 class TkxKeys : public TObject {
-  KL_CLASS(TkxKeys, TObject)
+  KL_CLASS_EXTERN(TkxKeys, TObject)
  public:
   ~TkxKeys() override;
   virtual void Restore() {}
@@ -44,7 +44,7 @@ class TkxKeys : public TObject {
 };
 
 class TkxSelectedKeys : public TkxKeys {
-  KL_CLASS(TkxSelectedKeys, TkxKeys)
+  KL_CLASS_EXTERN(TkxSelectedKeys, TkxKeys)
  public:
   void Restore() override;
   void Save() override;
@@ -57,7 +57,7 @@ class TkxSelectedKeys : public TkxKeys {
 };
 
 class TkxDetailKeys : public TkxKeys {
-  KL_CLASS(TkxDetailKeys, TkxKeys)
+  KL_CLASS_EXTERN(TkxDetailKeys, TkxKeys)
  public:
   ~TkxDetailKeys() override;
   void Restore() override;
@@ -71,7 +71,7 @@ class TkxDetailKeys : public TkxKeys {
 };
 
 class TkxSaveObject : public TObject {
-  KL_CLASS(TkxSaveObject, TObject)
+  KL_CLASS_EXTERN(TkxSaveObject, TObject)
  public:
   void AfterConstruction() override;
   ~TkxSaveObject() override;

@@ -126,3 +126,9 @@ AnsiString TkxValueDefRecordReader::GetDisplayText(TkxValueDef* AValueDef) {
 bool TkxValueDefRecordReader::IsInternalValueDef(TkxValueDef* AValueDef) {
   return IsInternalFieldValueDef(AValueDef);
 }
+
+KL_CLASS_IMPL(TkxDataControllerLocateObject)
+KL_CLASS_IMPL(TkxDataControllerKeyLocateObject)
+KL_CLASS_IMPL(TkxDataControllerGroupLocateObject)
+KL_CLASS_IMPL(TkxValueDefUnboundReader)
+KL_CLASS_IMPL(TkxValueDefRecordReader)

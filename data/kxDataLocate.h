@@ -13,7 +13,7 @@ class TkxCustomDataField;
 
 // Finds a record by the values read into an internal record of the controller.
 class TkxDataControllerLocateObject : public TObject {
-  KL_CLASS(TkxDataControllerLocateObject, TObject)
+  KL_CLASS_EXTERN(TkxDataControllerLocateObject, TObject)
  public:
   explicit TkxDataControllerLocateObject(TkxCustomDataController* ADataController);
   ~TkxDataControllerLocateObject() override;
@@ -38,7 +38,7 @@ class TkxDataControllerLocateObject : public TObject {
 
 // Matches the values of a list of key fields.
 class TkxDataControllerKeyLocateObject : public TkxDataControllerLocateObject {
-  KL_CLASS(TkxDataControllerKeyLocateObject, TkxDataControllerLocateObject)
+  KL_CLASS_EXTERN(TkxDataControllerKeyLocateObject, TkxDataControllerLocateObject)
  public:
   using TkxDataControllerLocateObject::TkxDataControllerLocateObject;
   int FindRecordIndex() override;
@@ -50,7 +50,7 @@ class TkxDataControllerKeyLocateObject : public TkxDataControllerLocateObject {
 
 // Matches the grouping values of the first Level + 1 grouping levels.
 class TkxDataControllerGroupLocateObject : public TkxDataControllerLocateObject {
-  KL_CLASS(TkxDataControllerGroupLocateObject, TkxDataControllerLocateObject)
+  KL_CLASS_EXTERN(TkxDataControllerGroupLocateObject, TkxDataControllerLocateObject)
  public:
   explicit TkxDataControllerGroupLocateObject(TkxCustomDataController* ADataController);
   int FindRecordIndex() override;
@@ -71,7 +71,7 @@ class TkxDataControllerGroupLocateObject : public TkxDataControllerLocateObject 
 
 // Loose values, one per value definition.
 class TkxValueDefUnboundReader : public TkxValueDefReader {
-  KL_CLASS(TkxValueDefUnboundReader, TkxValueDefReader)
+  KL_CLASS_EXTERN(TkxValueDefUnboundReader, TkxValueDefReader)
  public:
   ~TkxValueDefUnboundReader() override;
   // Stores a copy of AValue for AValueDef.
@@ -89,7 +89,7 @@ class TkxValueDefUnboundReader : public TkxValueDefReader {
 
 // The values of one record of the controller.
 class TkxValueDefRecordReader : public TkxValueDefReader {
-  KL_CLASS(TkxValueDefRecordReader, TkxValueDefReader)
+  KL_CLASS_EXTERN(TkxValueDefRecordReader, TkxValueDefReader)
  public:
   TkxValueDefRecordReader(TkxCustomDataController* ADataController, int ARecordIndex)
       : dataController_(ADataController), recordIndex_(ARecordIndex) {}

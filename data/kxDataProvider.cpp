@@ -516,3 +516,6 @@ void TkxCustomDataProvider::SetCustomDataSource(TkxCustomDataSource* ASource) {
     customDataSource_->SetOwnerProvider(this);
   if (!dataController_->IsDestroying()) dataController_->UpdateStructure();
 }
+
+KL_CLASS_IMPL(TkxCustomDataSource)
+KL_CLASS_IMPL(TkxCustomDataProvider)

@@ -19,7 +19,7 @@ inline constexpr int NoEditingRecord = -2147483647;
 // A record source of the program's own kind: the controller stores one handle
 // per record (in its key data field) and asks the source for the values.
 class TkxCustomDataSource : public TObject {
-  KL_CLASS(TkxCustomDataSource, TObject)
+  KL_CLASS_EXTERN(TkxCustomDataSource, TObject)
  public:
   using TRecordHandle = intptr_t;
   using TItemHandle = intptr_t;
@@ -100,7 +100,7 @@ class TkxCustomDataProviderMeta : public TMetaClass {
 using TkxCustomDataProviderClass = const TkxCustomDataProviderMeta*;
 
 class TkxCustomDataProvider : public TObject {
-  KL_CLASS_META(TkxCustomDataProvider, TObject, TkxCustomDataProviderMeta)
+  KL_CLASS_META_EXTERN(TkxCustomDataProvider, TObject, TkxCustomDataProviderMeta)
  public:
   explicit TkxCustomDataProvider(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}

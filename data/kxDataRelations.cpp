@@ -256,3 +256,8 @@ bool TkxCustomDataRelationList::ResetDetail(int ARecordIndex, int ARelationIndex
   detail->FreeLinkObjects(ARelationIndex);
   return true;
 }
+
+KL_CLASS_IMPL(TkxCustomDataRelation)
+KL_CLASS_IMPL(TkxDetailInfoObject)
+KL_CLASS_IMPL(TkxDetailObject)
+KL_CLASS_IMPL(TkxCustomDataRelationList)

@@ -37,7 +37,7 @@ class TkxCustomDataRelationMeta : public TMetaClass {
 using TkxCustomDataRelationClass = const TkxCustomDataRelationMeta*;
 
 class TkxCustomDataRelation : public TObject {
-  KL_CLASS_META(TkxCustomDataRelation, TObject, TkxCustomDataRelationMeta)
+  KL_CLASS_META_EXTERN(TkxCustomDataRelation, TObject, TkxCustomDataRelationMeta)
  public:
   // Stores the item and joins the list.
   TkxCustomDataRelation(TkxCustomDataRelationList* ARelationList, TObject* AItem);
@@ -65,7 +65,7 @@ class TkxCustomDataRelation : public TObject {
 
 // What a relation keeps for one master record.
 class TkxDetailInfoObject : public TObject {
-  KL_CLASS(TkxDetailInfoObject, TObject)
+  KL_CLASS_EXTERN(TkxDetailInfoObject, TObject)
  public:
   ~TkxDetailInfoObject() override;
   TObject* LinkObject = nullptr;  // owned
@@ -75,7 +75,7 @@ class TkxDetailInfoObject : public TObject {
 
 // The detail state of one master record.
 class TkxDetailObject : public TObject {
-  KL_CLASS(TkxDetailObject, TObject)
+  KL_CLASS_EXTERN(TkxDetailObject, TObject)
  public:
   ~TkxDetailObject() override;
   // Grows or shrinks the info slots; keeps the active relation in range.
@@ -94,7 +94,7 @@ class TkxDetailObject : public TObject {
 };
 
 class TkxCustomDataRelationList : public TObject {
-  KL_CLASS(TkxCustomDataRelationList, TObject)
+  KL_CLASS_EXTERN(TkxCustomDataRelationList, TObject)
  public:
   explicit TkxCustomDataRelationList(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}

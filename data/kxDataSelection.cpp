@@ -91,3 +91,6 @@ void TkxDataSelection::Sort() {
                      return a.RowIndex < b.RowIndex;
                    });
 }
+
+KL_CLASS_IMPL(TkxDataFocusingInfo)
+KL_CLASS_IMPL(TkxDataSelection)

@@ -10,7 +10,7 @@ class TkxCustomDataController;
 
 // A snapshot of the focus: the focused row, its level and its record.
 class TkxDataFocusingInfo : public TObject {
-  KL_CLASS(TkxDataFocusingInfo, TObject)
+  KL_CLASS_EXTERN(TkxDataFocusingInfo, TObject)
  public:
   // Level, PrevRecordIndex, RecordIndex and RowIndex; both flags cleared.
   void Assign(const TkxDataFocusingInfo* ASource);
@@ -54,7 +54,7 @@ using TkxDataSelectionClass = const TkxDataSelectionMeta*;
 
 // The selected rows of a multi-select controller, kept sorted by row.
 class TkxDataSelection : public TObject {
-  KL_CLASS_META(TkxDataSelection, TObject, TkxDataSelectionMeta)
+  KL_CLASS_META_EXTERN(TkxDataSelection, TObject, TkxDataSelectionMeta)
  public:
   explicit TkxDataSelection(TkxCustomDataController* ADataController)
       : dataController_(ADataController) {}

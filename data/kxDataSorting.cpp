@@ -247,3 +247,8 @@ void TkxDataExpandingInfos::Clear() {
   saveMode_ = 0;
   saved_ = false;
 }
+
+KL_CLASS_IMPL(TkxSortingFieldList)
+KL_CLASS_IMPL(TkxGroupingFieldList)
+KL_CLASS_IMPL(TkxDataGroups)
+KL_CLASS_IMPL(TkxDataExpandingInfos)

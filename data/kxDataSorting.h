@@ -20,7 +20,7 @@ struct TkxDataSortInfo {
 
 // An ordered list of sort entries; every change calls OnChanged.
 class TkxSortingFieldList : public TObject {
-  KL_CLASS(TkxSortingFieldList, TObject)
+  KL_CLASS_EXTERN(TkxSortingFieldList, TObject)
  public:
   // A present field takes the order (soNone removes it); an absent one is
   // appended unless the order is soNone.
@@ -57,7 +57,7 @@ class TkxSortingFieldList : public TObject {
 
 // A grouping order: a grouped field is always sorted.
 class TkxGroupingFieldList : public TkxSortingFieldList {
-  KL_CLASS(TkxGroupingFieldList, TkxSortingFieldList)
+  KL_CLASS_EXTERN(TkxGroupingFieldList, TkxSortingFieldList)
  public:
   void ChangeSorting(TkxCustomDataField* AField, TkxDataSortOrder ASortOrder) override;
   // Every entry takes the order its field has in ASortingList (ascending when absent).
@@ -83,7 +83,7 @@ struct TkxDataGroupInfo {
 // The groups of the current rows, depth first (each group followed by its
 // subgroups), with the grouping fields they were built for.
 class TkxDataGroups : public TObject {
-  KL_CLASS(TkxDataGroups, TObject)
+  KL_CLASS_EXTERN(TkxDataGroups, TObject)
  public:
   void Clear();
   void SetFields(const std::vector<TkxCustomDataField*>& AFields) { fields_ = AFields; }
@@ -147,7 +147,7 @@ struct TkxDataExpandingInfo {
 
 // Group states saved at the start of a rebuild and restored at its end.
 class TkxDataExpandingInfos : public TObject {
-  KL_CLASS(TkxDataExpandingInfos, TObject)
+  KL_CLASS_EXTERN(TkxDataExpandingInfos, TObject)
  public:
   // Raises "Item already exists" for a field added twice.
   void AddField(TkxCustomDataField* AField);

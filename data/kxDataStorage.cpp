@@ -554,3 +554,11 @@ const TkxLookupItem& TkxLookupList::Items(int Index) const {
   if (Index < 0 || Index >= Count()) TList::Error(SListIndexError, Index);
   return items_[Index];
 }
+
+KL_CLASS_IMPL(TkxValueDef)
+KL_CLASS_IMPL(TkxInternalValueDef)
+KL_CLASS_IMPL(TkxValueDefs)
+KL_CLASS_IMPL(TkxInternalValueDefs)
+KL_CLASS_IMPL(TkxValueDefReader)
+KL_CLASS_IMPL(TkxDataStorage)
+KL_CLASS_IMPL(TkxLookupList)

@@ -42,7 +42,7 @@ using TkxRecordBuffer = uint8_t*;
 
 // One value of one type in every record of a definition list.
 class TkxValueDef : public TPersistent {
-  KL_CLASS_META(TkxValueDef, TPersistent, TkxValueDefMeta)
+  KL_CLASS_META_EXTERN(TkxValueDef, TPersistent, TkxValueDefMeta)
  public:
   TkxValueDef(TkxValueDefs* AOwner, TkxValueTypeClass AValueTypeClass)
       : owner_(AOwner), valueTypeClass_(AValueTypeClass) {}
@@ -117,7 +117,7 @@ TkxValueDef* TkxValueDefMeta::Ctor<Base, C>::Create(TkxValueDefs* AOwner,
 // The twin of a definition in the internal records: always stored; its link
 // is the definition it shadows.
 class TkxInternalValueDef : public TkxValueDef {
-  KL_CLASS(TkxInternalValueDef, TkxValueDef)
+  KL_CLASS_EXTERN(TkxInternalValueDef, TkxValueDef)
  public:
   using TkxValueDef::TkxValueDef;
   // The data field of the shadowed definition, or nil.
@@ -128,7 +128,7 @@ class TkxInternalValueDef : public TkxValueDef {
 
 // An ordered list of definitions and the record layout they make.
 class TkxValueDefs : public TObject {
-  KL_CLASS(TkxValueDefs, TObject)
+  KL_CLASS_EXTERN(TkxValueDefs, TObject)
  public:
   explicit TkxValueDefs(TkxDataStorage* ADataStorage) : dataStorage_(ADataStorage) {}
   ~TkxValueDefs() override;
@@ -166,7 +166,7 @@ class TkxValueDefs : public TObject {
 };
 
 class TkxInternalValueDefs : public TkxValueDefs {
-  KL_CLASS(TkxInternalValueDefs, TkxValueDefs)
+  KL_CLASS_EXTERN(TkxInternalValueDefs, TkxValueDefs)
  public:
   using TkxValueDefs::TkxValueDefs;
   // The twin of AValueDef (searching from the last), or nil.
@@ -179,7 +179,7 @@ class TkxInternalValueDefs : public TkxValueDefs {
 
 // The source a record is filled from.
 class TkxValueDefReader : public TObject {
-  KL_CLASS(TkxValueDefReader, TObject)
+  KL_CLASS_EXTERN(TkxValueDefReader, TObject)
  public:
   TkxValueDefReader() = default;
   virtual AnsiString GetDisplayText(TkxValueDef* AValueDef) {
@@ -198,7 +198,7 @@ class TkxValueDefReader : public TObject {
 using TkxValueDefReaderClass = TClass;
 
 class TkxDataStorage : public TObject {
-  KL_CLASS(TkxDataStorage, TObject)
+  KL_CLASS_EXTERN(TkxDataStorage, TObject)
  public:
   TkxDataStorage();
   ~TkxDataStorage() override;
@@ -297,7 +297,7 @@ struct TkxLookupItem {
 };
 
 class TkxLookupList : public TObject {
-  KL_CLASS(TkxLookupList, TObject)
+  KL_CLASS_EXTERN(TkxLookupList, TObject)
  public:
   // Binary search with VarCompare: true with the index of an equal item, or
   // false with the index where Value belongs (0 for an empty list).

@@ -744,3 +744,14 @@ const TPropTable& TkxDataSummary::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomDataSummaryItem)
+KL_CLASS_IMPL(TkxDataSummaryItem)
+KL_CLASS_IMPL(TkxDataSummaryItems)
+KL_CLASS_IMPL(TkxDataFooterSummaryItems)
+KL_CLASS_IMPL(TkxDataGroupSummaryItems)
+KL_CLASS_IMPL(TkxDataSummaryGroupItemLink)
+KL_CLASS_IMPL(TkxDataSummaryGroupItemLinks)
+KL_CLASS_IMPL(TkxDataSummaryGroup)
+KL_CLASS_IMPL(TkxDataSummaryGroups)
+KL_CLASS_IMPL(TkxDataSummary)

@@ -48,7 +48,7 @@ using TkxAfterSummaryEvent = TEvent<void(TkxDataSummary* ASender)>;
 
 // A summary item or group link: one data field of the controller.
 class TkxCustomDataSummaryItem : public TCollectionItem {
-  KL_CLASS(TkxCustomDataSummaryItem, TCollectionItem)
+  KL_CLASS_EXTERN(TkxCustomDataSummaryItem, TCollectionItem)
  public:
   using TCollectionItem::TCollectionItem;
   void Assign(TPersistent* Source) override;
@@ -68,7 +68,7 @@ class TkxCustomDataSummaryItem : public TCollectionItem {
 };
 
 class TkxDataSummaryItem : public TkxCustomDataSummaryItem {
-  KL_CLASS_META(TkxDataSummaryItem, TkxCustomDataSummaryItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxDataSummaryItem, TkxCustomDataSummaryItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   using TkxCustomDataSummaryItem::TkxCustomDataSummaryItem;
@@ -104,7 +104,7 @@ class TkxDataSummaryItem : public TkxCustomDataSummaryItem {
 };
 
 class TkxDataSummaryItems : public TOwnedCollection {
-  KL_CLASS(TkxDataSummaryItems, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxDataSummaryItems, TOwnedCollection)
  public:
   TkxDataSummaryItems(TkxDataSummary* ASummary, TCollectionItemClass AItemClass);
   virtual TkxSummaryPosition GetItemPosition(TkxDataSummaryItem* AItem);
@@ -137,7 +137,7 @@ class TkxDataSummaryItems : public TOwnedCollection {
 
 // Every item sits in the footer.
 class TkxDataFooterSummaryItems : public TkxDataSummaryItems {
-  KL_CLASS(TkxDataFooterSummaryItems, TkxDataSummaryItems)
+  KL_CLASS_EXTERN(TkxDataFooterSummaryItems, TkxDataSummaryItems)
  public:
   using TkxDataSummaryItems::TkxDataSummaryItems;
   TkxSummaryPosition GetItemPosition(TkxDataSummaryItem* AItem) override;
@@ -146,7 +146,7 @@ class TkxDataFooterSummaryItems : public TkxDataSummaryItems {
 
 // The items of group rows, with the texts their joined values are wrapped in.
 class TkxDataGroupSummaryItems : public TkxDataSummaryItems {
-  KL_CLASS_META(TkxDataGroupSummaryItems, TkxDataSummaryItems, TPublishedMeta<TMetaClass>)
+  KL_CLASS_META_EXTERN(TkxDataGroupSummaryItems, TkxDataSummaryItems, TPublishedMeta<TMetaClass>)
   KL_PUBLISHED()
  public:
   TkxDataGroupSummaryItems(TkxDataSummary* ASummary, TCollectionItemClass AItemClass,
@@ -179,7 +179,7 @@ class TkxDataGroupSummaryItems : public TkxDataSummaryItems {
 
 // Ties an item to a summary group; an item belongs to one group at most.
 class TkxDataSummaryGroupItemLink : public TkxCustomDataSummaryItem {
-  KL_CLASS(TkxDataSummaryGroupItemLink, TkxCustomDataSummaryItem)
+  KL_CLASS_EXTERN(TkxDataSummaryGroupItemLink, TkxCustomDataSummaryItem)
  public:
   using TkxCustomDataSummaryItem::TkxCustomDataSummaryItem;
   TkxCustomDataController* GetDataController() override;
@@ -188,7 +188,7 @@ class TkxDataSummaryGroupItemLink : public TkxCustomDataSummaryItem {
 };
 
 class TkxDataSummaryGroupItemLinks : public TOwnedCollection {
-  KL_CLASS(TkxDataSummaryGroupItemLinks, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxDataSummaryGroupItemLinks, TOwnedCollection)
  public:
   TkxDataSummaryGroupItemLinks(TkxDataSummaryGroup* AGroup, TCollectionItemClass AItemClass);
   TkxDataSummaryGroupItemLink* Add() {
@@ -208,7 +208,7 @@ class TkxDataSummaryGroupItemLinks : public TOwnedCollection {
 };
 
 class TkxDataSummaryGroup : public TCollectionItem {
-  KL_CLASS_META(TkxDataSummaryGroup, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxDataSummaryGroup, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxDataSummaryGroup(TCollection* Collection);
@@ -226,7 +226,7 @@ class TkxDataSummaryGroup : public TCollectionItem {
 };
 
 class TkxDataSummaryGroups : public TOwnedCollection {
-  KL_CLASS(TkxDataSummaryGroups, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxDataSummaryGroups, TOwnedCollection)
  public:
   explicit TkxDataSummaryGroups(TkxDataSummary* ASummary);
   TkxDataSummaryGroup* Add() { return static_cast<TkxDataSummaryGroup*>(TCollection::Add()); }
@@ -259,7 +259,7 @@ class TkxDataSummaryMeta : public TPublishedMeta<TMetaClass> {
 using TkxDataSummaryClass = const TkxDataSummaryMeta*;
 
 class TkxDataSummary : public TPersistent {
-  KL_CLASS_META(TkxDataSummary, TPersistent, TkxDataSummaryMeta)
+  KL_CLASS_META_EXTERN(TkxDataSummary, TPersistent, TkxDataSummaryMeta)
   KL_PUBLISHED()
  public:
   explicit TkxDataSummary(TkxCustomDataController* ADataController)

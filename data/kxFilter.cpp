@@ -1268,3 +1268,11 @@ const TPropTable& TFilterWrapper::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxFilterOperator)
+KL_CLASS_IMPL(TkxCustomFilterCriteriaItem)
+KL_CLASS_IMPL(TkxFilterCriteriaItemList)
+KL_CLASS_IMPL(TkxFilterCriteriaItem)
+KL_CLASS_IMPL(TkxFilterValueList)
+KL_CLASS_IMPL(TkxFilterCriteria)
+KL_CLASS_IMPL(TFilterWrapper)

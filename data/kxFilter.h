@@ -115,7 +115,7 @@ using TkxFilterOperatorClass = const TkxFilterOperatorMeta*;
 // and the texts of its operand. D and V are the record value and the operand,
 // both after the criteria's PrepareCompareValue.
 class TkxFilterOperator : public TObject {
-  KL_CLASS_META(TkxFilterOperator, TObject, TkxFilterOperatorMeta)
+  KL_CLASS_META_EXTERN(TkxFilterOperator, TObject, TkxFilterOperatorMeta)
  public:
   explicit TkxFilterOperator(TkxFilterCriteriaItem* ACriteriaItem) : criteriaItem_(ACriteriaItem) {}
 
@@ -413,7 +413,7 @@ TkxFilterOperatorClass GetFilterOperatorClassOfKind(int AKind);
 // Tree entries
 
 class TkxCustomFilterCriteriaItem : public TObject {
-  KL_CLASS(TkxCustomFilterCriteriaItem, TObject)
+  KL_CLASS_EXTERN(TkxCustomFilterCriteriaItem, TObject)
  public:
   explicit TkxCustomFilterCriteriaItem(TkxFilterCriteriaItemList* AParent) : parent_(AParent) {}
   // Leaves the parent list, which reports a change.
@@ -437,7 +437,7 @@ class TkxCustomFilterCriteriaItem : public TObject {
 };
 
 class TkxFilterCriteriaItemList : public TkxCustomFilterCriteriaItem {
-  KL_CLASS(TkxFilterCriteriaItemList, TkxCustomFilterCriteriaItem)
+  KL_CLASS_EXTERN(TkxFilterCriteriaItemList, TkxCustomFilterCriteriaItem)
  public:
   TkxFilterCriteriaItemList(TkxFilterCriteriaItemList* AParent,
                             TkxFilterBoolOperatorKind ABoolOperatorKind)
@@ -493,7 +493,7 @@ using TkxFilterCriteriaItemClass = const TkxFilterCriteriaItemMeta*;
 
 // One condition.
 class TkxFilterCriteriaItem : public TkxCustomFilterCriteriaItem {
-  KL_CLASS_META(TkxFilterCriteriaItem, TkxCustomFilterCriteriaItem, TkxFilterCriteriaItemMeta)
+  KL_CLASS_META_EXTERN(TkxFilterCriteriaItem, TkxCustomFilterCriteriaItem, TkxFilterCriteriaItemMeta)
  public:
   TkxFilterCriteriaItem(TkxFilterCriteriaItemList* AParent, TObject* AItemLink,
                         TkxFilterOperatorKind AOperatorKind, const Variant& AValue,
@@ -596,7 +596,7 @@ using TkxFilterValueListClass = const TkxFilterValueListMeta*;
 // fixed entries, then the distinct values, sorted, each with its text; top
 // entries and their separator stand above everything.
 class TkxFilterValueList : public TObject {
-  KL_CLASS_META(TkxFilterValueList, TObject, TkxFilterValueListMeta)
+  KL_CLASS_META_EXTERN(TkxFilterValueList, TObject, TkxFilterValueListMeta)
  public:
   explicit TkxFilterValueList(TkxFilterCriteria* ACriteria) : criteria_(ACriteria) {}
   ~TkxFilterValueList() override { Clear(); }
@@ -648,7 +648,7 @@ TkxFilterValueList* TkxFilterValueListMeta::Ctor<Base, C>::Create(
 // The criteria
 
 class TkxFilterCriteria : public TPersistent {
-  KL_CLASS_META(TkxFilterCriteria, TPersistent, TPublishedMeta<TMetaClass>)
+  KL_CLASS_META_EXTERN(TkxFilterCriteria, TPersistent, TPublishedMeta<TMetaClass>)
   KL_PUBLISHED()
  public:
   TkxFilterCriteria();
@@ -784,7 +784,7 @@ class TkxFilterCriteria : public TPersistent {
 // The component whose stream carries a criteria in a ".flt" file: one
 // published property, Filter, referring to the criteria.
 class TFilterWrapper : public TComponent {
-  KL_CLASS_META(TFilterWrapper, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TFilterWrapper, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   TFilterWrapper(TComponent* AOwner, TkxFilterCriteria* AFilter)

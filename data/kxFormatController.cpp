@@ -213,3 +213,5 @@ void TkxFormatController::WndProc(TMessage& Message) {
     if (Application) Application->HandleException(this);
   }
 }
+
+KL_CLASS_IMPL(TkxFormatController)

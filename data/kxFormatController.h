@@ -17,7 +17,7 @@ class IkxFormatControllerListener {
 };
 
 class TkxFormatController : public TObject {
-  KL_CLASS(TkxFormatController, TObject)
+  KL_CLASS_EXTERN(TkxFormatController, TObject)
  public:
   TkxFormatController() = default;
   void AfterConstruction() override;

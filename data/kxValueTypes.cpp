@@ -441,3 +441,6 @@ void UnregisterValueTypes() {
   for (const TkxValueTypeClass* t = StandardValueTypes(); *t; ++t) classList->Unregister(*t);
   FreeAndNil(classList);
 }
+
+KL_CLASS_IMPL(TkxValueType)
+KL_CLASS_IMPL(TkxValueTypeClassList)

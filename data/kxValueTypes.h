@@ -51,7 +51,7 @@ class TkxValueTypeMeta : public TMetaClass {
 using TkxValueTypeClass = const TkxValueTypeMeta*;
 
 class TkxValueType : public TObject {
-  KL_CLASS_META(TkxValueType, TObject, TkxValueTypeMeta)
+  KL_CLASS_META_EXTERN(TkxValueType, TObject, TkxValueTypeMeta)
 };
 
 // Declares a value type class whose class-level operations are its metaclass's.
@@ -165,7 +165,7 @@ KX_VALUE_TYPE(TkxObjectValueType, TkxIntegerValueType)
 
 // The value type classes known to the program: each once, in registration order.
 class TkxValueTypeClassList : public TObject {
-  KL_CLASS(TkxValueTypeClassList, TObject)
+  KL_CLASS_EXTERN(TkxValueTypeClassList, TObject)
  public:
   void Register(TkxValueTypeClass AValueTypeClass);
   void Unregister(TkxValueTypeClass AValueTypeClass);

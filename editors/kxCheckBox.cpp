@@ -898,3 +898,12 @@ void TkxCheckBoxActionLink::SetCaption(const AnsiString& Value) {
 void TkxCheckBoxActionLink::SetChecked(bool Value) {
   if (checkBox_ && IsCheckedLinked()) checkBox_->SetCheckedByAction(Value);
 }
+
+KL_CLASS_IMPL(TkxCheckEditPropertiesValues)
+KL_CLASS_IMPL(TkxCheckBoxStyle)
+KL_CLASS_IMPL(TkxCustomCheckBoxViewData)
+KL_CLASS_IMPL(TkxCustomCheckBoxProperties)
+KL_CLASS_IMPL(TkxCheckBoxProperties)
+KL_CLASS_IMPL(TkxCustomCheckBox)
+KL_CLASS_IMPL(TkxCheckBox)
+KL_CLASS_IMPL(TkxCheckBoxActionLink)

@@ -15,7 +15,7 @@ class TkxCustomCheckBox;
 // TkxCheckEditPropertiesValues
 
 class TkxCheckEditPropertiesValues : public TkxCustomEditPropertiesValues {
-  KL_CLASS(TkxCheckEditPropertiesValues, TkxCustomEditPropertiesValues)
+  KL_CLASS_EXTERN(TkxCheckEditPropertiesValues, TkxCustomEditPropertiesValues)
  public:
   TkxCheckEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -29,7 +29,7 @@ class TkxCheckEditPropertiesValues : public TkxCustomEditPropertiesValues {
 // TkxCheckBoxStyle
 
 class TkxCheckBoxStyle : public TkxCustomEditStyle {
-  KL_CLASS_META(TkxCheckBoxStyle, TkxCustomEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxCheckBoxStyle, TkxCustomEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
  public:
   using TkxCustomEditStyle::TkxCustomEditStyle;
   TColor DefaultColor() override { return clBtnFace; }
@@ -41,7 +41,7 @@ class TkxCheckBoxStyle : public TkxCustomEditStyle {
 // TkxCustomCheckBoxViewData
 
 class TkxCustomCheckBoxViewData : public TkxCustomEditViewData {
-  KL_CLASS(TkxCustomCheckBoxViewData, TkxCustomEditViewData)
+  KL_CLASS_EXTERN(TkxCustomCheckBoxViewData, TkxCustomEditViewData)
  public:
   using TkxCustomEditViewData::TkxCustomEditViewData;
 
@@ -71,7 +71,7 @@ class TkxCustomCheckBoxViewData : public TkxCustomEditViewData {
 // TkxCustomCheckBoxProperties
 
 class TkxCustomCheckBoxProperties : public TkxCustomEditProperties {
-  KL_CLASS(TkxCustomCheckBoxProperties, TkxCustomEditProperties)
+  KL_CLASS_EXTERN(TkxCustomCheckBoxProperties, TkxCustomEditProperties)
  public:
   explicit TkxCustomCheckBoxProperties(TPersistent* AOwner);
   ~TkxCustomCheckBoxProperties() override;
@@ -195,7 +195,7 @@ class TkxCustomCheckBoxProperties : public TkxCustomEditProperties {
 // TkxCheckBoxProperties
 
 class TkxCheckBoxProperties : public TkxCustomCheckBoxProperties {
-  KL_CLASS_META(TkxCheckBoxProperties, TkxCustomCheckBoxProperties,
+  KL_CLASS_META_EXTERN(TkxCheckBoxProperties, TkxCustomCheckBoxProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -206,7 +206,7 @@ class TkxCheckBoxProperties : public TkxCustomCheckBoxProperties {
 // TkxCustomCheckBox
 
 class TkxCustomCheckBox : public TkxCustomEdit {
-  KL_CLASS(TkxCustomCheckBox, TkxCustomEdit)
+  KL_CLASS_EXTERN(TkxCustomCheckBox, TkxCustomEdit)
  public:
   explicit TkxCustomCheckBox(TComponent* AOwner, bool AIsInplace = false);
   void AfterConstruction() override;
@@ -289,7 +289,7 @@ class TkxCustomCheckBox : public TkxCustomEdit {
 // TkxCheckBox
 
 class TkxCheckBox : public TkxCustomCheckBox {
-  KL_CLASS_META(TkxCheckBox, TkxCustomCheckBox, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxCheckBox, TkxCustomCheckBox, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomCheckBox::TkxCustomCheckBox;
@@ -303,7 +303,7 @@ class TkxCheckBox : public TkxCustomCheckBox {
 // TkxCheckBoxActionLink
 
 class TkxCheckBoxActionLink : public TWinControlActionLink {
-  KL_CLASS(TkxCheckBoxActionLink, TWinControlActionLink)
+  KL_CLASS_EXTERN(TkxCheckBoxActionLink, TWinControlActionLink)
  public:
   TkxCheckBoxActionLink() = default;
   ~TkxCheckBoxActionLink() override;

@@ -548,3 +548,13 @@ void InitializeComboBox() {
 
 // Nothing is unregistered: the editors' unit frees the whole registry.
 const TUnitEntry kxComboBoxUnit{"kxComboBox", InitializeComboBox, nullptr};
+
+KL_CLASS_IMPL(TkxCustomComboBoxProperties)
+KL_CLASS_IMPL(TkxComboBoxProperties)
+KL_CLASS_IMPL(TkxCustomComboBoxViewData)
+KL_CLASS_IMPL(TkxComboBoxListBox)
+KL_CLASS_IMPL(TkxComboBoxLookupData)
+KL_CLASS_IMPL(TkxComboBoxPopupWindow)
+KL_CLASS_IMPL(TkxCustomComboBoxInnerEdit)
+KL_CLASS_IMPL(TkxCustomComboBox)
+KL_CLASS_IMPL(TkxComboBox)

@@ -26,7 +26,7 @@ using TkxEditMeasureItemEvent =
 // TkxCustomComboBoxProperties
 
 class TkxCustomComboBoxProperties : public TkxCustomDropDownEditProperties {
-  KL_CLASS(TkxCustomComboBoxProperties, TkxCustomDropDownEditProperties)
+  KL_CLASS_EXTERN(TkxCustomComboBoxProperties, TkxCustomDropDownEditProperties)
  public:
   explicit TkxCustomComboBoxProperties(TPersistent* AOwner);
 
@@ -71,7 +71,7 @@ class TkxCustomComboBoxProperties : public TkxCustomDropDownEditProperties {
 };
 
 class TkxComboBoxProperties : public TkxCustomComboBoxProperties {
-  KL_CLASS_META(TkxComboBoxProperties, TkxCustomComboBoxProperties,
+  KL_CLASS_META_EXTERN(TkxComboBoxProperties, TkxCustomComboBoxProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -87,7 +87,7 @@ class TkxComboBoxProperties : public TkxCustomComboBoxProperties {
 // TkxCustomComboBoxViewData
 
 class TkxCustomComboBoxViewData : public TkxCustomDropDownEditViewData {
-  KL_CLASS(TkxCustomComboBoxViewData, TkxCustomDropDownEditViewData)
+  KL_CLASS_EXTERN(TkxCustomComboBoxViewData, TkxCustomDropDownEditViewData)
  public:
   using TkxCustomDropDownEditViewData::TkxCustomDropDownEditViewData;
   bool IsComboBoxStyle() override { return true; }
@@ -100,7 +100,7 @@ class TkxCustomComboBoxViewData : public TkxCustomDropDownEditViewData {
 // properties' events, the row under the released mouse chosen with
 // acceptance. Its combo box is the popup window's owner control.
 class TkxComboBoxListBox : public TkxCustomEditListBox {
-  KL_CLASS(TkxComboBoxListBox, TkxCustomEditListBox)
+  KL_CLASS_EXTERN(TkxComboBoxListBox, TkxCustomEditListBox)
  public:
   explicit TkxComboBoxListBox(TComponent* AOwner);
 
@@ -138,7 +138,7 @@ class TkxComboBoxListBox : public TkxCustomEditListBox {
 // TkxComboBoxLookupData
 
 class TkxComboBoxLookupData : public TkxCustomTextEditLookupData {
-  KL_CLASS(TkxComboBoxLookupData, TkxCustomTextEditLookupData)
+  KL_CLASS_EXTERN(TkxComboBoxLookupData, TkxCustomTextEditLookupData)
  public:
   using TkxCustomTextEditLookupData::TkxCustomTextEditLookupData;
 
@@ -158,7 +158,7 @@ class TkxComboBoxLookupData : public TkxCustomTextEditLookupData {
 // TkxComboBoxPopupWindow
 
 class TkxComboBoxPopupWindow : public TkxCustomEditPopupWindow {
-  KL_CLASS_META(TkxComboBoxPopupWindow, TkxCustomEditPopupWindow, TkxCustomEditPopupWindowMeta)
+  KL_CLASS_META_EXTERN(TkxComboBoxPopupWindow, TkxCustomEditPopupWindow, TkxCustomEditPopupWindowMeta)
  public:
   using TkxCustomEditPopupWindow::TkxCustomEditPopupWindow;
   // A size the user gave stays; else the list's size or the set size.
@@ -169,7 +169,7 @@ class TkxComboBoxPopupWindow : public TkxCustomEditPopupWindow {
 // TkxCustomComboBoxInnerEdit
 
 class TkxCustomComboBoxInnerEdit : public TkxCustomDropDownInnerEdit {
-  KL_CLASS(TkxCustomComboBoxInnerEdit, TkxCustomDropDownInnerEdit)
+  KL_CLASS_EXTERN(TkxCustomComboBoxInnerEdit, TkxCustomDropDownInnerEdit)
  public:
   using TkxCustomDropDownInnerEdit::TkxCustomDropDownInnerEdit;
 
@@ -183,7 +183,7 @@ class TkxCustomComboBoxInnerEdit : public TkxCustomDropDownInnerEdit {
 // TkxCustomComboBox
 
 class TkxCustomComboBox : public TkxCustomDropDownEdit {
-  KL_CLASS(TkxCustomComboBox, TkxCustomDropDownEdit)
+  KL_CLASS_EXTERN(TkxCustomComboBox, TkxCustomDropDownEdit)
  public:
   explicit TkxCustomComboBox(TComponent* AOwner, bool AIsInplace = false);
 
@@ -225,7 +225,7 @@ class TkxCustomComboBox : public TkxCustomDropDownEdit {
 };
 
 class TkxComboBox : public TkxCustomComboBox {
-  KL_CLASS(TkxComboBox, TkxCustomComboBox)
+  KL_CLASS_EXTERN(TkxComboBox, TkxCustomComboBox)
   KL_PUBLISHED()
  public:
   using TkxCustomComboBox::TkxCustomComboBox;

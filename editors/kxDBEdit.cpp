@@ -71,3 +71,7 @@ const TPropTable& TkxDBSpinEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxDBTextEdit)
+KL_CLASS_IMPL(TkxDBCheckBox)
+KL_CLASS_IMPL(TkxDBSpinEdit)

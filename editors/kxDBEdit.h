@@ -13,7 +13,7 @@
 bool AnswerDataLinkMessage(TkxCustomEdit* AEdit, TMessage& Message);
 
 class TkxDBTextEdit : public TkxCustomTextEdit {
-  KL_CLASS(TkxDBTextEdit, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxDBTextEdit, TkxCustomTextEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomTextEdit::TkxCustomTextEdit;
@@ -31,7 +31,7 @@ class TkxDBTextEdit : public TkxCustomTextEdit {
 };
 
 class TkxDBCheckBox : public TkxCustomCheckBox {
-  KL_CLASS(TkxDBCheckBox, TkxCustomCheckBox)
+  KL_CLASS_EXTERN(TkxDBCheckBox, TkxCustomCheckBox)
   KL_PUBLISHED()
  public:
   using TkxCustomCheckBox::TkxCustomCheckBox;
@@ -54,7 +54,7 @@ class TkxDBCheckBox : public TkxCustomCheckBox {
 };
 
 class TkxDBSpinEdit : public TkxCustomSpinEdit {
-  KL_CLASS(TkxDBSpinEdit, TkxCustomSpinEdit)
+  KL_CLASS_EXTERN(TkxDBSpinEdit, TkxCustomSpinEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomSpinEdit::TkxCustomSpinEdit;

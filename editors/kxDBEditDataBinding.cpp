@@ -546,3 +546,8 @@ const TPropTable& TkxDBEditDataBinding::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomDBEditDefaultValuesProvider)
+KL_CLASS_IMPL(TkxEditFieldDataLink)
+KL_CLASS_IMPL(TkxDBEditDataBinding)
+KL_CLASS_IMPL(TkxDBTextEditDataBinding)

@@ -16,7 +16,7 @@ class TkxDBEditDataBinding;
 // Answers from the bound field; without data (no field, no dataset, or a
 // closed one) the neutral answers of the table below hold.
 class TkxCustomDBEditDefaultValuesProvider : public TkxCustomEditDefaultValuesProvider {
-  KL_CLASS(TkxCustomDBEditDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
+  KL_CLASS_EXTERN(TkxCustomDBEditDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
  public:
   explicit TkxCustomDBEditDefaultValuesProvider(TPersistent* AOwner);
   ~TkxCustomDBEditDefaultValuesProvider() override;
@@ -61,7 +61,7 @@ class TkxCustomDBEditDefaultValuesProvider : public TkxCustomEditDefaultValuesPr
 // whether the field is being edited through it and whether the editor changed
 // the value since the last write or refresh.
 class TkxEditFieldDataLink : public TDataLink {
-  KL_CLASS(TkxEditFieldDataLink, TDataLink)
+  KL_CLASS_EXTERN(TkxEditFieldDataLink, TDataLink)
  public:
   explicit TkxEditFieldDataLink(TkxDBEditDataBinding* ADataBinding);
 
@@ -124,7 +124,7 @@ class TkxEditFieldDataLink : public TDataLink {
 // TkxDBEditDataBinding
 
 class TkxDBEditDataBinding : public TkxEditDataBinding {
-  KL_CLASS_META(TkxDBEditDataBinding, TkxEditDataBinding, TPublishedMeta<TkxEditDataBindingMeta>)
+  KL_CLASS_META_EXTERN(TkxDBEditDataBinding, TkxEditDataBinding, TPublishedMeta<TkxEditDataBindingMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxDBEditDataBinding(TkxCustomEdit* AEdit);
@@ -191,7 +191,7 @@ class TkxDBEditDataBinding : public TkxEditDataBinding {
 // The binding of the dataset text editor: while designed, an unbound editor
 // shows its component name.
 class TkxDBTextEditDataBinding : public TkxDBEditDataBinding {
-  KL_CLASS(TkxDBTextEditDataBinding, TkxDBEditDataBinding)
+  KL_CLASS_EXTERN(TkxDBTextEditDataBinding, TkxDBEditDataBinding)
  public:
   using TkxDBEditDataBinding::TkxDBEditDataBinding;
   bool ShowsNameWhenUnbound() override { return true; }

@@ -794,3 +794,10 @@ void TkxCustomDropDownEdit::WndProc(TMessage& Message) {
 }
 
 bool HasEditPopupWindow(TkxCustomEdit* AEditor) { return AEditor && AEditor->HasPopupWindow(); }
+
+KL_CLASS_IMPL(TkxCustomDropDownEditProperties)
+KL_CLASS_IMPL(TkxCustomDropDownEditData)
+KL_CLASS_IMPL(TkxCustomDropDownEditViewData)
+KL_CLASS_IMPL(TkxEditPopupControlLookAndFeel)
+KL_CLASS_IMPL(TkxCustomDropDownInnerEdit)
+KL_CLASS_IMPL(TkxCustomDropDownEdit)

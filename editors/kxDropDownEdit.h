@@ -20,7 +20,7 @@ class TkxCustomDropDownEdit;
 // TkxCustomDropDownEditProperties
 
 class TkxCustomDropDownEditProperties : public TkxCustomMaskEditProperties {
-  KL_CLASS(TkxCustomDropDownEditProperties, TkxCustomMaskEditProperties)
+  KL_CLASS_EXTERN(TkxCustomDropDownEditProperties, TkxCustomMaskEditProperties)
  public:
   explicit TkxCustomDropDownEditProperties(TPersistent* AOwner);
   // The drop-down button exists once the buttons do.
@@ -116,7 +116,7 @@ class TkxCustomDropDownEditProperties : public TkxCustomMaskEditProperties {
 
 // The popup size an in-place editor remembers for one column.
 class TkxCustomDropDownEditData : public TkxCustomEditData {
-  KL_CLASS(TkxCustomDropDownEditData, TkxCustomEditData)
+  KL_CLASS_EXTERN(TkxCustomDropDownEditData, TkxCustomEditData)
  public:
   using TkxCustomEditData::TkxCustomEditData;
   bool PopupSizeChanged = false;
@@ -128,7 +128,7 @@ class TkxCustomDropDownEditData : public TkxCustomEditData {
 // TkxCustomDropDownEditViewData
 
 class TkxCustomDropDownEditViewData : public TkxCustomTextEditViewData {
-  KL_CLASS(TkxCustomDropDownEditViewData, TkxCustomTextEditViewData)
+  KL_CLASS_EXTERN(TkxCustomDropDownEditViewData, TkxCustomTextEditViewData)
  public:
   using TkxCustomTextEditViewData::TkxCustomTextEditViewData;
 
@@ -151,7 +151,7 @@ class TkxCustomDropDownEditViewData : public TkxCustomTextEditViewData {
 // The master look and feel of the controls in an editor's popup: the kind
 // the editor's buttons look like and the editor's theme flag.
 class TkxEditPopupControlLookAndFeel : public TkxLookAndFeel {
-  KL_CLASS(TkxEditPopupControlLookAndFeel, TkxLookAndFeel)
+  KL_CLASS_EXTERN(TkxEditPopupControlLookAndFeel, TkxLookAndFeel)
  public:
   // AOwner is the editor.
   explicit TkxEditPopupControlLookAndFeel(TPersistent* AOwner);
@@ -170,7 +170,7 @@ class TkxEditPopupControlLookAndFeel : public TkxLookAndFeel {
 // TkxCustomDropDownInnerEdit
 
 class TkxCustomDropDownInnerEdit : public TkxCustomInnerTextEdit {
-  KL_CLASS(TkxCustomDropDownInnerEdit, TkxCustomInnerTextEdit)
+  KL_CLASS_EXTERN(TkxCustomDropDownInnerEdit, TkxCustomInnerTextEdit)
  public:
   using TkxCustomInnerTextEdit::TkxCustomInnerTextEdit;
   // Releasing Alt alone drops the characters waiting for this window, so
@@ -185,7 +185,7 @@ class TkxCustomDropDownInnerEdit : public TkxCustomInnerTextEdit {
 // TkxCustomDropDownEdit
 
 class TkxCustomDropDownEdit : public TkxCustomMaskEdit {
-  KL_CLASS(TkxCustomDropDownEdit, TkxCustomMaskEdit)
+  KL_CLASS_EXTERN(TkxCustomDropDownEdit, TkxCustomMaskEdit)
  public:
   explicit TkxCustomDropDownEdit(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomDropDownEdit() override;

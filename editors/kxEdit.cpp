@@ -1034,3 +1034,6 @@ const TPropTable& TkxCustomEdit::PublishedProperties() {
 void InitializeEdit() {}
 
 void FinalizeEdit() { FreeRegisteredEditProperties(); }
+
+KL_CLASS_IMPL(TkxEditRepositoryItemListenerEditHelper)
+KL_CLASS_IMPL(TkxCustomEdit)

@@ -69,7 +69,7 @@ class TkxCustomEditMeta : public TPublishedMeta<TComponentMeta> {
 // The editor's side of the repository item's listener list.
 class TkxEditRepositoryItemListenerEditHelper : public TObject,
                                                 public IkxEditRepositoryItemListener {
-  KL_CLASS(TkxEditRepositoryItemListenerEditHelper, TObject)
+  KL_CLASS_EXTERN(TkxEditRepositoryItemListenerEditHelper, TObject)
  public:
   explicit TkxEditRepositoryItemListenerEditHelper(TkxCustomEdit* AEdit) : edit_(AEdit) {}
   TkxCustomEdit* Edit() const { return edit_; }
@@ -88,7 +88,7 @@ class TkxEditRepositoryItemListenerEditHelper : public TObject,
 };
 
 class TkxCustomEdit : public TkxContainer {
-  KL_CLASS_META(TkxCustomEdit, TkxContainer, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEdit, TkxContainer, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   // AIsInplace is fixed for the editor's life (see CreateInplace).

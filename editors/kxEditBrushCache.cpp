@@ -140,3 +140,5 @@ void FinalizeEditBrushCache() {
   FreeAndNil(brushCache);
   std::fill(std::begin(systemBrushes), std::end(systemBrushes), nullptr);
 }
+
+KL_CLASS_IMPL(TkxSolidBrushCache)

@@ -16,7 +16,7 @@ class TkxSystemPaletteChangedNotifier;
 struct TMessage;
 
 class TkxSolidBrushCache : public TObject {
-  KL_CLASS(TkxSolidBrushCache, TObject)
+  KL_CLASS_EXTERN(TkxSolidBrushCache, TObject)
  public:
   static constexpr int MaxDepth = 128;
 

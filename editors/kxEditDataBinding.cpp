@@ -71,3 +71,6 @@ void TkxEditDataBinding::SetDisplayValue(const Variant& AValue) {
 }
 
 void TkxEditDataBinding::UpdateDisplayValue() { edit_->SynchronizeDisplayValue(); }
+
+KL_CLASS_IMPL(TkxCustomEditDefaultValuesProvider)
+KL_CLASS_IMPL(TkxEditDataBinding)

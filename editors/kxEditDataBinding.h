@@ -50,7 +50,7 @@ struct IkxEditDefaultValuesProvider : IInterface {
 
 class TkxCustomEditDefaultValuesProvider : public TkxInterfacedPersistent,
                                            public IkxEditDefaultValuesProvider {
-  KL_CLASS(TkxCustomEditDefaultValuesProvider, TkxInterfacedPersistent)
+  KL_CLASS_EXTERN(TkxCustomEditDefaultValuesProvider, TkxInterfacedPersistent)
   KL_INTERFACES(TkxInterfacedPersistent, IkxEditDefaultValuesProvider)
  public:
   explicit TkxCustomEditDefaultValuesProvider(TPersistent* AOwner)
@@ -115,7 +115,7 @@ class TkxEditDataBindingMeta : public TMetaClass {
 using TkxEditDataBindingClass = const TkxEditDataBindingMeta*;
 
 class TkxEditDataBinding : public TPersistent {
-  KL_CLASS_META(TkxEditDataBinding, TPersistent, TkxEditDataBindingMeta)
+  KL_CLASS_META_EXTERN(TkxEditDataBinding, TPersistent, TkxEditDataBindingMeta)
  public:
   explicit TkxEditDataBinding(TkxCustomEdit* AEdit);
   ~TkxEditDataBinding() override;

@@ -499,3 +499,5 @@ void TkxCustomEditPopupWindow::WndProc(TMessage& Message) {
   }
   TkxCustomPopupWindow::WndProc(Message);
 }
+
+KL_CLASS_IMPL(TkxCustomEditPopupWindow)

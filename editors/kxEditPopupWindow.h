@@ -40,7 +40,7 @@ class TkxCustomEditPopupWindowMeta : public TComponentMeta {
 using TkxCustomEditPopupWindowClass = const TkxCustomEditPopupWindowMeta*;
 
 class TkxCustomEditPopupWindow : public TkxCustomPopupWindow {
-  KL_CLASS_META(TkxCustomEditPopupWindow, TkxCustomPopupWindow, TkxCustomEditPopupWindowMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditPopupWindow, TkxCustomPopupWindow, TkxCustomEditPopupWindowMeta)
  public:
   // AOwnerControl is the drop-down editor.
   explicit TkxCustomEditPopupWindow(TWinControl* AOwnerControl);

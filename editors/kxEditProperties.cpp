@@ -359,3 +359,7 @@ void FreeRegisteredEditProperties() {
   delete registeredProperties;
   registeredProperties = nullptr;
 }
+
+KL_CLASS_IMPL(TkxEditAlignment)
+KL_CLASS_IMPL(TkxCustomEditPropertiesValues)
+KL_CLASS_IMPL(TkxCustomEditProperties)

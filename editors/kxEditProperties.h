@@ -39,7 +39,7 @@ inline constexpr unsigned dfoNoCurrencyValue = 2;
 // TkxEditAlignment
 
 class TkxEditAlignment : public TPersistent {
-  KL_CLASS(TkxEditAlignment, TPersistent)
+  KL_CLASS_EXTERN(TkxEditAlignment, TPersistent)
  public:
   explicit TkxEditAlignment(TkxCustomEditProperties* AOwner) : owner_(AOwner) {}
 
@@ -88,7 +88,7 @@ using TkxCustomEditPropertiesValuesClass = const TkxCustomEditPropertiesValuesMe
 
 // Which optional settings were written explicitly.
 class TkxCustomEditPropertiesValues : public TPersistent {
-  KL_CLASS_META(TkxCustomEditPropertiesValues, TPersistent, TkxCustomEditPropertiesValuesMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditPropertiesValues, TPersistent, TkxCustomEditPropertiesValuesMeta)
  public:
   TkxCustomEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -144,7 +144,7 @@ class TkxCustomEditPropertiesMeta : public TkxInterfacedPersistentMeta {
 using TkxCustomEditPropertiesClass = const TkxCustomEditPropertiesMeta*;
 
 class TkxCustomEditProperties : public TkxInterfacedPersistent {
-  KL_CLASS_META(TkxCustomEditProperties, TkxInterfacedPersistent, TkxCustomEditPropertiesMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditProperties, TkxInterfacedPersistent, TkxCustomEditPropertiesMeta)
  public:
   explicit TkxCustomEditProperties(TPersistent* AOwner);
   ~TkxCustomEditProperties() override;

@@ -126,3 +126,6 @@ TkxEditRepository* GetDefaultEditRepository() {
 void InitializeEditRepository() {}
 
 void FinalizeEditRepository() { FreeAndNil(defaultEditRepository); }
+
+KL_CLASS_IMPL(TkxEditRepositoryItem)
+KL_CLASS_IMPL(TkxEditRepository)

@@ -46,7 +46,7 @@ using TkxEditRepositoryItemClass = const TkxEditRepositoryItemMeta*;
 // TkxEditRepositoryItem
 
 class TkxEditRepositoryItem : public TComponent {
-  KL_CLASS_META(TkxEditRepositoryItem, TComponent, TkxEditRepositoryItemMeta)
+  KL_CLASS_META_EXTERN(TkxEditRepositoryItem, TComponent, TkxEditRepositoryItemMeta)
   KL_PUBLISHED()
  public:
   explicit TkxEditRepositoryItem(TComponent* AOwner) : TComponent(AOwner) {}
@@ -101,7 +101,7 @@ class TkxEditRepositoryItem : public TComponent {
 // TkxEditRepository
 
 class TkxEditRepository : public TComponent {
-  KL_CLASS(TkxEditRepository, TComponent)
+  KL_CLASS_EXTERN(TkxEditRepository, TComponent)
  public:
   explicit TkxEditRepository(TComponent* AOwner) : TComponent(AOwner) {}
   // Frees every listed item, whoever owns it.

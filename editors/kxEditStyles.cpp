@@ -147,3 +147,7 @@ const TPropTable& TkxEditStyleController::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomEditStyle)
+KL_CLASS_IMPL(TkxEditStyle)
+KL_CLASS_IMPL(TkxEditStyleController)

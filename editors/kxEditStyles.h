@@ -37,7 +37,7 @@ inline constexpr TkxContainerStyleValue svPopupBorderStyle = 10;
 // TkxCustomEditStyle
 
 class TkxCustomEditStyle : public TkxContainerStyle {
-  KL_CLASS_META(TkxCustomEditStyle, TkxContainerStyle, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxCustomEditStyle, TkxContainerStyle, TPublishedMeta<TkxContainerStyleMeta>)
   KL_PUBLISHED()
  public:
   TkxCustomEditStyle(TPersistent* AOwner, bool ADirectMode);
@@ -109,7 +109,7 @@ class TkxCustomEditStyle : public TkxContainerStyle {
 
 // The class editors and controllers create; publishes the container settings.
 class TkxEditStyle : public TkxCustomEditStyle {
-  KL_CLASS_META(TkxEditStyle, TkxCustomEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxEditStyle, TkxCustomEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
  public:
   using TkxCustomEditStyle::TkxCustomEditStyle;
 };
@@ -118,7 +118,7 @@ class TkxEditStyle : public TkxCustomEditStyle {
 // TkxEditStyleController
 
 class TkxEditStyleController : public TkxStyleController {
-  KL_CLASS_META(TkxEditStyleController, TkxStyleController, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxEditStyleController, TkxStyleController, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   using TkxStyleController::TkxStyleController;

@@ -708,3 +708,9 @@ bool TkxCustomEditViewInfo::RepaintChanges(TWinControl* AControl,
   }
   return changed;
 }
+
+KL_CLASS_IMPL(TkxEditButton)
+KL_CLASS_IMPL(TkxEditButtons)
+KL_CLASS_IMPL(TkxEditButtonViewInfo)
+KL_CLASS_IMPL(TkxCustomEditViewData)
+KL_CLASS_IMPL(TkxCustomEditViewInfo)

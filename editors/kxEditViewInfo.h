@@ -29,7 +29,7 @@ enum TkxEditButtonState { ebsDisabled, ebsNormal, ebsPressed, ebsHot };
 // TkxEditButton
 
 class TkxEditButton : public TCollectionItem {
-  KL_CLASS_META(TkxEditButton, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxEditButton, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxEditButton(TCollection* Collection);
@@ -86,7 +86,7 @@ class TkxEditButton : public TCollectionItem {
 
 // The buttons of a properties object; any change of an item fires OnChange.
 class TkxEditButtons : public TOwnedCollection {
-  KL_CLASS(TkxEditButtons, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxEditButtons, TOwnedCollection)
  public:
   explicit TkxEditButtons(TPersistent* AOwner);
   TkxEditButton* Add() { return static_cast<TkxEditButton*>(TCollection::Add()); }
@@ -120,7 +120,7 @@ using TkxEditButtonViewInfoClass = const TkxEditButtonViewInfoMeta*;
 
 // One visible button in a view info.
 class TkxEditButtonViewInfo : public TPersistent {
-  KL_CLASS_META(TkxEditButtonViewInfo, TPersistent, TkxEditButtonViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxEditButtonViewInfo, TPersistent, TkxEditButtonViewInfoMeta)
  public:
   TkxEditButtonViewInfo() = default;
 
@@ -214,7 +214,7 @@ using TkxCustomEditViewDataClass = const TkxCustomEditViewDataMeta*;
 // A short-lived calculator for one style and one in-place flag. Calculation
 // never changes the editor: hosts calculate without any.
 class TkxCustomEditViewData : public TPersistent {
-  KL_CLASS_META(TkxCustomEditViewData, TPersistent, TkxCustomEditViewDataMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditViewData, TPersistent, TkxCustomEditViewDataMeta)
  public:
   // Stores the three; AfterConstruction runs InitializeDefaults and
   // LoadStyleData of the final class.
@@ -323,7 +323,7 @@ TkxCustomEditViewData* TkxCustomEditViewDataMeta::Ctor<Base, C>::Create(
 // Edges, Shadow, HotState (the border hot state: 0 none, 1 cold, 2 hot),
 // NativeStyle, NativePart and NativeState.
 class TkxCustomEditViewInfo : public TkxContainerViewInfo {
-  KL_CLASS_META(TkxCustomEditViewInfo, TkxContainerViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditViewInfo, TkxContainerViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxCustomEditViewInfo() = default;
   ~TkxCustomEditViewInfo() override;

@@ -619,3 +619,6 @@ void TkxCustomInnerTextEdit::WndProc(TMessage& Message) {
   }
   TCustomEdit::WndProc(Message);
 }
+
+KL_CLASS_IMPL(TkxCustomInnerTextEditHelper)
+KL_CLASS_IMPL(TkxCustomInnerTextEdit)

@@ -70,7 +70,7 @@ bool GetInnerTextEditInterface(IkxContainerInnerControl* AControl, IkxInnerTextE
 class TkxCustomInnerTextEditHelper : public TObject,
                                      public IkxContainerInnerControl,
                                      public IkxInnerTextEdit {
-  KL_CLASS(TkxCustomInnerTextEditHelper, TObject)
+  KL_CLASS_EXTERN(TkxCustomInnerTextEditHelper, TObject)
  public:
   explicit TkxCustomInnerTextEditHelper(TkxCustomInnerTextEdit* AEdit) : edit_(AEdit) {}
   TkxCustomInnerTextEdit* Edit() const { return edit_; }
@@ -139,7 +139,7 @@ struct TkxCustomInnerTextEditPrevState {
 };
 
 class TkxCustomInnerTextEdit : public TCustomEdit {
-  KL_CLASS(TkxCustomInnerTextEdit, TCustomEdit)
+  KL_CLASS_EXTERN(TkxCustomInnerTextEdit, TCustomEdit)
  public:
   explicit TkxCustomInnerTextEdit(TComponent* AOwner);
   ~TkxCustomInnerTextEdit() override;

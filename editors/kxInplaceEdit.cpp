@@ -218,3 +218,6 @@ bool TkxCustomEdit::Deactivate() {
   validated_ = true;
   return true;
 }
+
+KL_CLASS_IMPL(TkxCustomEditData)
+KL_CLASS_IMPL(TkxInplaceEditList)

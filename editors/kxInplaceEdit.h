@@ -30,7 +30,7 @@ using TkxCustomEditDataClass = const TkxCustomEditDataMeta*;
 // Made reset-pending: the editor restores its remembered state once per
 // fresh object. It outlives editors: a freed editor clears itself here.
 class TkxCustomEditData : public TObject {
-  KL_CLASS_META(TkxCustomEditData, TObject, TkxCustomEditDataMeta)
+  KL_CLASS_META_EXTERN(TkxCustomEditData, TObject, TkxCustomEditDataMeta)
  public:
   explicit TkxCustomEditData(TkxCustomEdit* AEdit);
   ~TkxCustomEditData() override;
@@ -66,7 +66,7 @@ struct TkxInplaceEditListItem {
 
 // The list owns its editors: removing an entry frees its editor.
 class TkxInplaceEditList : public TObject {
-  KL_CLASS(TkxInplaceEditList, TObject)
+  KL_CLASS_EXTERN(TkxInplaceEditList, TObject)
  public:
   TkxInplaceEditList() = default;
   // Frees every cached editor, last entry first.

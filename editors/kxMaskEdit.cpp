@@ -934,3 +934,11 @@ const TPropTable& TkxMaskEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(EkxMaskEditError)
+KL_CLASS_IMPL(TkxMaskEditCustomMode)
+KL_CLASS_IMPL(TkxMaskEditStandardMode)
+KL_CLASS_IMPL(TkxCustomMaskEditProperties)
+KL_CLASS_IMPL(TkxMaskEditProperties)
+KL_CLASS_IMPL(TkxCustomMaskEdit)
+KL_CLASS_IMPL(TkxMaskEdit)

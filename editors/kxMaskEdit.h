@@ -27,7 +27,7 @@ using TkxEditMask = AnsiString;
 
 // Mask errors: an edit mask that does not compile.
 class EkxMaskEditError : public Exception {
-  KL_CLASS(EkxMaskEditError, Exception)
+  KL_CLASS_EXTERN(EkxMaskEditError, Exception)
  public:
   using Exception::Exception;
 };
@@ -60,7 +60,7 @@ using TkxMaskEditCustomModeClass = const TkxMaskEditCustomModeMeta*;
 // work (the key is then swallowed). A mode made by the properties to format
 // display values has no editor.
 class TkxMaskEditCustomMode : public TObject {
-  KL_CLASS_META(TkxMaskEditCustomMode, TObject, TkxMaskEditCustomModeMeta)
+  KL_CLASS_META_EXTERN(TkxMaskEditCustomMode, TObject, TkxMaskEditCustomModeMeta)
  public:
   TkxMaskEditCustomMode(TkxCustomMaskEdit* AEdit, TkxCustomMaskEditProperties* AProperties);
 
@@ -158,7 +158,7 @@ TkxMaskEditCustomMode* TkxMaskEditCustomModeMeta::Ctor<Base, C>::Create(
 // character stays selected while a mask is in force, and typing overwrites
 // it.
 class TkxMaskEditStandardMode : public TkxMaskEditCustomMode {
-  KL_CLASS(TkxMaskEditStandardMode, TkxMaskEditCustomMode)
+  KL_CLASS_EXTERN(TkxMaskEditStandardMode, TkxMaskEditCustomMode)
  public:
   TkxMaskEditStandardMode(TkxCustomMaskEdit* AEdit, TkxCustomMaskEditProperties* AProperties);
   ~TkxMaskEditStandardMode() override;
@@ -204,7 +204,7 @@ class TkxMaskEditStandardMode : public TkxMaskEditCustomMode {
 // TkxCustomMaskEditProperties
 
 class TkxCustomMaskEditProperties : public TkxCustomTextEditProperties {
-  KL_CLASS(TkxCustomMaskEditProperties, TkxCustomTextEditProperties)
+  KL_CLASS_EXTERN(TkxCustomMaskEditProperties, TkxCustomTextEditProperties)
  public:
   explicit TkxCustomMaskEditProperties(TPersistent* AOwner);
   ~TkxCustomMaskEditProperties() override;
@@ -283,7 +283,7 @@ class TkxCustomMaskEditProperties : public TkxCustomTextEditProperties {
 // TkxMaskEditProperties
 
 class TkxMaskEditProperties : public TkxCustomMaskEditProperties {
-  KL_CLASS_META(TkxMaskEditProperties, TkxCustomMaskEditProperties,
+  KL_CLASS_META_EXTERN(TkxMaskEditProperties, TkxCustomMaskEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -294,7 +294,7 @@ class TkxMaskEditProperties : public TkxCustomMaskEditProperties {
 // TkxCustomMaskEdit
 
 class TkxCustomMaskEdit : public TkxCustomTextEdit {
-  KL_CLASS(TkxCustomMaskEdit, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxCustomMaskEdit, TkxCustomTextEdit)
  public:
   explicit TkxCustomMaskEdit(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomMaskEdit() override;
@@ -373,7 +373,7 @@ class TkxCustomMaskEdit : public TkxCustomTextEdit {
 };
 
 class TkxMaskEdit : public TkxCustomMaskEdit {
-  KL_CLASS(TkxMaskEdit, TkxCustomMaskEdit)
+  KL_CLASS_EXTERN(TkxMaskEdit, TkxCustomMaskEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomMaskEdit::TkxCustomMaskEdit;

@@ -806,3 +806,6 @@ bool TkxMaskEditRegExprExMode::PressDelete() {
   AfterEditRepair();
   return false;
 }
+
+KL_CLASS_IMPL(TkxMaskEditRegExprMode)
+KL_CLASS_IMPL(TkxMaskEditRegExprExMode)

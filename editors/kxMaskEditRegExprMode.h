@@ -10,7 +10,7 @@
 #include "kxRegExpr.h"
 
 class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
-  KL_CLASS(TkxMaskEditRegExprMode, TkxMaskEditCustomMode)
+  KL_CLASS_EXTERN(TkxMaskEditRegExprMode, TkxMaskEditCustomMode)
  public:
   TkxMaskEditRegExprMode(TkxCustomMaskEdit* AEdit, TkxCustomMaskEditProperties* AProperties);
   ~TkxMaskEditRegExprMode() override;
@@ -94,7 +94,7 @@ class TkxMaskEditRegExprMode : public TkxMaskEditCustomMode {
 };
 
 class TkxMaskEditRegExprExMode : public TkxMaskEditRegExprMode {
-  KL_CLASS(TkxMaskEditRegExprExMode, TkxMaskEditRegExprMode)
+  KL_CLASS_EXTERN(TkxMaskEditRegExprExMode, TkxMaskEditRegExprMode)
  public:
   TkxMaskEditRegExprExMode(TkxCustomMaskEdit* AEdit, TkxCustomMaskEditProperties* AProperties);
 

@@ -1011,3 +1011,12 @@ const TPropTable& TkxMemo::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomMemoProperties)
+KL_CLASS_IMPL(TkxMemoProperties)
+KL_CLASS_IMPL(TkxCustomMemoViewData)
+KL_CLASS_IMPL(TkxCustomMemoViewInfo)
+KL_CLASS_IMPL(TkxCustomInnerMemoHelper)
+KL_CLASS_IMPL(TkxCustomInnerMemo)
+KL_CLASS_IMPL(TkxCustomMemo)
+KL_CLASS_IMPL(TkxMemo)

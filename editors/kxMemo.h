@@ -21,7 +21,7 @@ inline constexpr int kxMemoDisplayTextLength = 250;
 // Properties
 
 class TkxCustomMemoProperties : public TkxCustomTextEditProperties {
-  KL_CLASS(TkxCustomMemoProperties, TkxCustomTextEditProperties)
+  KL_CLASS_EXTERN(TkxCustomMemoProperties, TkxCustomTextEditProperties)
  public:
   using TkxCustomTextEditProperties::TkxCustomTextEditProperties;
   // Text at the top, no selection of the whole text on entry.
@@ -69,7 +69,7 @@ class TkxCustomMemoProperties : public TkxCustomTextEditProperties {
 };
 
 class TkxMemoProperties : public TkxCustomMemoProperties {
-  KL_CLASS_META(TkxMemoProperties, TkxCustomMemoProperties,
+  KL_CLASS_META_EXTERN(TkxMemoProperties, TkxCustomMemoProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -81,7 +81,7 @@ class TkxMemoProperties : public TkxCustomMemoProperties {
 // View data and view info (a memo painted without its inner control)
 
 class TkxCustomMemoViewData : public TkxCustomTextEditViewData {
-  KL_CLASS(TkxCustomMemoViewData, TkxCustomTextEditViewData)
+  KL_CLASS_EXTERN(TkxCustomMemoViewData, TkxCustomTextEditViewData)
  public:
   using TkxCustomTextEditViewData::TkxCustomTextEditViewData;
 
@@ -96,7 +96,7 @@ class TkxCustomMemoViewData : public TkxCustomTextEditViewData {
 };
 
 class TkxCustomMemoViewInfo : public TkxCustomTextEditViewInfo {
-  KL_CLASS(TkxCustomMemoViewInfo, TkxCustomTextEditViewInfo)
+  KL_CLASS_EXTERN(TkxCustomMemoViewInfo, TkxCustomTextEditViewInfo)
  public:
   TkxCustomMemoViewInfo() = default;
   void DrawText(TkxCanvas* ACanvas) override;
@@ -110,7 +110,7 @@ class TkxCustomMemoViewInfo : public TkxCustomTextEditViewInfo {
 class TkxCustomInnerMemoHelper : public TObject,
                                  public IkxContainerInnerControl,
                                  public IkxInnerTextEdit {
-  KL_CLASS(TkxCustomInnerMemoHelper, TObject)
+  KL_CLASS_EXTERN(TkxCustomInnerMemoHelper, TObject)
  public:
   explicit TkxCustomInnerMemoHelper(TkxCustomInnerMemo* AMemo) : memo_(AMemo) {}
   TkxCustomInnerMemo* Memo() const { return memo_; }
@@ -168,7 +168,7 @@ class TkxCustomInnerMemoHelper : public TObject,
 };
 
 class TkxCustomInnerMemo : public TMemo {
-  KL_CLASS(TkxCustomInnerMemo, TMemo)
+  KL_CLASS_EXTERN(TkxCustomInnerMemo, TMemo)
  public:
   explicit TkxCustomInnerMemo(TComponent* AOwner);
   ~TkxCustomInnerMemo() override;
@@ -237,7 +237,7 @@ AnsiString MemoReplacementText(const char* AText);
 // The memo editor
 
 class TkxCustomMemo : public TkxCustomTextEdit {
-  KL_CLASS(TkxCustomMemo, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxCustomMemo, TkxCustomTextEdit)
  public:
   // 185 by 89 pixels, no automatic height.
   explicit TkxCustomMemo(TComponent* AOwner, bool AIsInplace = false);
@@ -308,7 +308,7 @@ class TkxCustomMemo : public TkxCustomTextEdit {
 };
 
 class TkxMemo : public TkxCustomMemo {
-  KL_CLASS(TkxMemo, TkxCustomMemo)
+  KL_CLASS_EXTERN(TkxMemo, TkxCustomMemo)
   KL_PUBLISHED()
  public:
   using TkxCustomMemo::TkxCustomMemo;

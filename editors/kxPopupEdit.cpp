@@ -228,3 +228,10 @@ const TPropTable& TkxPopupEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomPopupEditProperties)
+KL_CLASS_IMPL(TkxPopupEditProperties)
+KL_CLASS_IMPL(TkxPopupEditPopupWindowViewInfo)
+KL_CLASS_IMPL(TkxPopupEditPopupWindow)
+KL_CLASS_IMPL(TkxCustomPopupEdit)
+KL_CLASS_IMPL(TkxPopupEdit)

@@ -15,7 +15,7 @@ class TkxPopupEditProperties;
 // TkxCustomPopupEditProperties
 
 class TkxCustomPopupEditProperties : public TkxCustomDropDownEditProperties {
-  KL_CLASS(TkxCustomPopupEditProperties, TkxCustomDropDownEditProperties)
+  KL_CLASS_EXTERN(TkxCustomPopupEditProperties, TkxCustomDropDownEditProperties)
  public:
   // Auto size, 250 by 200, minimums 100 by 100, sizeable.
   explicit TkxCustomPopupEditProperties(TPersistent* AOwner);
@@ -41,7 +41,7 @@ class TkxCustomPopupEditProperties : public TkxCustomDropDownEditProperties {
 };
 
 class TkxPopupEditProperties : public TkxCustomPopupEditProperties {
-  KL_CLASS_META(TkxPopupEditProperties, TkxCustomPopupEditProperties,
+  KL_CLASS_META_EXTERN(TkxPopupEditProperties, TkxCustomPopupEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -55,14 +55,14 @@ class TkxPopupEditProperties : public TkxCustomPopupEditProperties {
 // The frame of the 3D border style is the sizeable window's, with the
 // client edge lines whether the client edge is set or not.
 class TkxPopupEditPopupWindowViewInfo : public TkxCustomEditPopupWindowViewInfo {
-  KL_CLASS(TkxPopupEditPopupWindowViewInfo, TkxCustomEditPopupWindowViewInfo)
+  KL_CLASS_EXTERN(TkxPopupEditPopupWindowViewInfo, TkxCustomEditPopupWindowViewInfo)
  public:
   TkxPopupEditPopupWindowViewInfo() = default;
   void DrawBorder(TkxCanvas* ACanvas, TRect& ARect) override;
 };
 
 class TkxPopupEditPopupWindow : public TkxCustomEditPopupWindow {
-  KL_CLASS_META(TkxPopupEditPopupWindow, TkxCustomEditPopupWindow, TkxCustomEditPopupWindowMeta)
+  KL_CLASS_META_EXTERN(TkxPopupEditPopupWindow, TkxCustomEditPopupWindow, TkxCustomEditPopupWindowMeta)
  public:
   using TkxCustomEditPopupWindow::TkxCustomEditPopupWindow;
   TkxContainerViewInfoClass GetViewInfoClass() override {
@@ -76,7 +76,7 @@ class TkxPopupEditPopupWindow : public TkxCustomEditPopupWindow {
 // TkxCustomPopupEdit
 
 class TkxCustomPopupEdit : public TkxCustomDropDownEdit {
-  KL_CLASS(TkxCustomPopupEdit, TkxCustomDropDownEdit)
+  KL_CLASS_EXTERN(TkxCustomPopupEdit, TkxCustomDropDownEdit)
  public:
   using TkxCustomDropDownEdit::TkxCustomDropDownEdit;
   // The control goes back to its parent first when it is in the popup.
@@ -122,7 +122,7 @@ class TkxCustomPopupEdit : public TkxCustomDropDownEdit {
 };
 
 class TkxPopupEdit : public TkxCustomPopupEdit {
-  KL_CLASS(TkxPopupEdit, TkxCustomPopupEdit)
+  KL_CLASS_EXTERN(TkxPopupEdit, TkxCustomPopupEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomPopupEdit::TkxCustomPopupEdit;

@@ -26,7 +26,7 @@ class TkxRegExprStates;
 // Character classes
 
 class TkxRegExprItem : public TObject {
-  KL_CLASS(TkxRegExprItem, TObject)
+  KL_CLASS_EXTERN(TkxRegExprItem, TObject)
  public:
   // Whether Ch matches; a class may change Ch (a case-insensitive symbol
   // hands back the mask's case).
@@ -35,7 +35,7 @@ class TkxRegExprItem : public TObject {
 };
 
 class TkxRegExprSymbol : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprSymbol, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprSymbol, TkxRegExprItem)
  public:
   explicit TkxRegExprSymbol(char ASymbol) : symbol_(ASymbol) {}
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -49,14 +49,14 @@ class TkxRegExprSymbol : public TkxRegExprItem {
 // The separators are read from the format settings at each test, so a
 // changed setting applies to an automaton already built.
 class TkxRegExprTimeSeparator : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprTimeSeparator, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprTimeSeparator, TkxRegExprItem)
  public:
   bool Matches(char& Ch, bool CaseInsensitive) override;
   TOwnedPtr<TkxRegExprItem> Clone() override;
 };
 
 class TkxRegExprDateSeparator : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprDateSeparator, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprDateSeparator, TkxRegExprItem)
  public:
   bool Matches(char& Ch, bool CaseInsensitive) override;
   TOwnedPtr<TkxRegExprItem> Clone() override;
@@ -64,7 +64,7 @@ class TkxRegExprDateSeparator : public TkxRegExprItem {
 
 // Codes compared as unsigned bytes, never folded for case.
 class TkxRegExprSubrange : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprSubrange, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprSubrange, TkxRegExprItem)
  public:
   TkxRegExprSubrange(char AFirst, char ALast) : first_(AFirst), last_(ALast) {}
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -78,7 +78,7 @@ class TkxRegExprSubrange : public TkxRegExprItem {
 };
 
 class TkxRegExprEnumeration : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprEnumeration, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprEnumeration, TkxRegExprItem)
  public:
   explicit TkxRegExprEnumeration(bool ANegated = false) : negated_(ANegated) {}
   bool Negated() const { return negated_; }
@@ -89,7 +89,7 @@ class TkxRegExprEnumeration : public TkxRegExprItem {
 };
 
 class TkxRegExprUserEnumeration : public TkxRegExprEnumeration {
-  KL_CLASS(TkxRegExprUserEnumeration, TkxRegExprEnumeration)
+  KL_CLASS_EXTERN(TkxRegExprUserEnumeration, TkxRegExprEnumeration)
  public:
   using TkxRegExprEnumeration::TkxRegExprEnumeration;
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -103,7 +103,7 @@ class TkxRegExprUserEnumeration : public TkxRegExprEnumeration {
 };
 
 class TkxRegExprDigit : public TkxRegExprEnumeration {
-  KL_CLASS(TkxRegExprDigit, TkxRegExprEnumeration)
+  KL_CLASS_EXTERN(TkxRegExprDigit, TkxRegExprEnumeration)
  public:
   using TkxRegExprEnumeration::TkxRegExprEnumeration;
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -111,7 +111,7 @@ class TkxRegExprDigit : public TkxRegExprEnumeration {
 };
 
 class TkxRegExprIdLetter : public TkxRegExprEnumeration {
-  KL_CLASS(TkxRegExprIdLetter, TkxRegExprEnumeration)
+  KL_CLASS_EXTERN(TkxRegExprIdLetter, TkxRegExprEnumeration)
  public:
   using TkxRegExprEnumeration::TkxRegExprEnumeration;
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -119,7 +119,7 @@ class TkxRegExprIdLetter : public TkxRegExprEnumeration {
 };
 
 class TkxRegExprSpace : public TkxRegExprEnumeration {
-  KL_CLASS(TkxRegExprSpace, TkxRegExprEnumeration)
+  KL_CLASS_EXTERN(TkxRegExprSpace, TkxRegExprEnumeration)
  public:
   using TkxRegExprEnumeration::TkxRegExprEnumeration;
   bool Matches(char& Ch, bool CaseInsensitive) override;
@@ -127,7 +127,7 @@ class TkxRegExprSpace : public TkxRegExprEnumeration {
 };
 
 class TkxRegExprAll : public TkxRegExprItem {
-  KL_CLASS(TkxRegExprAll, TkxRegExprItem)
+  KL_CLASS_EXTERN(TkxRegExprAll, TkxRegExprItem)
  public:
   bool Matches(char& Ch, bool CaseInsensitive) override;
   TOwnedPtr<TkxRegExprItem> Clone() override;
@@ -141,7 +141,7 @@ class TkxRegExprState;
 // An ordered set of state references; it owns nothing and holds each state
 // once (the first occurrence keeps its place).
 class TkxRegExprStates : public TObject {
-  KL_CLASS(TkxRegExprStates, TObject)
+  KL_CLASS_EXTERN(TkxRegExprStates, TObject)
  public:
   // Appends State unless it is a member already.
   void Add(TkxRegExprState* State);
@@ -165,7 +165,7 @@ class TkxRegExprStates : public TObject {
 };
 
 class TkxRegExprState : public TObject {
-  KL_CLASS(TkxRegExprState, TObject)
+  KL_CLASS_EXTERN(TkxRegExprState, TObject)
  public:
   TkxRegExprState();
   // States made so far by the whole program: tests read the difference to
@@ -194,7 +194,7 @@ class TkxRegExprState : public TObject {
 };
 
 class TkxRegExprSimpleState : public TkxRegExprState {
-  KL_CLASS(TkxRegExprSimpleState, TkxRegExprState)
+  KL_CLASS_EXTERN(TkxRegExprSimpleState, TkxRegExprState)
  public:
   // Item nil: the automaton's start state.
   explicit TkxRegExprSimpleState(TOwnedPtr<TkxRegExprItem> AItem = nullptr)
@@ -215,7 +215,7 @@ class TkxRegExprSimpleState : public TkxRegExprState {
 
 // The entry or exit of a group: consumes nothing, stands for its successors.
 class TkxRegExprBlockState : public TkxRegExprState {
-  KL_CLASS(TkxRegExprBlockState, TkxRegExprState)
+  KL_CLASS_EXTERN(TkxRegExprBlockState, TkxRegExprState)
  public:
   TOwnedPtr<TkxRegExprState> Clone() override;
   bool IsSimple() const override { return false; }
@@ -225,7 +225,7 @@ class TkxRegExprBlockState : public TkxRegExprState {
 // Quantifiers and the parse tree
 
 class TkxRegExprQuantifier : public TObject {
-  KL_CLASS(TkxRegExprQuantifier, TObject)
+  KL_CLASS_EXTERN(TkxRegExprQuantifier, TObject)
  public:
   virtual bool AllowsEmpty() const = 0;
   virtual bool AllowsRepeat() const = 0;
@@ -234,7 +234,7 @@ class TkxRegExprQuantifier : public TObject {
 };
 
 class TkxRegExprSimpleQuantifier : public TkxRegExprQuantifier {
-  KL_CLASS(TkxRegExprSimpleQuantifier, TkxRegExprQuantifier)
+  KL_CLASS_EXTERN(TkxRegExprSimpleQuantifier, TkxRegExprQuantifier)
  public:
   bool AllowsEmpty() const override { return false; }
   bool AllowsRepeat() const override { return false; }
@@ -243,7 +243,7 @@ class TkxRegExprSimpleQuantifier : public TkxRegExprQuantifier {
 };
 
 class TkxRegExprQuestionQuantifier : public TkxRegExprQuantifier {
-  KL_CLASS(TkxRegExprQuestionQuantifier, TkxRegExprQuantifier)
+  KL_CLASS_EXTERN(TkxRegExprQuestionQuantifier, TkxRegExprQuantifier)
  public:
   bool AllowsEmpty() const override { return true; }
   bool AllowsRepeat() const override { return false; }
@@ -252,7 +252,7 @@ class TkxRegExprQuestionQuantifier : public TkxRegExprQuantifier {
 };
 
 class TkxRegExprStarQuantifier : public TkxRegExprQuantifier {
-  KL_CLASS(TkxRegExprStarQuantifier, TkxRegExprQuantifier)
+  KL_CLASS_EXTERN(TkxRegExprStarQuantifier, TkxRegExprQuantifier)
  public:
   bool AllowsEmpty() const override { return true; }
   bool AllowsRepeat() const override { return true; }
@@ -261,7 +261,7 @@ class TkxRegExprStarQuantifier : public TkxRegExprQuantifier {
 };
 
 class TkxRegExprPlusQuantifier : public TkxRegExprQuantifier {
-  KL_CLASS(TkxRegExprPlusQuantifier, TkxRegExprQuantifier)
+  KL_CLASS_EXTERN(TkxRegExprPlusQuantifier, TkxRegExprQuantifier)
  public:
   bool AllowsEmpty() const override { return false; }
   bool AllowsRepeat() const override { return true; }
@@ -272,7 +272,7 @@ class TkxRegExprPlusQuantifier : public TkxRegExprQuantifier {
 class TkxRegExprParserAlts;
 
 class TkxRegExprParserItem : public TObject {
-  KL_CLASS(TkxRegExprParserItem, TObject)
+  KL_CLASS_EXTERN(TkxRegExprParserItem, TObject)
  public:
   // A simple quantifier when none is given.
   explicit TkxRegExprParserItem(TOwnedPtr<TkxRegExprQuantifier> AQuantifier = nullptr);
@@ -297,7 +297,7 @@ class TkxRegExprParserItem : public TObject {
 };
 
 class TkxRegExprParserSimpleItem : public TkxRegExprParserItem {
-  KL_CLASS(TkxRegExprParserSimpleItem, TkxRegExprParserItem)
+  KL_CLASS_EXTERN(TkxRegExprParserSimpleItem, TkxRegExprParserItem)
  public:
   explicit TkxRegExprParserSimpleItem(TOwnedPtr<TkxRegExprSimpleState> AState,
                                       TOwnedPtr<TkxRegExprQuantifier> AQuantifier = nullptr);
@@ -316,7 +316,7 @@ class TkxRegExprParserSimpleItem : public TkxRegExprParserItem {
 };
 
 class TkxRegExprParserBlockItem : public TkxRegExprParserItem {
-  KL_CLASS(TkxRegExprParserBlockItem, TkxRegExprParserItem)
+  KL_CLASS_EXTERN(TkxRegExprParserBlockItem, TkxRegExprParserItem)
  public:
   explicit TkxRegExprParserBlockItem(TOwnedPtr<TkxRegExprQuantifier> AQuantifier = nullptr);
   bool CanBeEmpty() const override;
@@ -339,7 +339,7 @@ class TkxRegExprParserBlockItem : public TkxRegExprParserItem {
 
 // One alternative: a sequence of items.
 class TkxRegExprParserAlt : public TObject {
-  KL_CLASS(TkxRegExprParserAlt, TObject)
+  KL_CLASS_EXTERN(TkxRegExprParserAlt, TObject)
  public:
   void Add(TOwnedPtr<TkxRegExprParserItem> Item) { items_.push_back(std::move(Item)); }
   // Puts Item in place of item Index and hands back the one it replaced.
@@ -368,7 +368,7 @@ class TkxRegExprParserAlt : public TObject {
 };
 
 class TkxRegExprParserAlts : public TObject {
-  KL_CLASS(TkxRegExprParserAlts, TObject)
+  KL_CLASS_EXTERN(TkxRegExprParserAlts, TObject)
  public:
   void Add(TOwnedPtr<TkxRegExprParserAlt> Alt) { alts_.push_back(std::move(Alt)); }
   int Count() const { return static_cast<int>(alts_.size()); }
@@ -390,7 +390,7 @@ class TkxRegExprParserAlts : public TObject {
 // The automaton
 
 class TkxRegExprAutomat : public TObject {
-  KL_CLASS(TkxRegExprAutomat, TObject)
+  KL_CLASS_EXTERN(TkxRegExprAutomat, TObject)
  public:
   // Takes the linked alternatives; Owner's notification events are raised by
   // AdvanceLiterals and RollbackLiterals (Owner may be nil).
@@ -464,7 +464,7 @@ enum : uint8_t {
 using TkxLexems = std::vector<TkxLexem>;
 
 class TkxRegExprError : public TObject {
-  KL_CLASS(TkxRegExprError, TObject)
+  KL_CLASS_EXTERN(TkxRegExprError, TObject)
  public:
   TkxRegExprError(int ALine, int AColumn, const AnsiString& AMessage)
       : line_(ALine), column_(AColumn), message_(AMessage) {}
@@ -481,7 +481,7 @@ class TkxRegExprError : public TObject {
 };
 
 class TkxRegExprErrors : public TObject {
-  KL_CLASS(TkxRegExprErrors, TObject)
+  KL_CLASS_EXTERN(TkxRegExprErrors, TObject)
  public:
   void Add(TOwnedPtr<TkxRegExprError> Error) { items_.push_back(std::move(Error)); }
   void Clear() { items_.clear(); }
@@ -495,7 +495,7 @@ class TkxRegExprErrors : public TObject {
 // Raised by Compile with an empty message; the list belongs to the compiler
 // and stays valid until its next compilation.
 class EkxRegExprError : public Exception {
-  KL_CLASS(EkxRegExprError, Exception)
+  KL_CLASS_EXTERN(EkxRegExprError, Exception)
  public:
   explicit EkxRegExprError(TkxRegExprErrors* AErrors = nullptr) : errors_(AErrors) {}
   TkxRegExprErrors* Errors() const { return errors_; }
@@ -508,7 +508,7 @@ using TkxRegExprAutoInsertEvent = TEvent<void(char Ch)>;
 using TkxRegExprAutoRemoveEvent = TEvent<void()>;
 
 class TkxRegExpr : public TObject {
-  KL_CLASS(TkxRegExpr, TObject)
+  KL_CLASS_EXTERN(TkxRegExpr, TObject)
  public:
   TkxRegExpr();
   ~TkxRegExpr() override;

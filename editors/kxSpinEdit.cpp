@@ -1009,3 +1009,11 @@ const TPropTable& TkxSpinEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxSpinEditButtons)
+KL_CLASS_IMPL(TkxSpinEditPropertiesValues)
+KL_CLASS_IMPL(TkxSpinEditViewData)
+KL_CLASS_IMPL(TkxCustomSpinEditProperties)
+KL_CLASS_IMPL(TkxSpinEditProperties)
+KL_CLASS_IMPL(TkxCustomSpinEdit)
+KL_CLASS_IMPL(TkxSpinEdit)

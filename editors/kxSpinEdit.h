@@ -26,7 +26,7 @@ inline constexpr unsigned kxSpinRepeatInterval = 100;
 // TkxSpinEditButtons
 
 class TkxSpinEditButtons : public TPersistent {
-  KL_CLASS_META(TkxSpinEditButtons, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxSpinEditButtons, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxSpinEditButtons(TkxCustomSpinEditProperties* AOwner) : owner_(AOwner) {}
@@ -51,7 +51,7 @@ class TkxSpinEditButtons : public TPersistent {
 // TkxSpinEditPropertiesValues
 
 class TkxSpinEditPropertiesValues : public TkxTextEditPropertiesValues {
-  KL_CLASS(TkxSpinEditPropertiesValues, TkxTextEditPropertiesValues)
+  KL_CLASS_EXTERN(TkxSpinEditPropertiesValues, TkxTextEditPropertiesValues)
  public:
   TkxSpinEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -64,7 +64,7 @@ class TkxSpinEditPropertiesValues : public TkxTextEditPropertiesValues {
 // TkxSpinEditViewData
 
 class TkxSpinEditViewData : public TkxCustomTextEditViewData {
-  KL_CLASS(TkxSpinEditViewData, TkxCustomTextEditViewData)
+  KL_CLASS_EXTERN(TkxSpinEditViewData, TkxCustomTextEditViewData)
  public:
   using TkxCustomTextEditViewData::TkxCustomTextEditViewData;
 
@@ -105,7 +105,7 @@ class TkxSpinEditViewData : public TkxCustomTextEditViewData {
 // TkxCustomSpinEditProperties
 
 class TkxCustomSpinEditProperties : public TkxCustomMaskEditProperties {
-  KL_CLASS(TkxCustomSpinEditProperties, TkxCustomMaskEditProperties)
+  KL_CLASS_EXTERN(TkxCustomSpinEditProperties, TkxCustomMaskEditProperties)
  public:
   explicit TkxCustomSpinEditProperties(TPersistent* AOwner);
   ~TkxCustomSpinEditProperties() override;
@@ -198,7 +198,7 @@ class TkxCustomSpinEditProperties : public TkxCustomMaskEditProperties {
 // TkxSpinEditProperties
 
 class TkxSpinEditProperties : public TkxCustomSpinEditProperties {
-  KL_CLASS_META(TkxSpinEditProperties, TkxCustomSpinEditProperties,
+  KL_CLASS_META_EXTERN(TkxSpinEditProperties, TkxCustomSpinEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -209,7 +209,7 @@ class TkxSpinEditProperties : public TkxCustomSpinEditProperties {
 // TkxCustomSpinEdit
 
 class TkxCustomSpinEdit : public TkxCustomMaskEdit {
-  KL_CLASS(TkxCustomSpinEdit, TkxCustomMaskEdit)
+  KL_CLASS_EXTERN(TkxCustomSpinEdit, TkxCustomMaskEdit)
  public:
   explicit TkxCustomSpinEdit(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomSpinEdit() override;
@@ -296,7 +296,7 @@ class TkxCustomSpinEdit : public TkxCustomMaskEdit {
 // TkxSpinEdit
 
 class TkxSpinEdit : public TkxCustomSpinEdit {
-  KL_CLASS_META(TkxSpinEdit, TkxCustomSpinEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxSpinEdit, TkxCustomSpinEdit, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomSpinEdit::TkxCustomSpinEdit;

@@ -220,3 +220,8 @@ void TkxStandardMask::ExtractValue(AnsiString& Text) const {
   }
   Text = std::move(Result);
 }
+
+KL_CLASS_IMPL(TkxStandardMaskCustomItem)
+KL_CLASS_IMPL(TkxStandardMaskLiteralItem)
+KL_CLASS_IMPL(TkxStandardMaskManyItem)
+KL_CLASS_IMPL(TkxStandardMask)

@@ -12,7 +12,7 @@
 #include "SysUtils.h"
 
 class TkxStandardMaskCustomItem : public TObject {
-  KL_CLASS(TkxStandardMaskCustomItem, TObject)
+  KL_CLASS_EXTERN(TkxStandardMaskCustomItem, TObject)
  public:
   // Whether the position takes Ch; a fill position converts Ch in place by
   // its case conversion, whether it takes it or not.
@@ -20,7 +20,7 @@ class TkxStandardMaskCustomItem : public TObject {
 };
 
 class TkxStandardMaskLiteralItem : public TkxStandardMaskCustomItem {
-  KL_CLASS(TkxStandardMaskLiteralItem, TkxStandardMaskCustomItem)
+  KL_CLASS_EXTERN(TkxStandardMaskLiteralItem, TkxStandardMaskCustomItem)
  public:
   explicit TkxStandardMaskLiteralItem(char ALiteral) : literal_(ALiteral) {}
   bool Matches(char& Ch) override { return Ch == literal_; }
@@ -33,7 +33,7 @@ class TkxStandardMaskLiteralItem : public TkxStandardMaskCustomItem {
 enum class TkxStandardMaskCaseConversion : std::uint8_t { Upper, Lower, Unchanged };
 
 class TkxStandardMaskManyItem : public TkxStandardMaskCustomItem {
-  KL_CLASS(TkxStandardMaskManyItem, TkxStandardMaskCustomItem)
+  KL_CLASS_EXTERN(TkxStandardMaskManyItem, TkxStandardMaskCustomItem)
  public:
   TkxStandardMaskManyItem(TkxStandardMaskCaseConversion ACaseConversion, bool AOptional)
       : case_conversion_(ACaseConversion), optional_(AOptional) {}
@@ -74,7 +74,7 @@ KX_STANDARD_MASK_ITEM(TkxStandardMaskNumericSymbolItem)
 #undef KX_STANDARD_MASK_ITEM
 
 class TkxStandardMask : public TObject {
-  KL_CLASS(TkxStandardMask, TObject)
+  KL_CLASS_EXTERN(TkxStandardMask, TObject)
  public:
   // Clears the mask, keeps Mask as its text and parses it. The date and
   // time separators are those current now.

@@ -1071,3 +1071,6 @@ const TPropTable& TkxTextEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomTextEdit)
+KL_CLASS_IMPL(TkxTextEdit)

@@ -14,7 +14,7 @@
 #include "kxTextEditProperties.h"
 
 class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListener {
-  KL_CLASS(TkxCustomTextEdit, TkxCustomEdit)
+  KL_CLASS_EXTERN(TkxCustomTextEdit, TkxCustomEdit)
  public:
   explicit TkxCustomTextEdit(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomTextEdit() override;
@@ -176,7 +176,7 @@ class TkxCustomTextEdit : public TkxCustomEdit, public IkxFormatControllerListen
 };
 
 class TkxTextEdit : public TkxCustomTextEdit {
-  KL_CLASS(TkxTextEdit, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxTextEdit, TkxCustomTextEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomTextEdit::TkxCustomTextEdit;

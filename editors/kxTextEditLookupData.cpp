@@ -374,3 +374,6 @@ void TkxCustomTextEditLookupData::SetItemIndex(int AIndex) {
 void TkxCustomTextEditLookupData::DoSelectItem() {
   if (onSelectItem_) onSelectItem_(this);
 }
+
+KL_CLASS_IMPL(TkxCustomEditListBox)
+KL_CLASS_IMPL(TkxCustomTextEditLookupData)

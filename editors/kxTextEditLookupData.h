@@ -53,7 +53,7 @@ struct IkxTextEditLookupData : IInterface {
 // TkxCustomEditListBox
 
 class TkxCustomEditListBox : public TkxCustomInnerListBox {
-  KL_CLASS(TkxCustomEditListBox, TkxCustomInnerListBox)
+  KL_CLASS_EXTERN(TkxCustomEditListBox, TkxCustomInnerListBox)
  public:
   // Owner-drawn rows of variable height, no border, hot tracking on.
   explicit TkxCustomEditListBox(TComponent* AOwner);
@@ -100,7 +100,7 @@ class TkxCustomEditListBox : public TkxCustomInnerListBox {
 // TkxCustomTextEditLookupData
 
 class TkxCustomTextEditLookupData : public TkxInterfacedPersistent, public IkxTextEditLookupData {
-  KL_CLASS(TkxCustomTextEditLookupData, TkxInterfacedPersistent)
+  KL_CLASS_EXTERN(TkxCustomTextEditLookupData, TkxInterfacedPersistent)
   KL_INTERFACES(TkxInterfacedPersistent, IkxTextEditLookupData)
  public:
   // AOwner is the editor.

@@ -490,3 +490,8 @@ const TPropTable& TkxTextEditProperties::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxTextEditLookupItems)
+KL_CLASS_IMPL(TkxTextEditPropertiesValues)
+KL_CLASS_IMPL(TkxCustomTextEditProperties)
+KL_CLASS_IMPL(TkxTextEditProperties)

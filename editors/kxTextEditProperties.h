@@ -31,7 +31,7 @@ inline constexpr int kxTextEditValueOutOfBoundsError = 1;
 // The lookup items: a string list stored in a form description as its
 // "Strings", one string each.
 class TkxTextEditLookupItems : public TStringList {
-  KL_CLASS(TkxTextEditLookupItems, TStringList)
+  KL_CLASS_EXTERN(TkxTextEditLookupItems, TStringList)
  public:
   TkxTextEditLookupItems() = default;
 
@@ -47,7 +47,7 @@ class TkxTextEditLookupItems : public TStringList {
 // TkxTextEditPropertiesValues
 
 class TkxTextEditPropertiesValues : public TkxCustomEditPropertiesValues {
-  KL_CLASS(TkxTextEditPropertiesValues, TkxCustomEditPropertiesValues)
+  KL_CLASS_EXTERN(TkxTextEditPropertiesValues, TkxCustomEditPropertiesValues)
  public:
   TkxTextEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -64,7 +64,7 @@ class TkxTextEditPropertiesValues : public TkxCustomEditPropertiesValues {
 
 class TkxCustomTextEditProperties : public TkxCustomEditProperties,
                                     public IkxFormatControllerListener {
-  KL_CLASS(TkxCustomTextEditProperties, TkxCustomEditProperties)
+  KL_CLASS_EXTERN(TkxCustomTextEditProperties, TkxCustomEditProperties)
  public:
   // Joins the format controller's listeners until destroyed.
   explicit TkxCustomTextEditProperties(TPersistent* AOwner);
@@ -229,7 +229,7 @@ class TkxCustomTextEditProperties : public TkxCustomEditProperties,
 // TkxTextEditProperties
 
 class TkxTextEditProperties : public TkxCustomTextEditProperties {
-  KL_CLASS_META(TkxTextEditProperties, TkxCustomTextEditProperties,
+  KL_CLASS_META_EXTERN(TkxTextEditProperties, TkxCustomTextEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:

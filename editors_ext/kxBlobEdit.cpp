@@ -759,3 +759,13 @@ void FinalizeBlobEdit() {
   if (blobImages) blobImages->Free();
   blobImages = nullptr;
 }
+
+KL_CLASS_IMPL(TkxCustomBlobEditProperties)
+KL_CLASS_IMPL(TkxBlobEditProperties)
+KL_CLASS_IMPL(TkxBlobEditViewInfo)
+KL_CLASS_IMPL(TkxBlobEditViewData)
+KL_CLASS_IMPL(TkxPopupMemo)
+KL_CLASS_IMPL(TkxPopupImage)
+KL_CLASS_IMPL(TkxBlobEditPopupWindow)
+KL_CLASS_IMPL(TkxCustomBlobEdit)
+KL_CLASS_IMPL(TkxBlobEdit)

@@ -22,7 +22,7 @@ KL_ENUM_INFO(TkxBlobPaintStyle, "bpsDefault", "bpsIcon", "bpsText")
 // Properties
 
 class TkxCustomBlobEditProperties : public TkxCustomPopupEditProperties {
-  KL_CLASS(TkxCustomBlobEditProperties, TkxCustomPopupEditProperties)
+  KL_CLASS_EXTERN(TkxCustomBlobEditProperties, TkxCustomPopupEditProperties)
  public:
   // Opens at once, at least 160 by 140.
   explicit TkxCustomBlobEditProperties(TPersistent* AOwner);
@@ -134,7 +134,7 @@ class TkxCustomBlobEditProperties : public TkxCustomPopupEditProperties {
 };
 
 class TkxBlobEditProperties : public TkxCustomBlobEditProperties {
-  KL_CLASS_META(TkxBlobEditProperties, TkxCustomBlobEditProperties,
+  KL_CLASS_META_EXTERN(TkxBlobEditProperties, TkxCustomBlobEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -145,7 +145,7 @@ class TkxBlobEditProperties : public TkxCustomBlobEditProperties {
 // View data and view info
 
 class TkxBlobEditViewInfo : public TkxCustomTextEditViewInfo {
-  KL_CLASS_META(TkxBlobEditViewInfo, TkxCustomTextEditViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxBlobEditViewInfo, TkxCustomTextEditViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxBlobEditViewInfo() = default;
 
@@ -163,7 +163,7 @@ class TkxBlobEditViewInfo : public TkxCustomTextEditViewInfo {
 };
 
 class TkxBlobEditViewData : public TkxCustomDropDownEditViewData {
-  KL_CLASS(TkxBlobEditViewData, TkxCustomDropDownEditViewData)
+  KL_CLASS_EXTERN(TkxBlobEditViewData, TkxCustomDropDownEditViewData)
  public:
   using TkxCustomDropDownEditViewData::TkxCustomDropDownEditViewData;
 
@@ -187,7 +187,7 @@ class TkxBlobEditViewData : public TkxCustomDropDownEditViewData {
 // The popup editors and window
 
 class TkxPopupMemo : public TkxMemo {
-  KL_CLASS(TkxPopupMemo, TkxMemo)
+  KL_CLASS_EXTERN(TkxPopupMemo, TkxMemo)
  public:
   using TkxMemo::TkxMemo;
   TkxCustomBlobEdit* BlobEdit = nullptr;
@@ -195,7 +195,7 @@ class TkxPopupMemo : public TkxMemo {
 };
 
 class TkxPopupImage : public TkxImage {
-  KL_CLASS(TkxPopupImage, TkxImage)
+  KL_CLASS_EXTERN(TkxPopupImage, TkxImage)
  public:
   using TkxImage::TkxImage;
   TkxCustomBlobEdit* BlobEdit = nullptr;
@@ -203,7 +203,7 @@ class TkxPopupImage : public TkxImage {
 };
 
 class TkxBlobEditPopupWindow : public TkxPopupEditPopupWindow {
-  KL_CLASS_META(TkxBlobEditPopupWindow, TkxPopupEditPopupWindow, TkxCustomEditPopupWindowMeta)
+  KL_CLASS_META_EXTERN(TkxBlobEditPopupWindow, TkxPopupEditPopupWindow, TkxCustomEditPopupWindowMeta)
  public:
   using TkxPopupEditPopupWindow::TkxPopupEditPopupWindow;
   // How the popup was closed: mrOk saves, mrCancel discards, anything else
@@ -219,7 +219,7 @@ class TkxBlobEditPopupWindow : public TkxPopupEditPopupWindow {
 // The editor
 
 class TkxCustomBlobEdit : public TkxCustomPopupEdit {
-  KL_CLASS(TkxCustomBlobEdit, TkxCustomPopupEdit)
+  KL_CLASS_EXTERN(TkxCustomBlobEdit, TkxCustomPopupEdit)
  public:
   using TkxCustomPopupEdit::TkxCustomPopupEdit;
   ~TkxCustomBlobEdit() override;
@@ -280,7 +280,7 @@ class TkxCustomBlobEdit : public TkxCustomPopupEdit {
 
 // The published editor (hosts use the properties; forms may place one).
 class TkxBlobEdit : public TkxCustomBlobEdit {
-  KL_CLASS(TkxBlobEdit, TkxCustomBlobEdit)
+  KL_CLASS_EXTERN(TkxBlobEdit, TkxCustomBlobEdit)
  public:
   using TkxCustomBlobEdit::TkxCustomBlobEdit;
   TkxBlobEditProperties* Properties() const {

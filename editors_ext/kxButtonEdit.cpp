@@ -93,3 +93,8 @@ const TPropTable& TkxButtonEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomButtonEditProperties)
+KL_CLASS_IMPL(TkxButtonEditProperties)
+KL_CLASS_IMPL(TkxCustomButtonEdit)
+KL_CLASS_IMPL(TkxButtonEdit)

@@ -9,7 +9,7 @@
 // Properties
 
 class TkxCustomButtonEditProperties : public TkxCustomMaskEditProperties {
-  KL_CLASS(TkxCustomButtonEditProperties, TkxCustomMaskEditProperties)
+  KL_CLASS_EXTERN(TkxCustomButtonEditProperties, TkxCustomMaskEditProperties)
  public:
   using TkxCustomMaskEditProperties::TkxCustomMaskEditProperties;
   // One ellipsis button.
@@ -18,7 +18,7 @@ class TkxCustomButtonEditProperties : public TkxCustomMaskEditProperties {
 };
 
 class TkxButtonEditProperties : public TkxCustomButtonEditProperties {
-  KL_CLASS_META(TkxButtonEditProperties, TkxCustomButtonEditProperties,
+  KL_CLASS_META_EXTERN(TkxButtonEditProperties, TkxCustomButtonEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -29,7 +29,7 @@ class TkxButtonEditProperties : public TkxCustomButtonEditProperties {
 // The editor
 
 class TkxCustomButtonEdit : public TkxCustomMaskEdit {
-  KL_CLASS(TkxCustomButtonEdit, TkxCustomMaskEdit)
+  KL_CLASS_EXTERN(TkxCustomButtonEdit, TkxCustomMaskEdit)
  public:
   using TkxCustomMaskEdit::TkxCustomMaskEdit;
 
@@ -44,7 +44,7 @@ class TkxCustomButtonEdit : public TkxCustomMaskEdit {
 };
 
 class TkxButtonEdit : public TkxCustomButtonEdit {
-  KL_CLASS(TkxButtonEdit, TkxCustomButtonEdit)
+  KL_CLASS_EXTERN(TkxButtonEdit, TkxCustomButtonEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomButtonEdit::TkxCustomButtonEdit;

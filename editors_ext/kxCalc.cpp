@@ -738,3 +738,6 @@ void TkxPopupCalculator::KeyPress(char& Key) {
   TkxCustomCalculator::KeyPress(Key);
   if (alive && key == '=' && QuickClose()) HidePopup();
 }
+
+KL_CLASS_IMPL(TkxCustomCalculator)
+KL_CLASS_IMPL(TkxPopupCalculator)

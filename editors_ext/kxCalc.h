@@ -76,7 +76,7 @@ class TkxCustomCalculator;
 using TkxCalcButtonClickEvent = TEvent<void(TObject* Sender, int& AButton)>;
 
 class TkxCustomCalculator : public TkxControl {
-  KL_CLASS(TkxCustomCalculator, TkxControl)
+  KL_CLASS_EXTERN(TkxCustomCalculator, TkxControl)
  public:
   explicit TkxCustomCalculator(TComponent* AOwner);
   void AfterConstruction() override;
@@ -210,7 +210,7 @@ class TkxCustomCalculator : public TkxControl {
 // The calculator in the drop-down window of a calculator editor: its display
 // is the editor's text.
 class TkxPopupCalculator : public TkxCustomCalculator {
-  KL_CLASS(TkxPopupCalculator, TkxCustomCalculator)
+  KL_CLASS_EXTERN(TkxPopupCalculator, TkxCustomCalculator)
  public:
   explicit TkxPopupCalculator(TComponent* AOwner);
 

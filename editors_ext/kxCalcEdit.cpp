@@ -345,3 +345,10 @@ const TPropTable& TkxCalcEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCalcEditPropertiesValues)
+KL_CLASS_IMPL(TkxCustomCalcEditProperties)
+KL_CLASS_IMPL(TkxCalcEditProperties)
+KL_CLASS_IMPL(TkxEditPopupCalculator)
+KL_CLASS_IMPL(TkxCustomCalcEdit)
+KL_CLASS_IMPL(TkxCalcEdit)

@@ -19,7 +19,7 @@ bool IsValidNumberText(const AnsiString& AText, long double& AValue);
 // TkxCalcEditPropertiesValues
 
 class TkxCalcEditPropertiesValues : public TkxTextEditPropertiesValues {
-  KL_CLASS(TkxCalcEditPropertiesValues, TkxTextEditPropertiesValues)
+  KL_CLASS_EXTERN(TkxCalcEditPropertiesValues, TkxTextEditPropertiesValues)
  public:
   TkxCalcEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -32,7 +32,7 @@ class TkxCalcEditPropertiesValues : public TkxTextEditPropertiesValues {
 // TkxCustomCalcEditProperties
 
 class TkxCustomCalcEditProperties : public TkxCustomPopupEditProperties {
-  KL_CLASS(TkxCustomCalcEditProperties, TkxCustomPopupEditProperties)
+  KL_CLASS_EXTERN(TkxCustomCalcEditProperties, TkxCustomPopupEditProperties)
  public:
   // A fixed-size popup that does not open on activation.
   explicit TkxCustomCalcEditProperties(TPersistent* AOwner);
@@ -80,7 +80,7 @@ class TkxCustomCalcEditProperties : public TkxCustomPopupEditProperties {
 // TkxCalcEditProperties
 
 class TkxCalcEditProperties : public TkxCustomCalcEditProperties {
-  KL_CLASS_META(TkxCalcEditProperties, TkxCustomCalcEditProperties,
+  KL_CLASS_META_EXTERN(TkxCalcEditProperties, TkxCustomCalcEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -91,7 +91,7 @@ class TkxCalcEditProperties : public TkxCustomCalcEditProperties {
 // The editor's popup calculator: "=" closes the popup with QuickClose.
 
 class TkxEditPopupCalculator : public TkxPopupCalculator {
-  KL_CLASS(TkxEditPopupCalculator, TkxPopupCalculator)
+  KL_CLASS_EXTERN(TkxEditPopupCalculator, TkxPopupCalculator)
  public:
   using TkxPopupCalculator::TkxPopupCalculator;
   bool QuickClose() override;
@@ -101,7 +101,7 @@ class TkxEditPopupCalculator : public TkxPopupCalculator {
 // TkxCustomCalcEdit
 
 class TkxCustomCalcEdit : public TkxCustomPopupEdit {
-  KL_CLASS(TkxCustomCalcEdit, TkxCustomPopupEdit)
+  KL_CLASS_EXTERN(TkxCustomCalcEdit, TkxCustomPopupEdit)
  public:
   explicit TkxCustomCalcEdit(TComponent* AOwner, bool AIsInplace = false);
   // Creates the calculator (owned by the editor) after the popup window.
@@ -151,7 +151,7 @@ class TkxCustomCalcEdit : public TkxCustomPopupEdit {
 // TkxCalcEdit
 
 class TkxCalcEdit : public TkxCustomCalcEdit {
-  KL_CLASS_META(TkxCalcEdit, TkxCustomCalcEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxCalcEdit, TkxCustomCalcEdit, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomCalcEdit::TkxCustomCalcEdit;

@@ -781,3 +781,7 @@ void TkxPopupCalendar::MouseMove(TShiftState Shift, int X, int Y) {
   SetSelectDateDirect(date);
   InvalidateGrid();
 }
+
+KL_CLASS_IMPL(TMonthListBox)
+KL_CLASS_IMPL(TkxCustomCalendar)
+KL_CLASS_IMPL(TkxPopupCalendar)

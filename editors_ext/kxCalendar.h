@@ -28,7 +28,7 @@ AnsiString CalendarDayLetter(const AnsiString& AName, UINT ACharset);
 // TMonthListBox
 
 class TMonthListBox : public TkxCustomPopupWindow {
-  KL_CLASS(TMonthListBox, TkxCustomPopupWindow)
+  KL_CLASS_EXTERN(TMonthListBox, TkxCustomPopupWindow)
  public:
   explicit TMonthListBox(TkxCustomCalendar* ACalendar);
   void BeforeDestruction() override;
@@ -75,7 +75,7 @@ class TMonthListBox : public TkxCustomPopupWindow {
 // TkxCustomCalendar
 
 class TkxCustomCalendar : public TkxControl, public IkxMouseTrackingCaller {
-  KL_CLASS(TkxCustomCalendar, TkxControl)
+  KL_CLASS_EXTERN(TkxCustomCalendar, TkxControl)
   KL_INTERFACES(TkxControl, IkxMouseTrackingCaller)
  public:
   explicit TkxCustomCalendar(TComponent* AOwner);
@@ -210,7 +210,7 @@ class TkxCustomCalendar : public TkxControl, public IkxMouseTrackingCaller {
 
 // The calendar in a date editor's drop-down window.
 class TkxPopupCalendar : public TkxCustomCalendar {
-  KL_CLASS(TkxPopupCalendar, TkxCustomCalendar)
+  KL_CLASS_EXTERN(TkxPopupCalendar, TkxCustomCalendar)
  public:
   explicit TkxPopupCalendar(TComponent* AOwner);
 

@@ -267,3 +267,8 @@ const TPropTable& TkxCurrencyEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomCurrencyEditProperties)
+KL_CLASS_IMPL(TkxCurrencyEditProperties)
+KL_CLASS_IMPL(TkxCustomCurrencyEdit)
+KL_CLASS_IMPL(TkxCurrencyEdit)

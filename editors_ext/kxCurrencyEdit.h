@@ -9,7 +9,7 @@
 // TkxCustomCurrencyEditProperties
 
 class TkxCustomCurrencyEditProperties : public TkxCustomTextEditProperties {
-  KL_CLASS(TkxCustomCurrencyEditProperties, TkxCustomTextEditProperties)
+  KL_CLASS_EXTERN(TkxCustomCurrencyEditProperties, TkxCustomTextEditProperties)
  public:
   explicit TkxCustomCurrencyEditProperties(TPersistent* AOwner);
 
@@ -51,7 +51,7 @@ class TkxCustomCurrencyEditProperties : public TkxCustomTextEditProperties {
 // TkxCurrencyEditProperties
 
 class TkxCurrencyEditProperties : public TkxCustomCurrencyEditProperties {
-  KL_CLASS_META(TkxCurrencyEditProperties, TkxCustomCurrencyEditProperties,
+  KL_CLASS_META_EXTERN(TkxCurrencyEditProperties, TkxCustomCurrencyEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -68,7 +68,7 @@ bool CurrencyEditTextToNumber(const AnsiString& AText, double& AValue,
 // TkxCustomCurrencyEdit
 
 class TkxCustomCurrencyEdit : public TkxCustomTextEdit {
-  KL_CLASS(TkxCustomCurrencyEdit, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxCustomCurrencyEdit, TkxCustomTextEdit)
  public:
   explicit TkxCustomCurrencyEdit(TComponent* AOwner, bool AIsInplace = false);
 
@@ -95,7 +95,7 @@ class TkxCustomCurrencyEdit : public TkxCustomTextEdit {
 // TkxCurrencyEdit
 
 class TkxCurrencyEdit : public TkxCustomCurrencyEdit {
-  KL_CLASS_META(TkxCurrencyEdit, TkxCustomCurrencyEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxCurrencyEdit, TkxCustomCurrencyEdit, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomCurrencyEdit::TkxCustomCurrencyEdit;

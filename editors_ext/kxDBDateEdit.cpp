@@ -26,3 +26,5 @@ const TPropTable& TkxDBDateEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxDBDateEdit)

@@ -5,7 +5,7 @@
 #include "kxDateEdit.h"
 
 class TkxDBDateEdit : public TkxCustomDateEdit {
-  KL_CLASS(TkxDBDateEdit, TkxCustomDateEdit)
+  KL_CLASS_EXTERN(TkxDBDateEdit, TkxCustomDateEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomDateEdit::TkxCustomDateEdit;

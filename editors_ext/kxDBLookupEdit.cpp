@@ -453,3 +453,7 @@ bool TkxCustomDBLookupEdit::IsValidChar(char Key) {
   TField* field = ActiveProperties()->ListField();
   return field ? field->IsValidChar(Key) : true;
 }
+
+KL_CLASS_IMPL(TkxCustomDBLookupEditProperties)
+KL_CLASS_IMPL(TkxCustomDBLookupEditLookupData)
+KL_CLASS_IMPL(TkxCustomDBLookupEdit)

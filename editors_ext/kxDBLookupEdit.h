@@ -30,7 +30,7 @@ Variant LookupCacheKey(const Variant& AKey);
 // TkxCustomDBLookupEditProperties
 
 class TkxCustomDBLookupEditProperties : public TkxCustomLookupEditProperties {
-  KL_CLASS(TkxCustomDBLookupEditProperties, TkxCustomLookupEditProperties)
+  KL_CLASS_EXTERN(TkxCustomDBLookupEditProperties, TkxCustomLookupEditProperties)
  public:
   explicit TkxCustomDBLookupEditProperties(TPersistent* AOwner);
   void BeforeDestruction() override;
@@ -131,7 +131,7 @@ class TkxCustomDBLookupEditProperties : public TkxCustomLookupEditProperties {
 // TkxCustomDBLookupEditLookupData
 
 class TkxCustomDBLookupEditLookupData : public TkxCustomLookupEditLookupData {
-  KL_CLASS(TkxCustomDBLookupEditLookupData, TkxCustomLookupEditLookupData)
+  KL_CLASS_EXTERN(TkxCustomDBLookupEditLookupData, TkxCustomLookupEditLookupData)
  public:
   using TkxCustomLookupEditLookupData::TkxCustomLookupEditLookupData;
   // The key is the record's key field values.
@@ -145,7 +145,7 @@ class TkxCustomDBLookupEditLookupData : public TkxCustomLookupEditLookupData {
 // TkxCustomDBLookupEdit
 
 class TkxCustomDBLookupEdit : public TkxCustomLookupEdit {
-  KL_CLASS(TkxCustomDBLookupEdit, TkxCustomLookupEdit)
+  KL_CLASS_EXTERN(TkxCustomDBLookupEdit, TkxCustomLookupEdit)
  public:
   using TkxCustomLookupEdit::TkxCustomLookupEdit;
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass();

@@ -239,3 +239,10 @@ const TPropTable& TkxLookupDBGridColumn::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxLookupDBGridDefaultValuesProvider)
+KL_CLASS_IMPL(TkxLookupDBGridColumn)
+KL_CLASS_IMPL(TkxLookupDBGridColumns)
+KL_CLASS_IMPL(TkxLookupGridDBDataController)
+KL_CLASS_IMPL(TkxCustomLookupDBGrid)
+KL_CLASS_IMPL(TkxLookupDBGrid)

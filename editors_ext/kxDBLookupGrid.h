@@ -14,7 +14,7 @@ class TkxLookupDBGridColumn;
 // A dataset default values provider whose display-format answer is the
 // column's text-stored flag.
 class TkxLookupDBGridDefaultValuesProvider : public TkxCustomDBEditDefaultValuesProvider {
-  KL_CLASS(TkxLookupDBGridDefaultValuesProvider, TkxCustomDBEditDefaultValuesProvider)
+  KL_CLASS_EXTERN(TkxLookupDBGridDefaultValuesProvider, TkxCustomDBEditDefaultValuesProvider)
  public:
   TkxLookupDBGridDefaultValuesProvider(TPersistent* AOwner, TkxLookupDBGridColumn* AColumn)
       : TkxCustomDBEditDefaultValuesProvider(AOwner), column_(AColumn) {}
@@ -25,7 +25,7 @@ class TkxLookupDBGridDefaultValuesProvider : public TkxCustomDBEditDefaultValues
 };
 
 class TkxLookupDBGridColumn : public TkxLookupGridColumn {
-  KL_CLASS_META(TkxLookupDBGridColumn, TkxLookupGridColumn, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxLookupDBGridColumn, TkxLookupGridColumn, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxLookupDBGridColumn(TCollection* Collection);
@@ -53,7 +53,7 @@ class TkxLookupDBGridColumn : public TkxLookupGridColumn {
 };
 
 class TkxLookupDBGridColumns : public TkxLookupGridColumns {
-  KL_CLASS(TkxLookupDBGridColumns, TkxLookupGridColumns)
+  KL_CLASS_EXTERN(TkxLookupDBGridColumns, TkxLookupGridColumns)
  public:
   using TkxLookupGridColumns::TkxLookupGridColumns;
   TkxLookupDBGridColumn* Add() { return static_cast<TkxLookupDBGridColumn*>(TCollection::Add()); }
@@ -67,7 +67,7 @@ class TkxLookupDBGridColumns : public TkxLookupGridColumns {
 // Item N is column N of the owning grid. It does not follow the dataset's
 // current record on its own: the list moves the dataset only when asked.
 class TkxLookupGridDBDataController : public TkxDBDataController {
-  KL_CLASS_META(TkxLookupGridDBDataController, TkxDBDataController, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxLookupGridDBDataController, TkxDBDataController, TkxCustomDataControllerMeta)
  public:
   explicit TkxLookupGridDBDataController(TComponent* AOwner) : TkxDBDataController(AOwner) {}
   void AfterConstruction() override;
@@ -85,7 +85,7 @@ class TkxLookupGridDBDataController : public TkxDBDataController {
 };
 
 class TkxCustomLookupDBGrid : public TkxCustomLookupGrid {
-  KL_CLASS(TkxCustomLookupDBGrid, TkxCustomLookupGrid)
+  KL_CLASS_EXTERN(TkxCustomLookupDBGrid, TkxCustomLookupGrid)
  public:
   using TkxCustomLookupGrid::TkxCustomLookupGrid;
 
@@ -121,7 +121,7 @@ class TkxCustomLookupDBGrid : public TkxCustomLookupGrid {
 };
 
 class TkxLookupDBGrid : public TkxCustomLookupDBGrid {
-  KL_CLASS(TkxLookupDBGrid, TkxCustomLookupDBGrid)
+  KL_CLASS_EXTERN(TkxLookupDBGrid, TkxCustomLookupDBGrid)
  public:
   using TkxCustomLookupDBGrid::TkxCustomLookupDBGrid;
   void SetColumns(TkxLookupDBGridColumns* Value) { Columns()->Assign(Value); }

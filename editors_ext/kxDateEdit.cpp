@@ -519,3 +519,10 @@ const TPropTable& TkxDateEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxDateEditPropertiesValues)
+KL_CLASS_IMPL(TkxCustomDateEditProperties)
+KL_CLASS_IMPL(TkxDateEditProperties)
+KL_CLASS_IMPL(TkxDateEditCalendar)
+KL_CLASS_IMPL(TkxCustomDateEdit)
+KL_CLASS_IMPL(TkxDateEdit)

@@ -24,7 +24,7 @@ class TkxCustomDateEdit;
 // TkxDateEditPropertiesValues
 
 class TkxDateEditPropertiesValues : public TkxTextEditPropertiesValues {
-  KL_CLASS(TkxDateEditPropertiesValues, TkxTextEditPropertiesValues)
+  KL_CLASS_EXTERN(TkxDateEditPropertiesValues, TkxTextEditPropertiesValues)
  public:
   TkxDateEditPropertiesValues() = default;
   void Assign(TPersistent* Source) override;
@@ -37,7 +37,7 @@ class TkxDateEditPropertiesValues : public TkxTextEditPropertiesValues {
 // TkxCustomDateEditProperties
 
 class TkxCustomDateEditProperties : public TkxCustomPopupEditProperties {
-  KL_CLASS(TkxCustomDateEditProperties, TkxCustomPopupEditProperties)
+  KL_CLASS_EXTERN(TkxCustomDateEditProperties, TkxCustomPopupEditProperties)
  public:
   using TkxCustomPopupEditProperties::TkxCustomPopupEditProperties;
   // Case-insensitive mask, no immediate drop-down, fixed popup size, and the
@@ -106,7 +106,7 @@ class TkxCustomDateEditProperties : public TkxCustomPopupEditProperties {
 };
 
 class TkxDateEditProperties : public TkxCustomDateEditProperties {
-  KL_CLASS_META(TkxDateEditProperties, TkxCustomDateEditProperties,
+  KL_CLASS_META_EXTERN(TkxDateEditProperties, TkxCustomDateEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -118,7 +118,7 @@ class TkxDateEditProperties : public TkxCustomDateEditProperties {
 
 // The calendar of a date editor: the editor's date is its Date.
 class TkxDateEditCalendar : public TkxPopupCalendar {
-  KL_CLASS(TkxDateEditCalendar, TkxPopupCalendar)
+  KL_CLASS_EXTERN(TkxDateEditCalendar, TkxPopupCalendar)
  public:
   using TkxPopupCalendar::TkxPopupCalendar;
   TDateTime GetEditDate() override;
@@ -130,7 +130,7 @@ class TkxDateEditCalendar : public TkxPopupCalendar {
 // TkxCustomDateEdit
 
 class TkxCustomDateEdit : public TkxCustomPopupEdit {
-  KL_CLASS(TkxCustomDateEdit, TkxCustomPopupEdit)
+  KL_CLASS_EXTERN(TkxCustomDateEdit, TkxCustomPopupEdit)
  public:
   using TkxCustomPopupEdit::TkxCustomPopupEdit;
   // The calendar is freed before the popup editor goes.
@@ -194,7 +194,7 @@ class TkxCustomDateEdit : public TkxCustomPopupEdit {
 };
 
 class TkxDateEdit : public TkxCustomDateEdit {
-  KL_CLASS_META(TkxDateEdit, TkxCustomDateEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxDateEdit, TkxCustomDateEdit, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomDateEdit::TkxCustomDateEdit;

@@ -116,3 +116,5 @@ TkxEditDBRegisteredRepositoryItems* GetEditDBRegisteredRepositoryItems() {
 
 const TUnitEntry kxEditDBRegisteredItemsUnit{
     "kxEditDBRegisteredItems", InitializeEditDBRegisteredItems, FinalizeEditDBRegisteredItems};
+
+KL_CLASS_IMPL(TkxEditDBRegisteredRepositoryItems)

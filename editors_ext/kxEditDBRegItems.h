@@ -6,7 +6,7 @@
 #include "kxEditRegisteredItems.h"
 
 class TkxEditDBRegisteredRepositoryItems : public TkxEditRegisteredRepositoryItems {
-  KL_CLASS(TkxEditDBRegisteredRepositoryItems, TkxEditRegisteredRepositoryItems)
+  KL_CLASS_EXTERN(TkxEditDBRegisteredRepositoryItems, TkxEditRegisteredRepositoryItems)
  public:
   using TkxEditRegisteredRepositoryItems::TkxEditRegisteredRepositoryItems;
   // Empties the lookup and currency lists before the others.

@@ -186,3 +186,6 @@ TkxEditDataRegisteredRepositoryItems* GetEditDataRegisteredRepositoryItems() {
 const TUnitEntry kxEditDataRegisteredItemsUnit{"kxEditDataRegisteredItems",
                                                InitializeEditDataRegisteredItems,
                                                FinalizeEditDataRegisteredItems};
+
+KL_CLASS_IMPL(TkxEditRegisteredRepositoryItems)
+KL_CLASS_IMPL(TkxEditDataRegisteredRepositoryItems)

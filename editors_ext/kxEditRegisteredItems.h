@@ -28,7 +28,7 @@ using TkxEditRegisteredRepositoryItemsList = std::vector<TkxEditRegisteredReposi
 
 class TkxEditRegisteredRepositoryItems : public TkxInterfacedPersistent,
                                          public IkxEditRepositoryItemListener {
-  KL_CLASS(TkxEditRegisteredRepositoryItems, TkxInterfacedPersistent)
+  KL_CLASS_EXTERN(TkxEditRegisteredRepositoryItems, TkxInterfacedPersistent)
  public:
   explicit TkxEditRegisteredRepositoryItems(TPersistent* AOwner = nullptr)
       : TkxInterfacedPersistent(AOwner) {}
@@ -92,7 +92,7 @@ class TkxEditRegisteredRepositoryItems : public TkxInterfacedPersistent,
 
 // The default item per value type class.
 class TkxEditDataRegisteredRepositoryItems : public TkxEditRegisteredRepositoryItems {
-  KL_CLASS(TkxEditDataRegisteredRepositoryItems, TkxEditRegisteredRepositoryItems)
+  KL_CLASS_EXTERN(TkxEditDataRegisteredRepositoryItems, TkxEditRegisteredRepositoryItems)
  public:
   using TkxEditRegisteredRepositoryItems::TkxEditRegisteredRepositoryItems;
   static TkxRegisteredItemKey KeyOf(TkxValueTypeClass AValueTypeClass) {

@@ -64,3 +64,5 @@ void InitializeEditRepositoryItems() {
 // The class registry forgets the classes when it is freed.
 const TUnitEntry kxEditRepositoryItemsUnit{"kxEditRepositoryItems", InitializeEditRepositoryItems,
                                            nullptr};
+
+KL_CLASS_IMPL(TkxEditRepositoryImageComboBoxItem)

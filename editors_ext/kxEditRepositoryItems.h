@@ -60,7 +60,7 @@ KX_EDIT_REPOSITORY_ITEM(TkxEditRepositoryRadioGroupItem, TkxRadioGroupProperties
 // The image combo box's item also forgets an image list that is removed
 // while the item itself lives on.
 class TkxEditRepositoryImageComboBoxItem : public TkxEditRepositoryItem {
-  KL_CLASS(TkxEditRepositoryImageComboBoxItem, TkxEditRepositoryItem)
+  KL_CLASS_EXTERN(TkxEditRepositoryImageComboBoxItem, TkxEditRepositoryItem)
   KL_PUBLISHED()
  public:
   using TkxEditRepositoryItem::TkxEditRepositoryItem;

@@ -22,3 +22,5 @@ void InitializeEditRepositoryLookupItem() {
 // The class registry forgets the class when it is freed.
 const TUnitEntry kxEditRepositoryLookupItemUnit{"kxEditRepositoryLookupItem",
                                                 InitializeEditRepositoryLookupItem, nullptr};
+
+KL_CLASS_IMPL(TkxEditRepositoryLookupComboBoxItem)

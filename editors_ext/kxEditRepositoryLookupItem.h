@@ -7,7 +7,7 @@
 #include "kxLookupComboBox.h"
 
 class TkxEditRepositoryLookupComboBoxItem : public TkxEditRepositoryItem {
-  KL_CLASS(TkxEditRepositoryLookupComboBoxItem, TkxEditRepositoryItem)
+  KL_CLASS_EXTERN(TkxEditRepositoryLookupComboBoxItem, TkxEditRepositoryItem)
   KL_PUBLISHED()
  public:
   using TkxEditRepositoryItem::TkxEditRepositoryItem;

@@ -967,3 +967,16 @@ void TkxCustomButtonGroup::ButtonDragOver(TObject* Sender, TObject* Source, int 
   auto* b = static_cast<TControl*>(Sender);
   DragOver(Source, X + b->Left(), Y + b->Top(), State, Accept);
 }
+
+KL_CLASS_IMPL(TkxGroupBoxStyle)
+KL_CLASS_IMPL(TkxGroupBoxButtonViewInfo)
+KL_CLASS_IMPL(TkxGroupBoxViewInfo)
+KL_CLASS_IMPL(TkxButtonGroupViewInfo)
+KL_CLASS_IMPL(TkxGroupBoxViewData)
+KL_CLASS_IMPL(TkxButtonGroupViewData)
+KL_CLASS_IMPL(TkxCustomGroupBoxProperties)
+KL_CLASS_IMPL(TkxButtonGroupItem)
+KL_CLASS_IMPL(TkxButtonGroupItems)
+KL_CLASS_IMPL(TkxCustomButtonGroupProperties)
+KL_CLASS_IMPL(TkxCustomGroupBox)
+KL_CLASS_IMPL(TkxCustomButtonGroup)

@@ -52,7 +52,7 @@ void PrepareCaptionFont(TFont* ACaptionFont, TFont* AFont, TkxCaptionAlignment A
 // Style, view info, view data, properties
 
 class TkxGroupBoxStyle : public TkxEditStyle {
-  KL_CLASS_META(TkxGroupBoxStyle, TkxEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxGroupBoxStyle, TkxEditStyle, TPublishedMeta<TkxContainerStyleMeta>)
  public:
   using TkxEditStyle::TkxEditStyle;
   // The box takes its parent's colour unless a controller's style assigns one.
@@ -60,7 +60,7 @@ class TkxGroupBoxStyle : public TkxEditStyle {
 };
 
 class TkxGroupBoxButtonViewInfo : public TkxEditButtonViewInfo {
-  KL_CLASS_META(TkxGroupBoxButtonViewInfo, TkxEditButtonViewInfo, TkxEditButtonViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGroupBoxButtonViewInfo, TkxEditButtonViewInfo, TkxEditButtonViewInfoMeta)
  public:
   TkxGroupBoxButtonViewInfo() = default;
   AnsiString Caption;
@@ -72,7 +72,7 @@ class TkxGroupBoxButtonViewInfo : public TkxEditButtonViewInfo {
 };
 
 class TkxGroupBoxViewInfo : public TkxCustomEditViewInfo {
-  KL_CLASS_META(TkxGroupBoxViewInfo, TkxCustomEditViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGroupBoxViewInfo, TkxCustomEditViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxGroupBoxViewInfo() = default;
   TkxEditButtonViewInfoClass GetButtonViewInfoClass() override {
@@ -90,13 +90,13 @@ class TkxGroupBoxViewInfo : public TkxCustomEditViewInfo {
 };
 
 class TkxButtonGroupViewInfo : public TkxGroupBoxViewInfo {
-  KL_CLASS_META(TkxButtonGroupViewInfo, TkxGroupBoxViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxButtonGroupViewInfo, TkxGroupBoxViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxButtonGroupViewInfo() = default;
 };
 
 class TkxGroupBoxViewData : public TkxCustomEditViewData {
-  KL_CLASS_META(TkxGroupBoxViewData, TkxCustomEditViewData, TkxCustomEditViewDataMeta)
+  KL_CLASS_META_EXTERN(TkxGroupBoxViewData, TkxCustomEditViewData, TkxCustomEditViewDataMeta)
  public:
   using TkxCustomEditViewData::TkxCustomEditViewData;
   TkxEditBorderStyle GetBorderWidth(int AHotState) override;
@@ -127,7 +127,7 @@ struct TkxButtonGroupButtonMetrics {
 };
 
 class TkxButtonGroupViewData : public TkxGroupBoxViewData {
-  KL_CLASS_META(TkxButtonGroupViewData, TkxGroupBoxViewData, TkxCustomEditViewDataMeta)
+  KL_CLASS_META_EXTERN(TkxButtonGroupViewData, TkxGroupBoxViewData, TkxCustomEditViewDataMeta)
  public:
   using TkxGroupBoxViewData::TkxGroupBoxViewData;
   void Calculate(TkxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, int Button,
@@ -164,7 +164,7 @@ class TkxButtonGroupViewData : public TkxGroupBoxViewData {
 };
 
 class TkxCustomGroupBoxProperties : public TkxCustomEditProperties {
-  KL_CLASS(TkxCustomGroupBoxProperties, TkxCustomEditProperties)
+  KL_CLASS_EXTERN(TkxCustomGroupBoxProperties, TkxCustomEditProperties)
  public:
   using TkxCustomEditProperties::TkxCustomEditProperties;
   static TkxCustomEditClass ClassGetContainerClass();
@@ -186,7 +186,7 @@ inline constexpr uint8_t copDelete = 1;
 inline constexpr uint8_t copChanged = 2;
 
 class TkxButtonGroupItem : public TCollectionItem {
-  KL_CLASS_META(TkxButtonGroupItem, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxButtonGroupItem, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxButtonGroupItem(TCollection* Collection) : TCollectionItem(Collection) {}
@@ -223,7 +223,7 @@ struct IkxCaptionItems : IInterface {
 };
 
 class TkxButtonGroupItems : public TOwnedCollection, public IkxCaptionItems {
-  KL_CLASS(TkxButtonGroupItems, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxButtonGroupItems, TOwnedCollection)
  public:
   // The interface query; nothing is reference counted.
   long __stdcall QueryInterface(const TGUID& iid, void** obj) override {
@@ -262,7 +262,7 @@ class TkxButtonGroupItems : public TOwnedCollection, public IkxCaptionItems {
 // Button group properties
 
 class TkxCustomButtonGroupProperties : public TkxCustomGroupBoxProperties {
-  KL_CLASS(TkxCustomButtonGroupProperties, TkxCustomGroupBoxProperties)
+  KL_CLASS_EXTERN(TkxCustomButtonGroupProperties, TkxCustomGroupBoxProperties)
  public:
   explicit TkxCustomButtonGroupProperties(TPersistent* AOwner);
   ~TkxCustomButtonGroupProperties() override;
@@ -298,7 +298,7 @@ int ButtonGroupColumnCount(int AColumns, int ACount);
 // TkxCustomGroupBox
 
 class TkxCustomGroupBox : public TkxCustomEdit {
-  KL_CLASS(TkxCustomGroupBox, TkxCustomEdit)
+  KL_CLASS_EXTERN(TkxCustomGroupBox, TkxCustomEdit)
  public:
   explicit TkxCustomGroupBox(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomGroupBox() override;
@@ -343,7 +343,7 @@ class TkxCustomGroupBox : public TkxCustomEdit {
 // TkxCustomButtonGroup
 
 class TkxCustomButtonGroup : public TkxCustomGroupBox {
-  KL_CLASS(TkxCustomButtonGroup, TkxCustomGroupBox)
+  KL_CLASS_EXTERN(TkxCustomButtonGroup, TkxCustomGroupBox)
  public:
   explicit TkxCustomButtonGroup(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomButtonGroup() override;

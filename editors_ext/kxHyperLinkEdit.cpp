@@ -289,3 +289,10 @@ const TPropTable& TkxHyperLinkEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomHyperLinkEditProperties)
+KL_CLASS_IMPL(TkxHyperLinkEditProperties)
+KL_CLASS_IMPL(TkxHyperLinkEditViewInfo)
+KL_CLASS_IMPL(TkxHyperLinkEditViewData)
+KL_CLASS_IMPL(TkxCustomHyperLinkEdit)
+KL_CLASS_IMPL(TkxHyperLinkEdit)

@@ -13,7 +13,7 @@
 // Properties
 
 class TkxCustomHyperLinkEditProperties : public TkxCustomTextEditProperties {
-  KL_CLASS(TkxCustomHyperLinkEditProperties, TkxCustomTextEditProperties)
+  KL_CLASS_EXTERN(TkxCustomHyperLinkEditProperties, TkxCustomTextEditProperties)
  public:
   using TkxCustomTextEditProperties::TkxCustomTextEditProperties;
   // No selection of the whole text on entry.
@@ -46,7 +46,7 @@ class TkxCustomHyperLinkEditProperties : public TkxCustomTextEditProperties {
 };
 
 class TkxHyperLinkEditProperties : public TkxCustomHyperLinkEditProperties {
-  KL_CLASS_META(TkxHyperLinkEditProperties, TkxCustomHyperLinkEditProperties,
+  KL_CLASS_META_EXTERN(TkxHyperLinkEditProperties, TkxCustomHyperLinkEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -58,7 +58,7 @@ class TkxHyperLinkEditProperties : public TkxCustomHyperLinkEditProperties {
 // View data and view info
 
 class TkxHyperLinkEditViewInfo : public TkxCustomTextEditViewInfo {
-  KL_CLASS(TkxHyperLinkEditViewInfo, TkxCustomTextEditViewInfo)
+  KL_CLASS_EXTERN(TkxHyperLinkEditViewInfo, TkxCustomTextEditViewInfo)
  public:
   TkxHyperLinkEditViewInfo() = default;
 
@@ -74,7 +74,7 @@ class TkxHyperLinkEditViewInfo : public TkxCustomTextEditViewInfo {
 };
 
 class TkxHyperLinkEditViewData : public TkxCustomTextEditViewData {
-  KL_CLASS(TkxHyperLinkEditViewData, TkxCustomTextEditViewData)
+  KL_CLASS_EXTERN(TkxHyperLinkEditViewData, TkxCustomTextEditViewData)
  public:
   using TkxCustomTextEditViewData::TkxCustomTextEditViewData;
   // The link colour and the single-click flag first.
@@ -105,7 +105,7 @@ TkxHyperLinkTarget HyperLinkTarget(const AnsiString& AText, AnsiString& ALink);
 // The editor
 
 class TkxCustomHyperLinkEdit : public TkxCustomTextEdit {
-  KL_CLASS(TkxCustomHyperLinkEdit, TkxCustomTextEdit)
+  KL_CLASS_EXTERN(TkxCustomHyperLinkEdit, TkxCustomTextEdit)
  public:
   using TkxCustomTextEdit::TkxCustomTextEdit;
 
@@ -140,7 +140,7 @@ class TkxCustomHyperLinkEdit : public TkxCustomTextEdit {
 };
 
 class TkxHyperLinkEdit : public TkxCustomHyperLinkEdit {
-  KL_CLASS(TkxHyperLinkEdit, TkxCustomHyperLinkEdit)
+  KL_CLASS_EXTERN(TkxHyperLinkEdit, TkxCustomHyperLinkEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomHyperLinkEdit::TkxCustomHyperLinkEdit;

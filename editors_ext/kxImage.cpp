@@ -940,3 +940,12 @@ void FinalizeImage() {
   delete graphicClasses;
   graphicClasses = nullptr;
 }
+
+KL_CLASS_IMPL(TMemoryStreamReadOnly)
+KL_CLASS_IMPL(TkxPopupMenuLayout)
+KL_CLASS_IMPL(TkxCustomImageProperties)
+KL_CLASS_IMPL(TkxImageProperties)
+KL_CLASS_IMPL(TkxImageViewData)
+KL_CLASS_IMPL(TkxImageViewInfo)
+KL_CLASS_IMPL(TkxCustomImage)
+KL_CLASS_IMPL(TkxImage)

@@ -21,7 +21,7 @@ class TkxCustomImage;
 
 // A memory stream over memory it does not own; writing stores nothing.
 class TMemoryStreamReadOnly : public TCustomMemoryStream {
-  KL_CLASS(TMemoryStreamReadOnly, TCustomMemoryStream)
+  KL_CLASS_EXTERN(TMemoryStreamReadOnly, TCustomMemoryStream)
  public:
   TMemoryStreamReadOnly() = default;
   TMemoryStreamReadOnly(const void* AData, int64_t ASize) {
@@ -64,7 +64,7 @@ enum TkxPopupMenuItem { lmiCut, lmiCopy, lmiPaste, lmiDelete, lmiLoad, lmiSave, 
 using TkxPopupMenuItems = TSet<TkxPopupMenuItem>;
 
 class TkxPopupMenuLayout : public TPersistent {
-  KL_CLASS(TkxPopupMenuLayout, TPersistent)
+  KL_CLASS_EXTERN(TkxPopupMenuLayout, TPersistent)
  public:
   explicit TkxPopupMenuLayout(TkxCustomImage* AImage) : image_(AImage) {}
   ~TkxPopupMenuLayout() override;
@@ -98,7 +98,7 @@ using TkxImageAssignPictureEvent = TEvent<void(TObject* Sender, TPicture* APictu
 inline constexpr int kxImageDefaultContentHeight = 15;
 
 class TkxCustomImageProperties : public TkxCustomEditProperties {
-  KL_CLASS_META(TkxCustomImageProperties, TkxCustomEditProperties, TkxCustomEditPropertiesMeta)
+  KL_CLASS_META_EXTERN(TkxCustomImageProperties, TkxCustomEditProperties, TkxCustomEditPropertiesMeta)
  public:
   explicit TkxCustomImageProperties(TPersistent* AOwner);
   ~TkxCustomImageProperties() override;
@@ -172,7 +172,7 @@ class TkxCustomImageProperties : public TkxCustomEditProperties {
 };
 
 class TkxImageProperties : public TkxCustomImageProperties {
-  KL_CLASS_META(TkxImageProperties, TkxCustomImageProperties, TkxCustomEditPropertiesMeta)
+  KL_CLASS_META_EXTERN(TkxImageProperties, TkxCustomImageProperties, TkxCustomEditPropertiesMeta)
  public:
   using TkxCustomImageProperties::TkxCustomImageProperties;
 };
@@ -181,7 +181,7 @@ class TkxImageProperties : public TkxCustomImageProperties {
 // View data and view info
 
 class TkxImageViewData : public TkxCustomEditViewData {
-  KL_CLASS_META(TkxImageViewData, TkxCustomEditViewData, TkxCustomEditViewDataMeta)
+  KL_CLASS_META_EXTERN(TkxImageViewData, TkxCustomEditViewData, TkxCustomEditViewDataMeta)
  public:
   using TkxCustomEditViewData::TkxCustomEditViewData;
   ~TkxImageViewData() override;
@@ -200,7 +200,7 @@ class TkxImageViewData : public TkxCustomEditViewData {
 };
 
 class TkxImageViewInfo : public TkxCustomEditViewInfo {
-  KL_CLASS_META(TkxImageViewInfo, TkxCustomEditViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxImageViewInfo, TkxCustomEditViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxImageViewInfo() = default;
   ~TkxImageViewInfo() override;
@@ -226,7 +226,7 @@ class TkxImageViewInfo : public TkxCustomEditViewInfo {
 // The editor
 
 class TkxCustomImage : public TkxCustomEdit {
-  KL_CLASS_META(TkxCustomImage, TkxCustomEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxCustomImage, TkxCustomEdit, TkxCustomEditMeta)
  public:
   explicit TkxCustomImage(TComponent* AOwner, bool AIsInplace = false);
   ~TkxCustomImage() override;
@@ -311,7 +311,7 @@ class TkxCustomImage : public TkxCustomEdit {
 };
 
 class TkxImage : public TkxCustomImage {
-  KL_CLASS_META(TkxImage, TkxCustomImage, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxImage, TkxCustomImage, TkxCustomEditMeta)
  public:
   using TkxCustomImage::TkxCustomImage;
   TkxImageProperties* Properties() const {

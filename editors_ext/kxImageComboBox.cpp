@@ -667,3 +667,14 @@ void InitializeImageComboBox() {
 
 // Nothing is unregistered: the editors' unit frees the whole registry.
 const TUnitEntry kxImageComboBoxUnit{"kxImageComboBox", InitializeImageComboBox, nullptr};
+
+KL_CLASS_IMPL(TkxImageComboBoxItem)
+KL_CLASS_IMPL(TkxImageComboBoxItems)
+KL_CLASS_IMPL(TkxCustomImageComboBoxProperties)
+KL_CLASS_IMPL(TkxImageComboBoxProperties)
+KL_CLASS_IMPL(TkxImageComboBoxViewInfo)
+KL_CLASS_IMPL(TkxImageComboBoxViewData)
+KL_CLASS_IMPL(TkxImageComboBoxListBox)
+KL_CLASS_IMPL(TkxImageComboBoxLookupData)
+KL_CLASS_IMPL(TkxCustomImageComboBox)
+KL_CLASS_IMPL(TkxImageComboBox)

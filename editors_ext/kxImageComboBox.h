@@ -18,7 +18,7 @@ KL_ENUM_INFO(TkxImageAlign, "iaLeft", "iaRight")
 // Items
 
 class TkxImageComboBoxItem : public TCollectionItem {
-  KL_CLASS_META(TkxImageComboBoxItem, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxImageComboBoxItem, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   using TCollectionItem::TCollectionItem;
@@ -47,7 +47,7 @@ class TkxImageComboBoxItem : public TCollectionItem {
 };
 
 class TkxImageComboBoxItems : public TOwnedCollection {
-  KL_CLASS(TkxImageComboBoxItems, TOwnedCollection)
+  KL_CLASS_EXTERN(TkxImageComboBoxItems, TOwnedCollection)
  public:
   explicit TkxImageComboBoxItems(TPersistent* AOwner)
       : TOwnedCollection(AOwner, &TkxImageComboBoxItem::StaticClass()) {}
@@ -65,7 +65,7 @@ class TkxImageComboBoxItems : public TOwnedCollection {
 // Properties
 
 class TkxCustomImageComboBoxProperties : public TkxCustomComboBoxProperties {
-  KL_CLASS(TkxCustomImageComboBoxProperties, TkxCustomComboBoxProperties)
+  KL_CLASS_EXTERN(TkxCustomImageComboBoxProperties, TkxCustomComboBoxProperties)
  public:
   explicit TkxCustomImageComboBoxProperties(TPersistent* AOwner);
   ~TkxCustomImageComboBoxProperties() override;
@@ -131,7 +131,7 @@ class TkxCustomImageComboBoxProperties : public TkxCustomComboBoxProperties {
 };
 
 class TkxImageComboBoxProperties : public TkxCustomImageComboBoxProperties {
-  KL_CLASS_META(TkxImageComboBoxProperties, TkxCustomImageComboBoxProperties,
+  KL_CLASS_META_EXTERN(TkxImageComboBoxProperties, TkxCustomImageComboBoxProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -142,7 +142,7 @@ class TkxImageComboBoxProperties : public TkxCustomImageComboBoxProperties {
 // View data and view info
 
 class TkxImageComboBoxViewInfo : public TkxCustomTextEditViewInfo {
-  KL_CLASS(TkxImageComboBoxViewInfo, TkxCustomTextEditViewInfo)
+  KL_CLASS_EXTERN(TkxImageComboBoxViewInfo, TkxCustomTextEditViewInfo)
  public:
   TkxImageComboBoxViewInfo() = default;
 
@@ -158,7 +158,7 @@ class TkxImageComboBoxViewInfo : public TkxCustomTextEditViewInfo {
 };
 
 class TkxImageComboBoxViewData : public TkxCustomComboBoxViewData {
-  KL_CLASS(TkxImageComboBoxViewData, TkxCustomComboBoxViewData)
+  KL_CLASS_EXTERN(TkxImageComboBoxViewData, TkxCustomComboBoxViewData)
  public:
   using TkxCustomComboBoxViewData::TkxCustomComboBoxViewData;
 
@@ -186,7 +186,7 @@ class TkxImageComboBoxViewData : public TkxCustomComboBoxViewData {
 // The drop-down list
 
 class TkxImageComboBoxListBox : public TkxComboBoxListBox {
-  KL_CLASS(TkxImageComboBoxListBox, TkxComboBoxListBox)
+  KL_CLASS_EXTERN(TkxImageComboBoxListBox, TkxComboBoxListBox)
  public:
   using TkxComboBoxListBox::TkxComboBoxListBox;
 
@@ -209,7 +209,7 @@ class TkxImageComboBoxListBox : public TkxComboBoxListBox {
 };
 
 class TkxImageComboBoxLookupData : public TkxComboBoxLookupData {
-  KL_CLASS(TkxImageComboBoxLookupData, TkxComboBoxLookupData)
+  KL_CLASS_EXTERN(TkxImageComboBoxLookupData, TkxComboBoxLookupData)
  public:
   using TkxComboBoxLookupData::TkxComboBoxLookupData;
 
@@ -225,7 +225,7 @@ class TkxImageComboBoxLookupData : public TkxComboBoxLookupData {
 // The editor
 
 class TkxCustomImageComboBox : public TkxCustomComboBox {
-  KL_CLASS(TkxCustomImageComboBox, TkxCustomComboBox)
+  KL_CLASS_EXTERN(TkxCustomImageComboBox, TkxCustomComboBox)
  public:
   using TkxCustomComboBox::TkxCustomComboBox;
 
@@ -257,7 +257,7 @@ class TkxCustomImageComboBox : public TkxCustomComboBox {
 };
 
 class TkxImageComboBox : public TkxCustomImageComboBox {
-  KL_CLASS(TkxImageComboBox, TkxCustomImageComboBox)
+  KL_CLASS_EXTERN(TkxImageComboBox, TkxCustomImageComboBox)
   KL_PUBLISHED()
  public:
   using TkxCustomImageComboBox::TkxCustomImageComboBox;

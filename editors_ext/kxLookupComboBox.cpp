@@ -263,3 +263,9 @@ const TPropTable& TkxDBLookupComboBox::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxLookupComboBoxProperties)
+KL_CLASS_IMPL(TkxCustomLookupComboBox)
+KL_CLASS_IMPL(TkxLookupComboBox)
+KL_CLASS_IMPL(TkxDBLookupComboBox)
+KL_CLASS_IMPL(TMykxDBLookupComboBox)

@@ -19,7 +19,7 @@ extern const TUnitEntry kxLookupComboBoxUnit;
 // TkxLookupComboBoxProperties
 
 class TkxLookupComboBoxProperties : public TkxCustomDBLookupEditProperties {
-  KL_CLASS_META(TkxLookupComboBoxProperties, TkxCustomDBLookupEditProperties,
+  KL_CLASS_META_EXTERN(TkxLookupComboBoxProperties, TkxCustomDBLookupEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -98,7 +98,7 @@ class TkxLookupComboBoxProperties : public TkxCustomDBLookupEditProperties {
 // The editors
 
 class TkxCustomLookupComboBox : public TkxCustomDBLookupEdit {
-  KL_CLASS(TkxCustomLookupComboBox, TkxCustomDBLookupEdit)
+  KL_CLASS_EXTERN(TkxCustomLookupComboBox, TkxCustomDBLookupEdit)
  public:
   using TkxCustomDBLookupEdit::TkxCustomDBLookupEdit;
   void BeforeDestruction() override;
@@ -117,7 +117,7 @@ class TkxCustomLookupComboBox : public TkxCustomDBLookupEdit {
 };
 
 class TkxLookupComboBox : public TkxCustomLookupComboBox {
-  KL_CLASS_META(TkxLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
@@ -125,7 +125,7 @@ class TkxLookupComboBox : public TkxCustomLookupComboBox {
 
 // Bound to a field through a dataset binding.
 class TkxDBLookupComboBox : public TkxCustomLookupComboBox {
-  KL_CLASS_META(TkxDBLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxDBLookupComboBox, TkxCustomLookupComboBox, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomLookupComboBox::TkxCustomLookupComboBox;
@@ -145,7 +145,7 @@ class TkxDBLookupComboBox : public TkxCustomLookupComboBox {
 
 // Also reports the mouse entering and leaving it.
 class TMykxDBLookupComboBox : public TkxDBLookupComboBox {
-  KL_CLASS(TMykxDBLookupComboBox, TkxDBLookupComboBox)
+  KL_CLASS_EXTERN(TMykxDBLookupComboBox, TkxDBLookupComboBox)
  public:
   using TkxDBLookupComboBox::TkxDBLookupComboBox;
   TNotifyEvent OnMouseEnter;

@@ -590,3 +590,7 @@ void TkxCustomLookupEdit::DropDown() {
   TkxCustomComboBox::DropDown();
   if (alive && ILookupData()) ILookupData()->SetCurrentKey(EditValue());
 }
+
+KL_CLASS_IMPL(TkxCustomLookupEditProperties)
+KL_CLASS_IMPL(TkxCustomLookupEditLookupData)
+KL_CLASS_IMPL(TkxCustomLookupEdit)

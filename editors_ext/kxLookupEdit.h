@@ -19,7 +19,7 @@ using TkxLookupListCloseUpEvent = TEvent<void(TObject* Sender, bool AAccept)>;
 // TkxCustomLookupEditProperties
 
 class TkxCustomLookupEditProperties : public TkxCustomComboBoxProperties {
-  KL_CLASS(TkxCustomLookupEditProperties, TkxCustomComboBoxProperties)
+  KL_CLASS_EXTERN(TkxCustomLookupEditProperties, TkxCustomComboBoxProperties)
  public:
   explicit TkxCustomLookupEditProperties(TPersistent* AOwner);
   ~TkxCustomLookupEditProperties() override;
@@ -144,7 +144,7 @@ class TkxCustomLookupEditProperties : public TkxCustomComboBoxProperties {
 // The lookup data the text editor talks to. Its properties are always the
 // owner editor's active properties, its list controller theirs.
 class TkxCustomLookupEditLookupData : public TkxCustomTextEditLookupData {
-  KL_CLASS(TkxCustomLookupEditLookupData, TkxCustomTextEditLookupData)
+  KL_CLASS_EXTERN(TkxCustomLookupEditLookupData, TkxCustomTextEditLookupData)
  public:
   explicit TkxCustomLookupEditLookupData(TPersistent* AOwner);
 
@@ -218,7 +218,7 @@ class TkxCustomLookupEditLookupData : public TkxCustomTextEditLookupData {
 // TkxCustomLookupEdit
 
 class TkxCustomLookupEdit : public TkxCustomComboBox {
-  KL_CLASS(TkxCustomLookupEdit, TkxCustomComboBox)
+  KL_CLASS_EXTERN(TkxCustomLookupEdit, TkxCustomComboBox)
  public:
   explicit TkxCustomLookupEdit(TComponent* AOwner, bool AIsInplace = false);
 

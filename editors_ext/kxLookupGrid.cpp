@@ -1034,3 +1034,14 @@ void TkxCustomLookupGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X,
 }
 
 void TkxCustomLookupGrid::Paint() { painter_->Paint(KxCanvas()); }
+
+KL_CLASS_IMPL(TkxLookupGridDefaultValuesProvider)
+KL_CLASS_IMPL(TkxLookupGridTextItem)
+KL_CLASS_IMPL(TkxLookupGridColumn)
+KL_CLASS_IMPL(TkxLookupGridColumns)
+KL_CLASS_IMPL(TkxLookupGridOptions)
+KL_CLASS_IMPL(TkxLookupGridDataController)
+KL_CLASS_IMPL(TkxLookupGridViewInfo)
+KL_CLASS_IMPL(TkxLookupGridPainter)
+KL_CLASS_IMPL(TkxCustomLookupGrid)
+KL_CLASS_IMPL(TkxLookupGrid)

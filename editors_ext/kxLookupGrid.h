@@ -33,7 +33,7 @@ inline constexpr unsigned kxlgcScrollBars = 0x04;
 
 // Answers the display-format question with the column's text-stored flag.
 class TkxLookupGridDefaultValuesProvider : public TkxCustomEditDefaultValuesProvider {
-  KL_CLASS(TkxLookupGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
+  KL_CLASS_EXTERN(TkxLookupGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
  public:
   TkxLookupGridDefaultValuesProvider(TPersistent* AOwner, TkxLookupGridColumn* AColumn)
       : TkxCustomEditDefaultValuesProvider(AOwner), column_(AColumn) {}
@@ -46,14 +46,14 @@ class TkxLookupGridDefaultValuesProvider : public TkxCustomEditDefaultValuesProv
 // The repository item the column paints with when nothing else is there:
 // plain text properties.
 class TkxLookupGridTextItem : public TkxEditRepositoryItem {
-  KL_CLASS_META(TkxLookupGridTextItem, TkxEditRepositoryItem, TkxEditRepositoryItemMeta)
+  KL_CLASS_META_EXTERN(TkxLookupGridTextItem, TkxEditRepositoryItem, TkxEditRepositoryItemMeta)
  public:
   using TkxEditRepositoryItem::TkxEditRepositoryItem;
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass();
 };
 
 class TkxLookupGridColumn : public TCollectionItem, public IkxEditRepositoryItemListener {
-  KL_CLASS(TkxLookupGridColumn, TCollectionItem)
+  KL_CLASS_EXTERN(TkxLookupGridColumn, TCollectionItem)
  public:
   explicit TkxLookupGridColumn(TCollection* Collection);
   void AfterConstruction() override;
@@ -127,7 +127,7 @@ class TkxLookupGridColumn : public TCollectionItem, public IkxEditRepositoryItem
 };
 
 class TkxLookupGridColumns : public TCollection {
-  KL_CLASS(TkxLookupGridColumns, TCollection)
+  KL_CLASS_EXTERN(TkxLookupGridColumns, TCollection)
  public:
   TkxLookupGridColumns(TkxCustomLookupGrid* AGrid, TCollectionItemClass AColumnClass)
       : TCollection(AColumnClass), grid_(AGrid) {}
@@ -151,7 +151,7 @@ class TkxLookupGridColumns : public TCollection {
 // Options, data controller
 
 class TkxLookupGridOptions : public TPersistent {
-  KL_CLASS(TkxLookupGridOptions, TPersistent)
+  KL_CLASS_EXTERN(TkxLookupGridOptions, TPersistent)
  public:
   explicit TkxLookupGridOptions(TkxCustomLookupGrid* AGrid) : grid_(AGrid) {}
   void Assign(TPersistent* Source) override;
@@ -231,7 +231,7 @@ class TkxLookupTextIndex {
 
 // Item N is column N of the owning grid.
 class TkxLookupGridDataController : public TkxDataController {
-  KL_CLASS_META(TkxLookupGridDataController, TkxDataController, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxLookupGridDataController, TkxDataController, TkxCustomDataControllerMeta)
  public:
   explicit TkxLookupGridDataController(TComponent* AOwner) : TkxDataController(AOwner) {}
   TObject* GetItem(int AItemIndex) override;
@@ -287,7 +287,7 @@ enum TkxLookupGridCalcMode { lgcmNone, lgcmForward, lgcmBackward };
 
 // The grid's geometry: header, columns, laid-out rows and their cells.
 class TkxLookupGridViewInfo : public TObject {
-  KL_CLASS(TkxLookupGridViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxLookupGridViewInfo, TObject)
  public:
   explicit TkxLookupGridViewInfo(TkxCustomLookupGrid* AGrid) : grid_(AGrid) {}
   ~TkxLookupGridViewInfo() override;
@@ -349,7 +349,7 @@ class TkxLookupGridViewInfo : public TObject {
 
 // Draws the grid from its view info.
 class TkxLookupGridPainter : public TObject {
-  KL_CLASS(TkxLookupGridPainter, TObject)
+  KL_CLASS_EXTERN(TkxLookupGridPainter, TObject)
  public:
   explicit TkxLookupGridPainter(TkxCustomLookupGrid* AGrid) : grid_(AGrid) {}
   TkxCustomLookupGrid* Grid() const { return grid_; }
@@ -384,7 +384,7 @@ struct TkxLookupGridHitInfo {
 };
 
 class TkxCustomLookupGrid : public TkxControl {
-  KL_CLASS(TkxCustomLookupGrid, TkxControl)
+  KL_CLASS_EXTERN(TkxCustomLookupGrid, TkxControl)
  public:
   explicit TkxCustomLookupGrid(TComponent* AOwner);
   void AfterConstruction() override;
@@ -510,7 +510,7 @@ class TkxCustomLookupGrid : public TkxControl {
 };
 
 class TkxLookupGrid : public TkxCustomLookupGrid {
-  KL_CLASS(TkxLookupGrid, TkxCustomLookupGrid)
+  KL_CLASS_EXTERN(TkxLookupGrid, TkxCustomLookupGrid)
  public:
   using TkxCustomLookupGrid::TkxCustomLookupGrid;
 };

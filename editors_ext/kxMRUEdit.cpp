@@ -222,3 +222,8 @@ void InitializeMRUEdit() {
 
 // Nothing is unregistered: the editors' unit frees the whole registry.
 const TUnitEntry kxMRUEditUnit{"kxMRUEdit", InitializeMRUEdit, nullptr};
+
+KL_CLASS_IMPL(TkxCustomMRUEditProperties)
+KL_CLASS_IMPL(TkxMRUEditProperties)
+KL_CLASS_IMPL(TkxCustomMRUEdit)
+KL_CLASS_IMPL(TkxMRUEdit)

@@ -10,7 +10,7 @@
 // Properties
 
 class TkxCustomMRUEditProperties : public TkxCustomComboBoxProperties {
-  KL_CLASS(TkxCustomMRUEditProperties, TkxCustomComboBoxProperties)
+  KL_CLASS_EXTERN(TkxCustomMRUEditProperties, TkxCustomComboBoxProperties)
  public:
   using TkxCustomComboBoxProperties::TkxCustomComboBoxProperties;
   // A second, ellipsis button carrying the glyph and answering Enter;
@@ -49,7 +49,7 @@ class TkxCustomMRUEditProperties : public TkxCustomComboBoxProperties {
 };
 
 class TkxMRUEditProperties : public TkxCustomMRUEditProperties {
-  KL_CLASS_META(TkxMRUEditProperties, TkxCustomMRUEditProperties,
+  KL_CLASS_META_EXTERN(TkxMRUEditProperties, TkxCustomMRUEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -62,7 +62,7 @@ class TkxMRUEditProperties : public TkxCustomMRUEditProperties {
 // The editor
 
 class TkxCustomMRUEdit : public TkxCustomComboBox {
-  KL_CLASS(TkxCustomMRUEdit, TkxCustomComboBox)
+  KL_CLASS_EXTERN(TkxCustomMRUEdit, TkxCustomComboBox)
  public:
   using TkxCustomComboBox::TkxCustomComboBox;
 
@@ -97,7 +97,7 @@ class TkxCustomMRUEdit : public TkxCustomComboBox {
 };
 
 class TkxMRUEdit : public TkxCustomMRUEdit {
-  KL_CLASS(TkxMRUEdit, TkxCustomMRUEdit)
+  KL_CLASS_EXTERN(TkxMRUEdit, TkxCustomMRUEdit)
   KL_PUBLISHED()
  public:
   using TkxCustomMRUEdit::TkxCustomMRUEdit;

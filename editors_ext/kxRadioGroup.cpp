@@ -993,3 +993,14 @@ void InitializeRadioGroup() {
 void FinalizeRadioGroup() {
   GetRegisteredEditProperties()->Unregister(&TkxRadioGroupProperties::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxRadioButton)
+KL_CLASS_IMPL(TkxRadioGroupItem)
+KL_CLASS_IMPL(TkxRadioGroupItems)
+KL_CLASS_IMPL(TkxCustomRadioGroupViewInfo)
+KL_CLASS_IMPL(TkxCustomRadioGroupViewData)
+KL_CLASS_IMPL(TkxCustomRadioGroupProperties)
+KL_CLASS_IMPL(TkxRadioGroupProperties)
+KL_CLASS_IMPL(TkxCustomRadioGroupButton)
+KL_CLASS_IMPL(TkxCustomRadioGroup)
+KL_CLASS_IMPL(TkxRadioGroup)

@@ -25,7 +25,7 @@ inline constexpr uint8_t rbpsNormal = 2;
 inline constexpr uint8_t rbpsPressed = 3;
 
 class TkxRadioButton : public TRadioButton, public IkxMouseTrackingCaller {
-  KL_CLASS(TkxRadioButton, TRadioButton)
+  KL_CLASS_EXTERN(TkxRadioButton, TRadioButton)
   KL_INTERFACES(TRadioButton, IkxMouseTrackingCaller)
  public:
   explicit TkxRadioButton(TComponent* AOwner);
@@ -97,7 +97,7 @@ class TkxRadioButton : public TRadioButton, public IkxMouseTrackingCaller {
 // Items and properties
 
 class TkxRadioGroupItem : public TkxButtonGroupItem {
-  KL_CLASS_META(TkxRadioGroupItem, TkxButtonGroupItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TkxRadioGroupItem, TkxButtonGroupItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxRadioGroupItem(TCollection* Collection)
@@ -112,7 +112,7 @@ class TkxRadioGroupItem : public TkxButtonGroupItem {
 };
 
 class TkxRadioGroupItems : public TkxButtonGroupItems {
-  KL_CLASS(TkxRadioGroupItems, TkxButtonGroupItems)
+  KL_CLASS_EXTERN(TkxRadioGroupItems, TkxButtonGroupItems)
  public:
   using TkxButtonGroupItems::TkxButtonGroupItems;
   TkxRadioGroupItem* Items(int Index) const {
@@ -122,7 +122,7 @@ class TkxRadioGroupItems : public TkxButtonGroupItems {
 };
 
 class TkxCustomRadioGroupViewInfo : public TkxButtonGroupViewInfo {
-  KL_CLASS_META(TkxCustomRadioGroupViewInfo, TkxButtonGroupViewInfo, TkxContainerViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxCustomRadioGroupViewInfo, TkxButtonGroupViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxCustomRadioGroupViewInfo() = default;
   // The checked item's index, or -1.
@@ -138,7 +138,7 @@ class TkxCustomRadioGroupViewInfo : public TkxButtonGroupViewInfo {
 };
 
 class TkxCustomRadioGroupViewData : public TkxButtonGroupViewData {
-  KL_CLASS_META(TkxCustomRadioGroupViewData, TkxButtonGroupViewData, TkxCustomEditViewDataMeta)
+  KL_CLASS_META_EXTERN(TkxCustomRadioGroupViewData, TkxButtonGroupViewData, TkxCustomEditViewDataMeta)
  public:
   using TkxButtonGroupViewData::TkxButtonGroupViewData;
   void Calculate(TkxCanvas* ACanvas, const TRect& ABounds, const TPoint& P, int Button,
@@ -153,7 +153,7 @@ class TkxCustomRadioGroupViewData : public TkxButtonGroupViewData {
 };
 
 class TkxCustomRadioGroupProperties : public TkxCustomButtonGroupProperties {
-  KL_CLASS(TkxCustomRadioGroupProperties, TkxCustomButtonGroupProperties)
+  KL_CLASS_EXTERN(TkxCustomRadioGroupProperties, TkxCustomButtonGroupProperties)
  public:
   explicit TkxCustomRadioGroupProperties(TPersistent* AOwner);
   void Assign(TPersistent* Source) override;
@@ -197,7 +197,7 @@ class TkxCustomRadioGroupProperties : public TkxCustomButtonGroupProperties {
 };
 
 class TkxRadioGroupProperties : public TkxCustomRadioGroupProperties {
-  KL_CLASS(TkxRadioGroupProperties, TkxCustomRadioGroupProperties)
+  KL_CLASS_EXTERN(TkxRadioGroupProperties, TkxCustomRadioGroupProperties)
  public:
   using TkxCustomRadioGroupProperties::TkxCustomRadioGroupProperties;
 };
@@ -209,7 +209,7 @@ class TkxRadioGroupProperties : public TkxCustomRadioGroupProperties {
 inline constexpr UINT KXM_RADIOGROUPFOCUSBUTTON = WM_APP + 106;
 
 class TkxCustomRadioGroupButton : public TkxRadioButton, public IkxContainerInnerControl {
-  KL_CLASS(TkxCustomRadioGroupButton, TkxRadioButton)
+  KL_CLASS_EXTERN(TkxCustomRadioGroupButton, TkxRadioButton)
   KL_INTERFACES(TkxRadioButton, IkxContainerInnerControl)
  public:
   explicit TkxCustomRadioGroupButton(TComponent* AOwner);
@@ -248,7 +248,7 @@ class TkxCustomRadioGroupButton : public TkxRadioButton, public IkxContainerInne
 };
 
 class TkxCustomRadioGroup : public TkxCustomButtonGroup {
-  KL_CLASS(TkxCustomRadioGroup, TkxCustomButtonGroup)
+  KL_CLASS_EXTERN(TkxCustomRadioGroup, TkxCustomButtonGroup)
  public:
   explicit TkxCustomRadioGroup(TComponent* AOwner, bool AIsInplace = false);
   static TkxCustomEditPropertiesClass ClassGetPropertiesClass() {
@@ -310,7 +310,7 @@ class TkxCustomRadioGroup : public TkxCustomButtonGroup {
 };
 
 class TkxRadioGroup : public TkxCustomRadioGroup {
-  KL_CLASS(TkxRadioGroup, TkxCustomRadioGroup)
+  KL_CLASS_EXTERN(TkxRadioGroup, TkxCustomRadioGroup)
  public:
   using TkxCustomRadioGroup::TkxCustomRadioGroup;
   TkxRadioGroupProperties* Properties() const {

@@ -508,3 +508,9 @@ const TPropTable& TkxTimeEdit::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomTimeEditProperties)
+KL_CLASS_IMPL(TkxTimeEditProperties)
+KL_CLASS_IMPL(TkxCustomTimeEdit)
+KL_CLASS_IMPL(TkxTimeEdit)
+KL_CLASS_IMPL(TkxTimeEditFormatListener)

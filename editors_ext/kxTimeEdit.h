@@ -28,7 +28,7 @@ void UpdateTimeEditFormats();
 // TkxCustomTimeEditProperties
 
 class TkxCustomTimeEditProperties : public TkxCustomSpinEditProperties {
-  KL_CLASS(TkxCustomTimeEditProperties, TkxCustomSpinEditProperties)
+  KL_CLASS_EXTERN(TkxCustomTimeEditProperties, TkxCustomSpinEditProperties)
  public:
   using TkxCustomSpinEditProperties::TkxCustomSpinEditProperties;
   void AfterConstruction() override;
@@ -80,7 +80,7 @@ class TkxCustomTimeEditProperties : public TkxCustomSpinEditProperties {
 // TkxTimeEditProperties
 
 class TkxTimeEditProperties : public TkxCustomTimeEditProperties {
-  KL_CLASS_META(TkxTimeEditProperties, TkxCustomTimeEditProperties,
+  KL_CLASS_META_EXTERN(TkxTimeEditProperties, TkxCustomTimeEditProperties,
                 TPublishedMeta<TkxCustomEditPropertiesMeta>)
   KL_PUBLISHED()
  public:
@@ -91,7 +91,7 @@ class TkxTimeEditProperties : public TkxCustomTimeEditProperties {
 // TkxCustomTimeEdit
 
 class TkxCustomTimeEdit : public TkxCustomSpinEdit {
-  KL_CLASS(TkxCustomTimeEdit, TkxCustomSpinEdit)
+  KL_CLASS_EXTERN(TkxCustomTimeEdit, TkxCustomSpinEdit)
  public:
   using TkxCustomSpinEdit::TkxCustomSpinEdit;
 
@@ -142,7 +142,7 @@ class TkxCustomTimeEdit : public TkxCustomSpinEdit {
 // TkxTimeEdit
 
 class TkxTimeEdit : public TkxCustomTimeEdit {
-  KL_CLASS_META(TkxTimeEdit, TkxCustomTimeEdit, TkxCustomEditMeta)
+  KL_CLASS_META_EXTERN(TkxTimeEdit, TkxCustomTimeEdit, TkxCustomEditMeta)
   KL_PUBLISHED()
  public:
   using TkxCustomTimeEdit::TkxCustomTimeEdit;
@@ -160,7 +160,7 @@ class TkxTimeEdit : public TkxCustomTimeEdit {
 // Rebuilds the 12-hour masks when the system's formats change.
 class TkxTimeEditFormatListener : public TkxInterfacedPersistent,
                                   public IkxFormatControllerListener {
-  KL_CLASS(TkxTimeEditFormatListener, TkxInterfacedPersistent)
+  KL_CLASS_EXTERN(TkxTimeEditFormatListener, TkxInterfacedPersistent)
  public:
   explicit TkxTimeEditFormatListener(TPersistent* AOwner);
   ~TkxTimeEditFormatListener() override;

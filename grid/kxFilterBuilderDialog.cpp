@@ -263,3 +263,5 @@ bool RunFilterBuilderDialogOfClass(TComponentClass AControlClass, TComponent* AL
   const int result = dialog->ShowModal();
   return result == mrOk && controlAlive;
 }
+
+KL_CLASS_IMPL(TfmFilterControlDialog)

@@ -35,7 +35,7 @@ inline constexpr const char* kFilterFileDefaultName = "untitled.flt";
 inline constexpr const char* kFilterFileExt = "flt";
 
 class TfmFilterControlDialog : public TForm {
-  KL_CLASS(TfmFilterControlDialog, TForm)
+  KL_CLASS_EXTERN(TfmFilterControlDialog, TForm)
  public:
   explicit TfmFilterControlDialog(TComponent* AOwner);
 

@@ -430,3 +430,8 @@ void TkxFilterControl::LinkChanged() {
   if (linkCriteria != Criteria()) Criteria()->Assign(linkCriteria);
   BuildRows();
 }
+
+KL_CLASS_IMPL(TkxFilterControlCriteriaItem)
+KL_CLASS_IMPL(TkxFilterControlCriteria)
+KL_CLASS_IMPL(TkxCustomFilterControl)
+KL_CLASS_IMPL(TkxFilterControl)

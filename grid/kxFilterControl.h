@@ -64,7 +64,7 @@ struct TkxFilterControlHitInfo {
 // A condition of the control's criteria: it names its item by the link's
 // item object and never filters records itself.
 class TkxFilterControlCriteriaItem : public TkxFilterCriteriaItem {
-  KL_CLASS(TkxFilterControlCriteriaItem, TkxFilterCriteriaItem)
+  KL_CLASS_EXTERN(TkxFilterControlCriteriaItem, TkxFilterCriteriaItem)
  public:
   using TkxFilterCriteriaItem::TkxFilterCriteriaItem;
   Variant GetDataValue(int ARecordIndex) override;
@@ -99,7 +99,7 @@ using TkxFilterControlCriteriaClass = const TkxFilterControlCriteriaMeta*;
 // link's own criteria gives it, so that the filter files of the builder and
 // of the link read alike; without a link criteria by the item's position.
 class TkxFilterControlCriteria : public TkxFilterCriteria {
-  KL_CLASS_META(TkxFilterControlCriteria, TkxFilterCriteria, TkxFilterControlCriteriaMeta)
+  KL_CLASS_META_EXTERN(TkxFilterControlCriteria, TkxFilterCriteria, TkxFilterControlCriteriaMeta)
  public:
   explicit TkxFilterControlCriteria(TkxCustomFilterControl* AControl) : control_(AControl) {}
 
@@ -133,7 +133,7 @@ TkxFilterControlCriteria* TkxFilterControlCriteriaMeta::Ctor<Base, C>::Create(
 class TkxCustomFilterControl : public TkxControl,
                                public IkxFormatControllerListener,
                                public IkxMouseTrackingCaller {
-  KL_CLASS(TkxCustomFilterControl, TkxControl)
+  KL_CLASS_EXTERN(TkxCustomFilterControl, TkxControl)
   KL_INTERFACES(TkxControl, IkxMouseTrackingCaller)
  public:
   explicit TkxCustomFilterControl(TComponent* AOwner);
@@ -352,7 +352,7 @@ class TkxCustomFilterControl : public TkxControl,
 // The control with its link set through a component that answers
 // IkxFilterControl.
 class TkxFilterControl : public TkxCustomFilterControl, public IkxFilterControlLinkable {
-  KL_CLASS(TkxFilterControl, TkxCustomFilterControl)
+  KL_CLASS_EXTERN(TkxFilterControl, TkxCustomFilterControl)
   KL_INTERFACES(TkxCustomFilterControl, IkxFilterControlLinkable)
   KL_PUBLISHED()
  public:

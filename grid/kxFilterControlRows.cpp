@@ -353,3 +353,9 @@ void TkxConditionViewInfo::AddToCriteria(TkxFilterCriteria* ACriteria,
   }
   ACriteria->AddItem(AList, ItemLink, GetConditionOperatorKind(Operator), value, text);
 }
+
+KL_CLASS_IMPL(TkxCustomRowViewInfo)
+KL_CLASS_IMPL(TkxGroupViewInfo)
+KL_CLASS_IMPL(TkxValueInfo)
+KL_CLASS_IMPL(TkxValuesViewInfo)
+KL_CLASS_IMPL(TkxConditionViewInfo)

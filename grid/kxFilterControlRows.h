@@ -25,7 +25,7 @@ AnsiString GetFilterBoolOperatorText(int ABoolOperator);
 bool ConditionOperatorHasValues(TkxFilterConditionOperator AOperator);
 
 class TkxCustomRowViewInfo : public TObject {
-  KL_CLASS(TkxCustomRowViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomRowViewInfo, TObject)
  public:
   // Appends the row to AParent's rows.
   TkxCustomRowViewInfo(TkxCustomFilterControl* AControl, TkxCustomFilterCriteriaItem* AEntry,
@@ -60,7 +60,7 @@ class TkxCustomRowViewInfo : public TObject {
 };
 
 class TkxGroupViewInfo : public TkxCustomRowViewInfo {
-  KL_CLASS(TkxGroupViewInfo, TkxCustomRowViewInfo)
+  KL_CLASS_EXTERN(TkxGroupViewInfo, TkxCustomRowViewInfo)
  public:
   TkxGroupViewInfo(TkxCustomFilterControl* AControl, TkxCustomFilterCriteriaItem* AEntry,
                    TkxGroupViewInfo* AParent);
@@ -84,7 +84,7 @@ class TkxGroupViewInfo : public TkxCustomRowViewInfo {
 
 // One value cell.
 class TkxValueInfo : public TObject {
-  KL_CLASS(TkxValueInfo, TObject)
+  KL_CLASS_EXTERN(TkxValueInfo, TObject)
  public:
   TkxValueInfo() = default;
   ~TkxValueInfo() override;
@@ -102,7 +102,7 @@ class TkxValueInfo : public TObject {
 
 // The value cells of a condition.
 class TkxValuesViewInfo : public TObject {
-  KL_CLASS(TkxValuesViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxValuesViewInfo, TObject)
  public:
   explicit TkxValuesViewInfo(TkxConditionViewInfo* ACondition) : Condition(ACondition) {}
   ~TkxValuesViewInfo() override { ClearValues(); }
@@ -133,7 +133,7 @@ class TkxValuesViewInfo : public TObject {
 };
 
 class TkxConditionViewInfo : public TkxCustomRowViewInfo {
-  KL_CLASS(TkxConditionViewInfo, TkxCustomRowViewInfo)
+  KL_CLASS_EXTERN(TkxConditionViewInfo, TkxCustomRowViewInfo)
  public:
   // A criteria condition (AEntry) gives the row its item, operator and
   // values; a new row (nil) takes the link's first item and its default

@@ -488,3 +488,6 @@ void TkxFilterControlPainter::DrawLevelLines(TkxCustomRowViewInfo* ARow) {
   DeleteObject(brush);
   DeleteObject(pattern);
 }
+
+KL_CLASS_IMPL(TkxFilterControlViewInfo)
+KL_CLASS_IMPL(TkxFilterControlPainter)

@@ -15,7 +15,7 @@ class TkxCustomRowViewInfo;
 class TkxFilterControlPainter;
 
 class TkxFilterControlViewInfo : public TObject {
-  KL_CLASS(TkxFilterControlViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxFilterControlViewInfo, TObject)
  public:
   explicit TkxFilterControlViewInfo(TkxCustomFilterControl* AControl);
   ~TkxFilterControlViewInfo() override;
@@ -57,7 +57,7 @@ class TkxFilterControlViewInfo : public TObject {
 
 // Draws one row on the view info's bitmap canvas.
 class TkxFilterControlPainter : public TObject {
-  KL_CLASS(TkxFilterControlPainter, TObject)
+  KL_CLASS_EXTERN(TkxFilterControlPainter, TObject)
  public:
   explicit TkxFilterControlPainter(TkxCustomFilterControl* AControl) : control_(AControl) {}
   virtual void DrawRow(TkxCustomRowViewInfo* ARow);

@@ -317,3 +317,5 @@ bool RunCustomFilterDialog(TkxFilterCriteria* ACriteria, TObject* AItem,
   dialog->ApplyChanges(AItem);
   return true;
 }
+
+KL_CLASS_IMPL(TkxFilterDialog)

@@ -17,7 +17,7 @@
 class TkxLookAndFeel;
 
 class TkxFilterDialog : public TForm {
-  KL_CLASS(TkxFilterDialog, TForm)
+  KL_CLASS_EXTERN(TkxFilterDialog, TForm)
  public:
   explicit TkxFilterDialog(TComponent* AOwner);
 

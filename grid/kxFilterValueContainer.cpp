@@ -581,3 +581,6 @@ AnsiString GetConditionOperatorText(int ACode) {
       code <= copNotLike ? code - int(copEqual) : code - int(copBetween) + int(foBetween);
   return GetFilterOperatorDisplayWord(static_cast<TkxFilterOperatorKind>(kind));
 }
+
+KL_CLASS_IMPL(TkxCustomFilterEditHelper)
+KL_CLASS_IMPL(TkxFilterEditsController)

@@ -85,7 +85,7 @@ class TkxCustomFilterEditHelperMeta : public TMetaClass {
 using TkxCustomFilterEditHelperClass = const TkxCustomFilterEditHelperMeta*;
 
 class TkxCustomFilterEditHelper : public TObject {
-  KL_CLASS_META(TkxCustomFilterEditHelper, TObject, TkxCustomFilterEditHelperMeta)
+  KL_CLASS_META_EXTERN(TkxCustomFilterEditHelper, TObject, TkxCustomFilterEditHelperMeta)
  public:
   TkxCustomFilterEditHelper() = delete;
 };
@@ -270,7 +270,7 @@ KX_FILTER_EDIT_HELPER(TkxFilterRadioGroupHelper, TkxCustomFilterEditHelper)
 // whole branch: registering the date editor's properties stores their custom
 // base, below which every properties class finds the date adapter.
 class TkxFilterEditsController : public TkxRegisteredClassList {
-  KL_CLASS(TkxFilterEditsController, TkxRegisteredClassList)
+  KL_CLASS_EXTERN(TkxFilterEditsController, TkxRegisteredClassList)
  public:
   bool FindIndex(TClass AClass, int& Index) const override;
   void Register(TClass AClass, TClass AAssociatedClass) override;

@@ -47,7 +47,7 @@ using TkxGridNotificationKinds = TSet<TkxGridNotificationKind, 8>;
 
 // A listener of the grid's notifications.
 class TkxCustomGridNotification : public TObject {
-  KL_CLASS(TkxCustomGridNotification, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridNotification, TObject)
  public:
   virtual TkxGridNotificationKinds GetNotificationKinds() = 0;
   virtual void Notify(TkxGridNotificationKind AKind, void* AData) = 0;
@@ -56,7 +56,7 @@ class TkxCustomGridNotification : public TObject {
 // Notifies navigator controls bound to a grid or view that the navigation
 // state changed.
 class TkxNavigatorControlNotifier : public TObject {
-  KL_CLASS(TkxNavigatorControlNotifier, TObject)
+  KL_CLASS_EXTERN(TkxNavigatorControlNotifier, TObject)
  public:
   using IListener = IkxNavigatorOwner;
   // Each listener's RefreshNavigatorButtons, in list order.
@@ -95,7 +95,7 @@ using TkxGridViewHandlerClass = const TkxGridViewHandlerMeta*;
 // The base of every per-view object: controller, painter, view info, view
 // data and view-info cache. It lives exactly as long as its view.
 class TkxGridViewHandler : public TkxInterfacedPersistent {
-  KL_CLASS_META(TkxGridViewHandler, TkxInterfacedPersistent, TkxGridViewHandlerMeta)
+  KL_CLASS_META_EXTERN(TkxGridViewHandler, TkxInterfacedPersistent, TkxGridViewHandlerMeta)
  public:
   explicit TkxGridViewHandler(TkxCustomGridView* AGridView);
   TkxCustomGridView* GridView() const { return gridView_; }
@@ -114,7 +114,7 @@ class TkxGridViewHandler : public TkxInterfacedPersistent {
 };
 
 class TkxCustomGridViewData : public TkxGridViewHandler {
-  KL_CLASS(TkxCustomGridViewData, TkxGridViewHandler)
+  KL_CLASS_EXTERN(TkxCustomGridViewData, TkxGridViewHandler)
  public:
   using TkxGridViewHandler::TkxGridViewHandler;
 };
@@ -147,7 +147,7 @@ using TkxCustomGridViewInfoCacheItemClass = const TkxCustomGridViewInfoCacheItem
 
 // What the view info calculated for one record, kept between calculations.
 class TkxCustomGridViewInfoCacheItem : public TObject {
-  KL_CLASS_META(TkxCustomGridViewInfoCacheItem, TObject, TkxCustomGridViewInfoCacheItemMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridViewInfoCacheItem, TObject, TkxCustomGridViewInfoCacheItemMeta)
  public:
   TkxCustomGridViewInfoCacheItem(TkxCustomGridViewInfoCache* AOwner, int AIndex)
       : Owner(AOwner), Index(AIndex) {}
@@ -159,7 +159,7 @@ class TkxCustomGridViewInfoCacheItem : public TObject {
 
 // Per-record entries by record position, made on first request.
 class TkxCustomGridViewInfoCache : public TkxGridViewHandler {
-  KL_CLASS(TkxCustomGridViewInfoCache, TkxGridViewHandler)
+  KL_CLASS_EXTERN(TkxCustomGridViewInfoCache, TkxGridViewHandler)
  public:
   using TkxGridViewHandler::TkxGridViewHandler;
   ~TkxCustomGridViewInfoCache() override;
@@ -204,7 +204,7 @@ using TkxCustomGridOptionsClass = const TkxCustomGridOptionsMeta*;
 // An option object of a view: it joins the view's options list for as long
 // as it lives and reports its changes as a layout change.
 class TkxCustomGridOptions : public TPersistent {
-  KL_CLASS_META(TkxCustomGridOptions, TPersistent, TkxCustomGridOptionsMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridOptions, TPersistent, TkxCustomGridOptionsMeta)
  public:
   explicit TkxCustomGridOptions(TkxCustomGridView* AGridView);
   ~TkxCustomGridOptions() override;
@@ -223,13 +223,13 @@ class TkxCustomGridOptions : public TPersistent {
 };
 
 class TkxCustomGridOptionsSelection : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridOptionsSelection, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridOptionsSelection, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
 };
 
 class TkxCustomGridOptionsView : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridOptionsView, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridOptionsView, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   TScrollStyle ScrollBars() const;
@@ -240,7 +240,7 @@ class TkxCustomGridOptionsView : public TkxCustomGridOptions {
 // The view's background pictures by index, each made on first use; index 0
 // is the view's background.
 class TkxCustomGridBackgroundBitmaps : public TPersistent {
-  KL_CLASS_META(TkxCustomGridBackgroundBitmaps, TPersistent, TkxCustomGridOptionsMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridBackgroundBitmaps, TPersistent, TkxCustomGridOptionsMeta)
  public:
   explicit TkxCustomGridBackgroundBitmaps(TkxCustomGridView* AGridView) : gridView_(AGridView) {}
   ~TkxCustomGridBackgroundBitmaps() override;
@@ -266,7 +266,7 @@ class TkxCustomGridBackgroundBitmaps : public TPersistent {
 // The view's styles: defaults take the grid's font; a changed style resizes
 // the view.
 class TkxCustomGridStyles : public TkxStyles {
-  KL_CLASS(TkxCustomGridStyles, TkxStyles)
+  KL_CLASS_EXTERN(TkxCustomGridStyles, TkxStyles)
  public:
   explicit TkxCustomGridStyles(TPersistent* AOwner) : TkxStyles(AOwner) {}
   void FillDefaultParams(int Index, TObject* AData, TkxViewParams& AParams) override;
@@ -277,7 +277,7 @@ class TkxCustomGridStyles : public TkxStyles {
 };
 
 class TkxCustomGridViewStyles : public TkxCustomGridStyles {
-  KL_CLASS(TkxCustomGridViewStyles, TkxCustomGridStyles)
+  KL_CLASS_EXTERN(TkxCustomGridViewStyles, TkxCustomGridStyles)
  public:
   static constexpr int Background = 0;
   using TkxCustomGridStyles::TkxCustomGridStyles;
@@ -298,7 +298,7 @@ inline constexpr int gsoUseSummary = 1;
 class TkxCustomGridView : public TkxControlChildComponent,
                           public IkxStoringObject,
                           public IkxStoringParent {
-  KL_CLASS(TkxCustomGridView, TkxControlChildComponent)
+  KL_CLASS_EXTERN(TkxCustomGridView, TkxControlChildComponent)
   KL_INTERFACES(TkxControlChildComponent, IkxStoringObject, IkxStoringParent)
  public:
   explicit TkxCustomGridView(TComponent* AOwner) : TkxControlChildComponent(AOwner) {}
@@ -564,7 +564,7 @@ class TkxCustomGridView : public TkxControlChildComponent,
 class TkxGridViewGuard;
 
 class TkxCustomGridViewChange : public TkxCustomGridChange {
-  KL_CLASS(TkxCustomGridViewChange, TkxCustomGridChange)
+  KL_CLASS_EXTERN(TkxCustomGridViewChange, TkxCustomGridChange)
  public:
   explicit TkxCustomGridViewChange(TkxCustomGridView* AGridView);
   ~TkxCustomGridViewChange() override;
@@ -581,7 +581,7 @@ class TkxCustomGridViewChange : public TkxCustomGridChange {
 
 // A recalculation of one view, or of the whole grid when the view is nil.
 class TkxGridLayoutChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridLayoutChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridLayoutChange, TkxCustomGridViewChange)
  public:
   using TkxCustomGridViewChange::TkxCustomGridViewChange;
   void ExecuteChange() override;
@@ -590,7 +590,7 @@ class TkxGridLayoutChange : public TkxCustomGridViewChange {
 
 // A change of a view's size (nil: the grid's), passed up to the master.
 class TkxGridSizeChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridSizeChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridSizeChange, TkxCustomGridViewChange)
  public:
   TkxGridSizeChange(TkxCustomGridView* AGridView, bool AUpdateGridViewOnly = false,
                     bool AKeepMaster = false)
@@ -611,7 +611,7 @@ class TkxGridSizeChange : public TkxCustomGridViewChange {
 // A repaint of a view's site (all of it when the rectangle is empty). Every
 // queued repaint runs: their rectangles differ.
 class TkxGridViewChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridViewChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridViewChange, TkxCustomGridViewChange)
  public:
   explicit TkxGridViewChange(TkxCustomGridView* AGridView, const TRect& AUpdateBounds = TRect())
       : TkxCustomGridViewChange(AGridView), updateBounds_(AUpdateBounds) {}
@@ -624,7 +624,7 @@ class TkxGridViewChange : public TkxCustomGridViewChange {
 };
 
 class TkxGridControlFocusChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridControlFocusChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridControlFocusChange, TkxCustomGridViewChange)
  public:
   using TkxCustomGridViewChange::TkxCustomGridViewChange;
   void ExecuteChange() override;
@@ -633,7 +633,7 @@ class TkxGridControlFocusChange : public TkxCustomGridViewChange {
 // A change of a view's data: it runs at once, also while the grid is locked,
 // and makes a queued size change of the same view unnecessary.
 class TkxGridDataChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridDataChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridDataChange, TkxCustomGridViewChange)
  public:
   using TkxCustomGridViewChange::TkxCustomGridViewChange;
   // A table-like view makes its records anew (the table view unit).
@@ -667,7 +667,7 @@ using TkxCustomGridHitTestClass = const TkxCustomGridHitTestMeta*;
 // whole program: taking a hit test of a class hands out its object with the
 // new point, so it stays valid until the next one of its class is taken.
 class TkxCustomGridHitTest : public TObject {
-  KL_CLASS_META(TkxCustomGridHitTest, TObject, TkxCustomGridHitTestMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridHitTest, TObject, TkxCustomGridHitTestMeta)
  public:
   static constexpr int Code = -1;
   // The code of the object's class.
@@ -706,28 +706,28 @@ class TkxCustomGridHitTest : public TObject {
 
 // Nothing of interest at the point.
 class TkxGridNoneHitTest : public TkxCustomGridHitTest {
-  KL_CLASS(TkxGridNoneHitTest, TkxCustomGridHitTest)
+  KL_CLASS_EXTERN(TkxGridNoneHitTest, TkxCustomGridHitTest)
  public:
   static constexpr int Code = 0;
 };
 
 // A part of one view; GridView says which.
 class TkxCustomGridViewHitTest : public TkxCustomGridHitTest {
-  KL_CLASS(TkxCustomGridViewHitTest, TkxCustomGridHitTest)
+  KL_CLASS_EXTERN(TkxCustomGridViewHitTest, TkxCustomGridHitTest)
  public:
   TkxCustomGridView* GridView = nullptr;
 };
 
 // The empty area of a view.
 class TkxGridViewNoneHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridViewNoneHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 0;
 };
 
 // A tab of the top details site: the level it opens.
 class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
-  KL_CLASS(TkxGridDetailsSiteTabHitTest, TkxCustomGridHitTest)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteTabHitTest, TkxCustomGridHitTest)
  public:
   static constexpr int Code = 50;
   TkxGridLevel* Level = nullptr;
@@ -737,7 +737,7 @@ class TkxGridDetailsSiteTabHitTest : public TkxCustomGridHitTest {
 
 // The pool of hit-test objects, one per class, for the whole program.
 class TGridHitTests : public TObject {
-  KL_CLASS(TGridHitTests, TObject)
+  KL_CLASS_EXTERN(TGridHitTests, TObject)
  public:
   ~TGridHitTests() override;
   TkxCustomGridHitTest* Get(TClass AClass);
@@ -778,7 +778,7 @@ class TkxCustomGridHandlerMeta : public TMetaClass {
 using TkxCustomGridHandlerClass = const TkxCustomGridHandlerMeta*;
 
 class TkxCustomGridHandler : public TObject {
-  KL_CLASS_META(TkxCustomGridHandler, TObject, TkxCustomGridHandlerMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridHandler, TObject, TkxCustomGridHandlerMeta)
  public:
   explicit TkxCustomGridHandler(TkxCustomGrid* AControl) : control_(AControl) {}
   TkxCustomGrid* Control() const { return control_; }
@@ -789,7 +789,7 @@ class TkxCustomGridHandler : public TObject {
 
 // Opens a level's tab when a drag rests over it.
 class TkxGridDragOpenInfoTab : public TkxCustomGridDragOpenInfo {
-  KL_CLASS(TkxGridDragOpenInfoTab, TkxCustomGridDragOpenInfo)
+  KL_CLASS_EXTERN(TkxGridDragOpenInfoTab, TkxCustomGridDragOpenInfo)
  public:
   explicit TkxGridDragOpenInfoTab(TkxGridLevel* ALevel) : level_(ALevel) {}
   TkxGridLevel* Level() const { return level_; }
@@ -801,7 +801,7 @@ class TkxGridDragOpenInfoTab : public TkxCustomGridDragOpenInfo {
 };
 
 class TkxGridController : public TkxCustomGridHandler {
-  KL_CLASS(TkxGridController, TkxCustomGridHandler)
+  KL_CLASS_EXTERN(TkxGridController, TkxCustomGridHandler)
  public:
   using TkxCustomGridHandler::TkxCustomGridHandler;
   ~TkxGridController() override;
@@ -841,7 +841,7 @@ class TkxGridController : public TkxCustomGridHandler {
 };
 
 class TkxGridPainter : public TkxCustomGridHandler {
-  KL_CLASS(TkxGridPainter, TkxCustomGridHandler)
+  KL_CLASS_EXTERN(TkxGridPainter, TkxCustomGridHandler)
  public:
   using TkxCustomGridHandler::TkxCustomGridHandler;
   virtual void DrawDetailsSite() {}
@@ -855,7 +855,7 @@ class TkxGridPainter : public TkxCustomGridHandler {
 class TkxGridTopDetailsSiteViewInfo;
 
 class TkxGridViewInfo : public TkxCustomGridHandler {
-  KL_CLASS(TkxGridViewInfo, TkxCustomGridHandler)
+  KL_CLASS_EXTERN(TkxGridViewInfo, TkxCustomGridHandler)
  public:
   explicit TkxGridViewInfo(TkxCustomGrid* AControl);
   void AfterConstruction() override;
@@ -880,7 +880,7 @@ using TkxGridFocusedViewChangedEvent = TEvent<void(
 using TkxGridLayoutChangedEvent = TEvent<void(TkxCustomGrid* Sender, TkxCustomGridView* AGridView)>;
 
 class TkxCustomGrid : public TkxControl {
-  KL_CLASS(TkxCustomGrid, TkxControl)
+  KL_CLASS_EXTERN(TkxCustomGrid, TkxControl)
  public:
   explicit TkxCustomGrid(TComponent* AOwner);
   void AfterConstruction() override;
@@ -1010,7 +1010,7 @@ class TkxCustomGrid : public TkxControl {
 };
 
 class TkxGrid : public TkxCustomGrid {
-  KL_CLASS(TkxGrid, TkxCustomGrid)
+  KL_CLASS_EXTERN(TkxGrid, TkxCustomGrid)
   KL_PUBLISHED()
  public:
   using TkxCustomGrid::TkxCustomGrid;
@@ -1021,7 +1021,7 @@ class TkxGrid : public TkxCustomGrid {
 
 // Holds views that are not attached to a grid.
 class TkxGridViewRepository : public TComponent {
-  KL_CLASS(TkxGridViewRepository, TComponent)
+  KL_CLASS_EXTERN(TkxGridViewRepository, TComponent)
  public:
   using TComponent::TComponent;
   void BeforeDestruction() override;

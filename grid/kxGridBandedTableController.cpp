@@ -237,3 +237,5 @@ bool TkxGridBandedTableController::FocusVertNeighbourItem(bool AGoDown, bool ACy
   SetFocusedItem(BandedView()->GetVisibleItem(index));
   return true;
 }
+
+KL_CLASS_IMPL(TkxGridBandedTableController)

@@ -9,7 +9,7 @@
 #include "kxGridTableView.h"
 
 class TkxGridBandedTableController : public TkxGridTableController {
-  KL_CLASS(TkxGridBandedTableController, TkxGridTableController)
+  KL_CLASS_EXTERN(TkxGridBandedTableController, TkxGridTableController)
  public:
   using TkxGridTableController::TkxGridTableController;
 

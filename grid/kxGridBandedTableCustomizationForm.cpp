@@ -87,3 +87,6 @@ void TkxGridBandedTableCustomizationForm::ActivateBandsPage() {
 TkxGridTableCustomizationFormClass TkxGridBandedTableController::GetCustomizationFormClass() {
   return &TkxGridBandedTableCustomizationForm::StaticClass();
 }
+
+KL_CLASS_IMPL(TkxGridBandedTableBandsListBox)
+KL_CLASS_IMPL(TkxGridBandedTableCustomizationForm)

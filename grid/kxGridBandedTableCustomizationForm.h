@@ -9,7 +9,7 @@
 
 // The bands that are neither visible nor Hidden, by caption.
 class TkxGridBandedTableBandsListBox : public TkxCustomGridTableItemsListBox {
-  KL_CLASS(TkxGridBandedTableBandsListBox, TkxCustomGridTableItemsListBox)
+  KL_CLASS_EXTERN(TkxGridBandedTableBandsListBox, TkxCustomGridTableItemsListBox)
  public:
   using TkxCustomGridTableItemsListBox::TkxCustomGridTableItemsListBox;
   // A band header hit test of the pressed item's band, from the form.
@@ -18,7 +18,7 @@ class TkxGridBandedTableBandsListBox : public TkxCustomGridTableItemsListBox {
 };
 
 class TkxGridBandedTableCustomizationForm : public TkxGridTableCustomizationForm {
-  KL_CLASS(TkxGridBandedTableCustomizationForm, TkxGridTableCustomizationForm)
+  KL_CLASS_EXTERN(TkxGridBandedTableCustomizationForm, TkxGridTableCustomizationForm)
  public:
   using TkxGridTableCustomizationForm::TkxGridTableCustomizationForm;
 

@@ -419,3 +419,8 @@ bool TkxGridBandedColumnHeaderMovingObject::IsPositionChanged() {
 TkxDragAndDropObjectClass TkxGridBandedTableController::GetColumnHeaderMovingObjectClass() {
   return &TkxGridBandedColumnHeaderMovingObject::StaticClass();
 }
+
+KL_CLASS_IMPL(TkxGridColumnVertSizingObject)
+KL_CLASS_IMPL(TkxGridBandSizingObject)
+KL_CLASS_IMPL(TkxGridBandHeaderMovingObject)
+KL_CLASS_IMPL(TkxGridBandedColumnHeaderMovingObject)

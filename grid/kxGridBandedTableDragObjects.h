@@ -9,7 +9,7 @@
 
 // Sizes a column's height in lines of the header.
 class TkxGridColumnVertSizingObject : public TkxCustomGridColumnSizingObject {
-  KL_CLASS(TkxGridColumnVertSizingObject, TkxCustomGridColumnSizingObject)
+  KL_CLASS_EXTERN(TkxGridColumnVertSizingObject, TkxCustomGridColumnSizingObject)
  public:
   using TkxCustomGridColumnSizingObject::TkxCustomGridColumnSizingObject;
 
@@ -28,7 +28,7 @@ class TkxGridColumnVertSizingObject : public TkxCustomGridColumnSizingObject {
 
 // Sizes a band's width by the right edge of its header.
 class TkxGridBandSizingObject : public TkxCustomGridSizingObject {
-  KL_CLASS(TkxGridBandSizingObject, TkxCustomGridSizingObject)
+  KL_CLASS_EXTERN(TkxGridBandSizingObject, TkxCustomGridSizingObject)
  public:
   using TkxCustomGridSizingObject::TkxCustomGridSizingObject;
 
@@ -56,7 +56,7 @@ class TkxGridBandSizingObject : public TkxCustomGridSizingObject {
 // off the view to hide the band, or from the customization form's bands
 // list back into the view.
 class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
-  KL_CLASS(TkxGridBandHeaderMovingObject, TkxCustomGridMovingObject)
+  KL_CLASS_EXTERN(TkxGridBandHeaderMovingObject, TkxCustomGridMovingObject)
  public:
   // Where the drop would go.
   static constexpr int DestinationHeader = 0;
@@ -107,7 +107,7 @@ class TkxGridBandHeaderMovingObject : public TkxCustomGridMovingObject {
 // band row zone with item index -1 stands for a new band row. Grouping,
 // hiding and the customization form are the table's.
 class TkxGridBandedColumnHeaderMovingObject : public TkxGridColumnHeaderMovingObject {
-  KL_CLASS(TkxGridBandedColumnHeaderMovingObject, TkxGridColumnHeaderMovingObject)
+  KL_CLASS_EXTERN(TkxGridBandedColumnHeaderMovingObject, TkxGridColumnHeaderMovingObject)
  public:
   using TkxGridColumnHeaderMovingObject::TkxGridColumnHeaderMovingObject;
 

@@ -1295,3 +1295,20 @@ void FinalizeGridBandedTableView() {
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Unregister(&TkxGridBandedTableView::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxGridBandRow)
+KL_CLASS_IMPL(TkxGridBandRows)
+KL_CLASS_IMPL(TkxGridBandOptions)
+KL_CLASS_IMPL(TkxGridBandStyles)
+KL_CLASS_IMPL(TkxGridBand)
+KL_CLASS_IMPL(TkxGridBands)
+KL_CLASS_IMPL(TkxGridBandedColumnPosition)
+KL_CLASS_IMPL(TkxGridBandedColumnOptions)
+KL_CLASS_IMPL(TkxGridBandedColumnStyles)
+KL_CLASS_IMPL(TkxGridBandedColumn)
+KL_CLASS_IMPL(TkxGridBandedTableOptionsView)
+KL_CLASS_IMPL(TkxGridBandedTableOptionsCustomize)
+KL_CLASS_IMPL(TkxGridBandedTableViewStyles)
+KL_CLASS_IMPL(TkxGridBandedTableViewStyleSheet)
+KL_CLASS_IMPL(TkxGridBandedTableBackgroundBitmaps)
+KL_CLASS_IMPL(TkxGridBandedTableView)

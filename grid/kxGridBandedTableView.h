@@ -24,7 +24,7 @@ using TkxGridBandFixedKinds = TSet<TkxGridBandFixedKind, 3>;
 
 // One band row: its columns in place order.
 class TkxGridBandRow : public TObject {
-  KL_CLASS(TkxGridBandRow, TObject)
+  KL_CLASS_EXTERN(TkxGridBandRow, TObject)
  public:
   explicit TkxGridBandRow(TkxGridBandRows* AOwner) : owner_(AOwner) {}
 
@@ -56,7 +56,7 @@ class TkxGridBandRow : public TObject {
 
 // The band rows of one band.
 class TkxGridBandRows : public TObject {
-  KL_CLASS(TkxGridBandRows, TObject)
+  KL_CLASS_EXTERN(TkxGridBandRows, TObject)
  public:
   explicit TkxGridBandRows(TkxGridBand* ABand) : band_(ABand) {}
   ~TkxGridBandRows() override;
@@ -116,7 +116,7 @@ class TkxGridBandOptionsMeta : public TMetaClass {
 using TkxGridBandOptionsClass = const TkxGridBandOptionsMeta*;
 
 class TkxGridBandOptions : public TPersistent {
-  KL_CLASS_META(TkxGridBandOptions, TPersistent, TPublishedMeta<TkxGridBandOptionsMeta>)
+  KL_CLASS_META_EXTERN(TkxGridBandOptions, TPersistent, TPublishedMeta<TkxGridBandOptionsMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxGridBandOptions(TkxGridBand* ABand) : band_(ABand) {}
@@ -141,7 +141,7 @@ using TkxGridBandGetHeaderStyle =
     TEvent<void(TkxGridBandedTableView* Sender, TkxGridBand* ABand, TkxStyle*& AStyle)>;
 
 class TkxGridBandStyles : public TkxCustomGridStyles {
-  KL_CLASS_META(TkxGridBandStyles, TkxCustomGridStyles,
+  KL_CLASS_META_EXTERN(TkxGridBandStyles, TkxCustomGridStyles,
                 TPublishedMeta<TkxCustomGridStyles::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -175,7 +175,7 @@ class TkxGridBandStyles : public TkxCustomGridStyles {
 };
 
 class TkxGridBand : public TCollectionItem, public IkxStoringObject {
-  KL_CLASS_META(TkxGridBand, TCollectionItem, TPublishedMeta<TCollectionItem::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxGridBand, TCollectionItem, TPublishedMeta<TCollectionItem::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxGridBand(TCollection* ACollection);
@@ -301,7 +301,7 @@ class TkxGridBandsMeta : public TMetaClass {
 using TkxGridBandsClass = const TkxGridBandsMeta*;
 
 class TkxGridBands : public TOwnedCollection, public IkxStoringObject, public IkxStoringParent {
-  KL_CLASS_META(TkxGridBands, TOwnedCollection, TkxGridBandsMeta)
+  KL_CLASS_META_EXTERN(TkxGridBands, TOwnedCollection, TkxGridBandsMeta)
  public:
   explicit TkxGridBands(TkxGridBandedTableView* AGridView);
 
@@ -379,7 +379,7 @@ class TkxGridBands : public TOwnedCollection, public IkxStoringObject, public Ik
 
 // The column's place: band, band row, place in the row and line count.
 class TkxGridBandedColumnPosition : public TkxCustomGridTableItemCustomOptions {
-  KL_CLASS_META(TkxGridBandedColumnPosition, TkxCustomGridTableItemCustomOptions,
+  KL_CLASS_META_EXTERN(TkxGridBandedColumnPosition, TkxCustomGridTableItemCustomOptions,
                 TPublishedMeta<TkxCustomGridTableItemCustomOptions::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -426,7 +426,7 @@ class TkxGridBandedColumnPosition : public TkxCustomGridTableItemCustomOptions {
 };
 
 class TkxGridBandedColumnOptions : public TkxGridColumnOptions {
-  KL_CLASS(TkxGridBandedColumnOptions, TkxGridColumnOptions)
+  KL_CLASS_EXTERN(TkxGridBandedColumnOptions, TkxGridColumnOptions)
   KL_PUBLISHED()
  public:
   using TkxGridColumnOptions::TkxGridColumnOptions;
@@ -439,7 +439,7 @@ class TkxGridBandedColumnOptions : public TkxGridColumnOptions {
 };
 
 class TkxGridBandedColumnStyles : public TkxGridColumnStyles {
-  KL_CLASS(TkxGridBandedColumnStyles, TkxGridColumnStyles)
+  KL_CLASS_EXTERN(TkxGridBandedColumnStyles, TkxGridColumnStyles)
  public:
   using TkxGridColumnStyles::TkxGridColumnStyles;
   // The content of a column with a band comes from the band's Content style.
@@ -447,7 +447,7 @@ class TkxGridBandedColumnStyles : public TkxGridColumnStyles {
 };
 
 class TkxGridBandedColumn : public TkxGridColumn {
-  KL_CLASS(TkxGridBandedColumn, TkxGridColumn)
+  KL_CLASS_EXTERN(TkxGridBandedColumn, TkxGridColumn)
   KL_PUBLISHED()
  public:
   explicit TkxGridBandedColumn(TComponent* AOwner) : TkxGridColumn(AOwner) {}
@@ -498,7 +498,7 @@ class TkxGridBandedColumn : public TkxGridColumn {
 // Options, styles and bitmaps of the view
 
 class TkxGridBandedTableOptionsView : public TkxGridTableOptionsView {
-  KL_CLASS(TkxGridBandedTableOptionsView, TkxGridTableOptionsView)
+  KL_CLASS_EXTERN(TkxGridBandedTableOptionsView, TkxGridTableOptionsView)
   KL_PUBLISHED()
  public:
   using TkxGridTableOptionsView::TkxGridTableOptionsView;
@@ -532,7 +532,7 @@ class TkxGridBandedTableOptionsView : public TkxGridTableOptionsView {
 };
 
 class TkxGridBandedTableOptionsCustomize : public TkxGridTableOptionsCustomize {
-  KL_CLASS(TkxGridBandedTableOptionsCustomize, TkxGridTableOptionsCustomize)
+  KL_CLASS_EXTERN(TkxGridBandedTableOptionsCustomize, TkxGridTableOptionsCustomize)
   KL_PUBLISHED()
  public:
   using TkxGridTableOptionsCustomize::TkxGridTableOptionsCustomize;
@@ -554,7 +554,7 @@ class TkxGridBandedTableOptionsCustomize : public TkxGridTableOptionsCustomize {
 };
 
 class TkxGridBandedTableViewStyles : public TkxGridTableViewStyles {
-  KL_CLASS(TkxGridBandedTableViewStyles, TkxGridTableViewStyles)
+  KL_CLASS_EXTERN(TkxGridBandedTableViewStyles, TkxGridTableViewStyles)
   KL_PUBLISHED()
  public:
   static constexpr int BandBackground = 15;
@@ -571,7 +571,7 @@ class TkxGridBandedTableViewStyles : public TkxGridTableViewStyles {
 };
 
 class TkxGridBandedTableViewStyleSheet : public TkxCustomStyleSheet {
-  KL_CLASS(TkxGridBandedTableViewStyleSheet, TkxCustomStyleSheet)
+  KL_CLASS_EXTERN(TkxGridBandedTableViewStyleSheet, TkxCustomStyleSheet)
   KL_PUBLISHED()
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
@@ -582,7 +582,7 @@ class TkxGridBandedTableViewStyleSheet : public TkxCustomStyleSheet {
 };
 
 class TkxGridBandedTableBackgroundBitmaps : public TkxGridTableBackgroundBitmaps {
-  KL_CLASS(TkxGridBandedTableBackgroundBitmaps, TkxGridTableBackgroundBitmaps)
+  KL_CLASS_EXTERN(TkxGridBandedTableBackgroundBitmaps, TkxGridTableBackgroundBitmaps)
  public:
   static constexpr int BandBackground = 9;
   static constexpr int BandHeader = 10;
@@ -602,7 +602,7 @@ using TkxGridBandCustomDrawHeaderEvent =
                 TkxGridBandHeaderViewInfo* AViewInfo, bool& ADone)>;
 
 class TkxGridBandedTableView : public TkxGridTableView {
-  KL_CLASS(TkxGridBandedTableView, TkxGridTableView)
+  KL_CLASS_EXTERN(TkxGridBandedTableView, TkxGridTableView)
   KL_PUBLISHED()
  public:
   explicit TkxGridBandedTableView(TComponent* AOwner) : TkxGridTableView(AOwner) {}

@@ -21,7 +21,7 @@ class TkxGridBandViewInfo;
 // Band header cells and bands
 
 class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS(TkxGridBandHeaderViewInfo, TkxCustomGridViewCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandHeaderViewInfo, TkxCustomGridViewCellViewInfo)
  public:
   explicit TkxGridBandHeaderViewInfo(TkxGridBandViewInfo* ABandViewInfo);
 
@@ -64,7 +64,7 @@ class TkxGridBandHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // One band row of a band: its place and the header cells of its visible columns.
 class TkxGridBandRowViewInfo : public TObject {
-  KL_CLASS(TkxGridBandRowViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxGridBandRowViewInfo, TObject)
  public:
   TkxGridBandRowViewInfo(TkxGridBandRowsViewInfo* AOwner, int AVisibleIndex);
   TkxGridBandRow* BandRow() const;
@@ -89,7 +89,7 @@ class TkxGridBandRowViewInfo : public TObject {
 };
 
 class TkxGridBandRowsViewInfo : public TObject {
-  KL_CLASS(TkxGridBandRowsViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxGridBandRowsViewInfo, TObject)
  public:
   explicit TkxGridBandRowsViewInfo(TkxGridBandViewInfo* ABandViewInfo);
   ~TkxGridBandRowsViewInfo() override;
@@ -106,7 +106,7 @@ class TkxGridBandRowsViewInfo : public TObject {
 };
 
 class TkxGridBandViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS(TkxGridBandViewInfo, TkxCustomGridViewCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandViewInfo, TkxCustomGridViewCellViewInfo)
  public:
   TkxGridBandViewInfo(TkxGridBandsViewInfo* ABandsViewInfo, int AVisibleIndex);
   ~TkxGridBandViewInfo() override;
@@ -157,7 +157,7 @@ class TkxGridBandViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // The bands of the banded header, one view info per visible band.
 class TkxGridBandsViewInfo : public TObject {
-  KL_CLASS(TkxGridBandsViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxGridBandsViewInfo, TObject)
  public:
   explicit TkxGridBandsViewInfo(TkxGridBandedHeaderViewInfo* AHeader) : header_(AHeader) {}
   ~TkxGridBandsViewInfo() override;
@@ -191,7 +191,7 @@ class TkxGridBandsViewInfo : public TObject {
 // The bottom edge of a column header in the header panel: dragging it
 // changes the column's line count.
 class TkxGridColumnHeaderVertSizingEdgeHitTest : public TkxCustomGridColumnHitTest {
-  KL_CLASS(TkxGridColumnHeaderVertSizingEdgeHitTest, TkxCustomGridColumnHitTest)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderVertSizingEdgeHitTest, TkxCustomGridColumnHitTest)
  public:
   static constexpr int Code = 251;
   TCursor Cursor() override { return GridVertSizeCursor(); }
@@ -201,7 +201,7 @@ class TkxGridColumnHeaderVertSizingEdgeHitTest : public TkxCustomGridColumnHitTe
 
 // Straddles the cell's bottom edge over its whole width; paints nothing.
 class TkxGridBandedColumnHeaderVertSizingEdgeViewInfo : public TkxGridColumnHeaderAreaViewInfo {
-  KL_CLASS(TkxGridBandedColumnHeaderVertSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedColumnHeaderVertSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
   int CalculateHeight() override { return 8; }
@@ -218,7 +218,7 @@ class TkxGridBandedColumnHeaderVertSizingEdgeViewInfo : public TkxGridColumnHead
 };
 
 class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
-  KL_CLASS(TkxGridBandedColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
  public:
   using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
   void EnumAreaClasses(
@@ -231,7 +231,7 @@ class TkxGridBandedColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
 };
 
 class TkxGridBandedHeaderViewInfoSpecific : public TkxGridHeaderViewInfoSpecific {
-  KL_CLASS(TkxGridBandedHeaderViewInfoSpecific, TkxGridHeaderViewInfoSpecific)
+  KL_CLASS_EXTERN(TkxGridBandedHeaderViewInfoSpecific, TkxGridHeaderViewInfoSpecific)
  public:
   using TkxGridHeaderViewInfoSpecific::TkxGridHeaderViewInfoSpecific;
   // The column-header block: its lines, or nothing without column headers.
@@ -241,7 +241,7 @@ class TkxGridBandedHeaderViewInfoSpecific : public TkxGridHeaderViewInfoSpecific
 
 // Where a dragged column goes: a place in a band row, or a new row.
 class TkxGridBandedColumnContainerZone : public TkxGridColumnContainerZone {
-  KL_CLASS(TkxGridBandedColumnContainerZone, TkxGridColumnContainerZone)
+  KL_CLASS_EXTERN(TkxGridBandedColumnContainerZone, TkxGridColumnContainerZone)
  public:
   TkxGridBandedColumnContainerZone(int AItemIndex, TkxGridBand* ABand, int AColIndex, int ARowIndex)
       : TkxGridColumnContainerZone(AItemIndex),
@@ -255,7 +255,7 @@ class TkxGridBandedColumnContainerZone : public TkxGridColumnContainerZone {
 };
 
 class TkxGridBandedHeaderViewInfo : public TkxGridHeaderViewInfo {
-  KL_CLASS(TkxGridBandedHeaderViewInfo, TkxGridHeaderViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedHeaderViewInfo, TkxGridHeaderViewInfo)
  public:
   using TkxGridHeaderViewInfo::TkxGridHeaderViewInfo;
   void AfterConstruction() override;
@@ -293,7 +293,7 @@ class TkxGridBandedHeaderViewInfo : public TkxGridHeaderViewInfo {
 // Rows and the view info
 
 class TkxGridBandedRowsViewInfo : public TkxGridRowsViewInfo {
-  KL_CLASS(TkxGridBandedRowsViewInfo, TkxGridRowsViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedRowsViewInfo, TkxGridRowsViewInfo)
  public:
   using TkxGridRowsViewInfo::TkxGridRowsViewInfo;
   // Whether the data rows show their cells area is settled once.
@@ -320,7 +320,7 @@ class TkxGridBandedDataRowCellsAreaViewInfo;
 // band rows, the fixed band separator and the grid lines between the lines
 // of the band's cells.
 class TkxGridBandedDataRowCellsAreaItemViewInfo : public TkxGridCellViewInfo {
-  KL_CLASS(TkxGridBandedDataRowCellsAreaItemViewInfo, TkxGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowCellsAreaItemViewInfo, TkxGridCellViewInfo)
  public:
   TkxGridBandedDataRowCellsAreaItemViewInfo(TkxGridBandedDataRowCellsAreaViewInfo* AOwner,
                                             TkxGridBandViewInfo* ABandViewInfo);
@@ -353,7 +353,7 @@ class TkxGridBandedDataRowCellsAreaItemViewInfo : public TkxGridCellViewInfo {
 
 // The cells area of a banded data row: one item per visible band.
 class TkxGridBandedDataRowCellsAreaViewInfo : public TkxGridDataRowCellsAreaViewInfo {
-  KL_CLASS(TkxGridBandedDataRowCellsAreaViewInfo, TkxGridDataRowCellsAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowCellsAreaViewInfo, TkxGridDataRowCellsAreaViewInfo)
  public:
   explicit TkxGridBandedDataRowCellsAreaViewInfo(TkxCustomGridRowViewInfo* ARow);
   ~TkxGridBandedDataRowCellsAreaViewInfo() override;
@@ -372,7 +372,7 @@ class TkxGridBandedDataRowCellsAreaViewInfo : public TkxGridDataRowCellsAreaView
 };
 
 class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
-  KL_CLASS(TkxGridBandedTableViewInfo, TkxGridTableViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedTableViewInfo, TkxGridTableViewInfo)
  public:
   using TkxGridTableViewInfo::TkxGridTableViewInfo;
   TkxGridTablePartClass GetHeaderViewInfoClass() override;
@@ -402,7 +402,7 @@ class TkxGridBandedTableViewInfo : public TkxGridTableViewInfo {
 // A band, its header or its header's sizing edge; container 0 is the view's
 // header, 1 the customization form's band list.
 class TkxGridBandHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridBandHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridBandHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 252;
   TkxGridBand* Band = nullptr;
@@ -411,7 +411,7 @@ class TkxGridBandHitTest : public TkxCustomGridViewHitTest {
 };
 
 class TkxGridBandHeaderHitTest : public TkxGridBandHitTest {
-  KL_CLASS(TkxGridBandHeaderHitTest, TkxGridBandHitTest)
+  KL_CLASS_EXTERN(TkxGridBandHeaderHitTest, TkxGridBandHitTest)
  public:
   static constexpr int Code = 253;
   // The band moving object when the band can move.
@@ -419,7 +419,7 @@ class TkxGridBandHeaderHitTest : public TkxGridBandHitTest {
 };
 
 class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
-  KL_CLASS(TkxGridBandHeaderSizingEdgeHitTest, TkxGridBandHitTest)
+  KL_CLASS_EXTERN(TkxGridBandHeaderSizingEdgeHitTest, TkxGridBandHitTest)
  public:
   static constexpr int Code = 254;
   TCursor Cursor() override { return GridHorzSizeCursor(); }
@@ -432,7 +432,7 @@ class TkxGridBandHeaderSizingEdgeHitTest : public TkxGridBandHitTest {
 
 // The bands in the order left-fixed, right-fixed, the others.
 class TkxGridBandedHeaderPainter : public TkxGridHeaderPainter {
-  KL_CLASS(TkxGridBandedHeaderPainter, TkxGridHeaderPainter)
+  KL_CLASS_EXTERN(TkxGridBandedHeaderPainter, TkxGridHeaderPainter)
  public:
   using TkxGridHeaderPainter::TkxGridHeaderPainter;
   void DrawItems() override;
@@ -440,7 +440,7 @@ class TkxGridBandedHeaderPainter : public TkxGridHeaderPainter {
 
 // The band header, its rows of column headers, then its own background.
 class TkxGridBandPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridBandPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridBandPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DrawContent() override;
@@ -449,7 +449,7 @@ class TkxGridBandPainter : public TkxCustomGridCellPainter {
 
 // A band header drawn by the look-and-feel painter as a column header.
 class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridBandHeaderPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridBandHeaderPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DrawBorders() override {}
@@ -464,7 +464,7 @@ class TkxGridBandHeaderPainter : public TkxCustomGridCellPainter {
 
 // The footer's cells band by band; scrolled cells stay out of the fixed bands.
 class TkxGridBandedFooterPainter : public TkxGridFooterPainter {
-  KL_CLASS(TkxGridBandedFooterPainter, TkxGridFooterPainter)
+  KL_CLASS_EXTERN(TkxGridBandedFooterPainter, TkxGridFooterPainter)
  public:
   using TkxGridFooterPainter::TkxGridFooterPainter;
   void DrawItems() override;
@@ -472,7 +472,7 @@ class TkxGridBandedFooterPainter : public TkxGridFooterPainter {
 
 // The rows of the banded view.
 class TkxGridBandedRowsPainter : public TkxGridRowsPainter {
-  KL_CLASS(TkxGridBandedRowsPainter, TkxGridRowsPainter)
+  KL_CLASS_EXTERN(TkxGridBandedRowsPainter, TkxGridRowsPainter)
  public:
   using TkxGridRowsPainter::TkxGridRowsPainter;
   // The cells of the left-fixed bands, then of the right-fixed ones, then
@@ -484,7 +484,7 @@ class TkxGridBandedRowsPainter : public TkxGridRowsPainter {
 // The cells area paints its band items; the rows painter paints them band
 // by band itself.
 class TkxGridBandedDataRowCellsAreaPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridBandedDataRowCellsAreaPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowCellsAreaPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DoPaint() override;
@@ -492,7 +492,7 @@ class TkxGridBandedDataRowCellsAreaPainter : public TkxCustomGridCellPainter {
 
 // The separator strip, the grid-line strips, then the background and borders.
 class TkxGridBandedDataRowCellsAreaItemPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridBandedDataRowCellsAreaItemPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowCellsAreaItemPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DoPaint() override;
@@ -505,7 +505,7 @@ class TkxGridBandedDataRowCellsAreaItemPainter : public TkxCustomGridCellPainter
 
 // The banded view's data rows paint their cells band by band.
 class TkxGridBandedViewData : public TkxGridViewData {
-  KL_CLASS(TkxGridBandedViewData, TkxGridViewData)
+  KL_CLASS_EXTERN(TkxGridBandedViewData, TkxGridViewData)
  public:
   using TkxGridViewData::TkxGridViewData;
   TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) override;
@@ -513,7 +513,7 @@ class TkxGridBandedViewData : public TkxGridViewData {
 };
 
 class TkxGridBandedNewItemRow : public TkxGridNewItemRow {
-  KL_CLASS(TkxGridBandedNewItemRow, TkxGridNewItemRow)
+  KL_CLASS_EXTERN(TkxGridBandedNewItemRow, TkxGridNewItemRow)
  public:
   using TkxGridNewItemRow::TkxGridNewItemRow;
   TClass GetViewInfoClass() override;
@@ -521,7 +521,7 @@ class TkxGridBandedNewItemRow : public TkxGridNewItemRow {
 
 // The new-item row's cells take their lines of the row's height too.
 class TkxGridBandedNewItemRowViewInfo : public TkxGridNewItemRowViewInfo {
-  KL_CLASS(TkxGridBandedNewItemRowViewInfo, TkxGridNewItemRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedNewItemRowViewInfo, TkxGridNewItemRowViewInfo)
  public:
   using TkxGridNewItemRowViewInfo::TkxGridNewItemRowViewInfo;
   int GetCellHeightAt(int AIndex) override;
@@ -530,21 +530,21 @@ class TkxGridBandedNewItemRowViewInfo : public TkxGridNewItemRowViewInfo {
 };
 
 class TkxGridBandedNewItemRowPainter : public TkxGridNewItemRowPainter {
-  KL_CLASS(TkxGridBandedNewItemRowPainter, TkxGridNewItemRowPainter)
+  KL_CLASS_EXTERN(TkxGridBandedNewItemRowPainter, TkxGridNewItemRowPainter)
  public:
   using TkxGridNewItemRowPainter::TkxGridNewItemRowPainter;
   void Paint() override;
 };
 
 class TkxGridBandedDataRow : public TkxGridDataRow {
-  KL_CLASS(TkxGridBandedDataRow, TkxGridDataRow)
+  KL_CLASS_EXTERN(TkxGridBandedDataRow, TkxGridDataRow)
  public:
   using TkxGridDataRow::TkxGridDataRow;
   TClass GetViewInfoClass() override;
 };
 
 class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
-  KL_CLASS(TkxGridBandedDataRowViewInfo, TkxGridDataRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowViewInfo, TkxGridDataRowViewInfo)
  public:
   using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
   // The cells take their lines of the row's height.
@@ -557,7 +557,7 @@ class TkxGridBandedDataRowViewInfo : public TkxGridDataRowViewInfo {
 // others, each band kept out of the clip once painted: scrolled cells never
 // cover a fixed band.
 class TkxGridBandedDataRowPainter : public TkxGridDataRowPainter {
-  KL_CLASS(TkxGridBandedDataRowPainter, TkxGridDataRowPainter)
+  KL_CLASS_EXTERN(TkxGridBandedDataRowPainter, TkxGridDataRowPainter)
  public:
   using TkxGridDataRowPainter::TkxGridDataRowPainter;
   void Paint() override;

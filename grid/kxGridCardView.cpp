@@ -462,3 +462,21 @@ void FinalizeGridCardView() {
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Unregister(&TkxGridCardView::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxGridCardViewOptionsBehavior)
+KL_CLASS_IMPL(TkxGridCardViewOptionsData)
+KL_CLASS_IMPL(TkxGridCardViewOptionsSelection)
+KL_CLASS_IMPL(TkxGridCardViewOptionsView)
+KL_CLASS_IMPL(TkxGridCardViewStyles)
+KL_CLASS_IMPL(TkxGridCardViewStyleSheet)
+KL_CLASS_IMPL(TkxGridCardViewBackgroundBitmaps)
+KL_CLASS_IMPL(TkxGridCardViewRowOptions)
+KL_CLASS_IMPL(TkxGridCardViewRowStyles)
+KL_CLASS_IMPL(TkxGridCardViewRow)
+KL_CLASS_IMPL(TkxGridCard)
+KL_CLASS_IMPL(TkxGridCardViewViewData)
+KL_CLASS_IMPL(TkxGridCardViewControllerImpl)
+KL_CLASS_IMPL(TkxGridCardViewControllerHorizontalImpl)
+KL_CLASS_IMPL(TkxGridCardViewControllerVerticalImpl)
+KL_CLASS_IMPL(TkxGridCardViewController)
+KL_CLASS_IMPL(TkxGridCardView)

@@ -22,7 +22,7 @@ KL_ENUM_INFO(TkxGridCardViewRowKind, "rkData", "rkCaption")
 // Options
 
 class TkxGridCardViewOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
-  KL_CLASS_META(TkxGridCardViewOptionsBehavior, TkxCustomGridTableOptionsBehavior,
+  KL_CLASS_META_EXTERN(TkxGridCardViewOptionsBehavior, TkxCustomGridTableOptionsBehavior,
                 TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -34,19 +34,19 @@ class TkxGridCardViewOptionsBehavior : public TkxCustomGridTableOptionsBehavior 
 };
 
 class TkxGridCardViewOptionsData : public TkxCustomGridTableOptionsData {
-  KL_CLASS(TkxGridCardViewOptionsData, TkxCustomGridTableOptionsData)
+  KL_CLASS_EXTERN(TkxGridCardViewOptionsData, TkxCustomGridTableOptionsData)
  public:
   using TkxCustomGridTableOptionsData::TkxCustomGridTableOptionsData;
 };
 
 class TkxGridCardViewOptionsSelection : public TkxCustomGridTableOptionsSelection {
-  KL_CLASS(TkxGridCardViewOptionsSelection, TkxCustomGridTableOptionsSelection)
+  KL_CLASS_EXTERN(TkxGridCardViewOptionsSelection, TkxCustomGridTableOptionsSelection)
  public:
   using TkxCustomGridTableOptionsSelection::TkxCustomGridTableOptionsSelection;
 };
 
 class TkxGridCardViewOptionsView : public TkxCustomGridTableOptionsView {
-  KL_CLASS_META(TkxGridCardViewOptionsView, TkxCustomGridTableOptionsView,
+  KL_CLASS_META_EXTERN(TkxGridCardViewOptionsView, TkxCustomGridTableOptionsView,
                 TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -91,7 +91,7 @@ using TkxGridGetCardBorderStyleEvent =
     TEvent<void(TkxCustomGridTableView* Sender, TkxCustomGridRecord* ARecord, TkxStyle*& AStyle)>;
 
 class TkxGridCardViewStyles : public TkxCustomGridTableViewStyles {
-  KL_CLASS_META(TkxGridCardViewStyles, TkxCustomGridTableViewStyles,
+  KL_CLASS_META_EXTERN(TkxGridCardViewStyles, TkxCustomGridTableViewStyles,
                 TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -131,7 +131,7 @@ class TkxGridCardViewStyles : public TkxCustomGridTableViewStyles {
 };
 
 class TkxGridCardViewStyleSheet : public TkxCustomStyleSheet {
-  KL_CLASS(TkxGridCardViewStyleSheet, TkxCustomStyleSheet)
+  KL_CLASS_EXTERN(TkxGridCardViewStyleSheet, TkxCustomStyleSheet)
   KL_PUBLISHED()
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
@@ -140,7 +140,7 @@ class TkxGridCardViewStyleSheet : public TkxCustomStyleSheet {
 };
 
 class TkxGridCardViewBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps {
-  KL_CLASS(TkxGridCardViewBackgroundBitmaps, TkxCustomGridTableBackgroundBitmaps)
+  KL_CLASS_EXTERN(TkxGridCardViewBackgroundBitmaps, TkxCustomGridTableBackgroundBitmaps)
  public:
   static constexpr int CaptionRow = 2;
   static constexpr int CardBorder = 3;
@@ -155,7 +155,7 @@ class TkxGridCardViewBackgroundBitmaps : public TkxCustomGridTableBackgroundBitm
 // Rows
 
 class TkxGridCardViewRowOptions : public TkxCustomGridTableItemOptions {
-  KL_CLASS_META(TkxGridCardViewRowOptions, TkxCustomGridTableItemOptions,
+  KL_CLASS_META_EXTERN(TkxGridCardViewRowOptions, TkxCustomGridTableItemOptions,
                 TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -169,7 +169,7 @@ class TkxGridCardViewRowOptions : public TkxCustomGridTableItemOptions {
 };
 
 class TkxGridCardViewRowStyles : public TkxCustomGridTableItemStyles {
-  KL_CLASS_META(TkxGridCardViewRowStyles, TkxCustomGridTableItemStyles,
+  KL_CLASS_META_EXTERN(TkxGridCardViewRowStyles, TkxCustomGridTableItemStyles,
                 TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -193,7 +193,7 @@ class TkxGridCardViewRowStyles : public TkxCustomGridTableItemStyles {
 };
 
 class TkxGridCardViewRow : public TkxCustomGridTableItem {
-  KL_CLASS_META(TkxGridCardViewRow, TkxCustomGridTableItem,
+  KL_CLASS_META_EXTERN(TkxGridCardViewRow, TkxCustomGridTableItem,
                 TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -234,7 +234,7 @@ class TkxGridCardViewRow : public TkxCustomGridTableItem {
 // Records and view data
 
 class TkxGridCard : public TkxCustomGridRecord {
-  KL_CLASS(TkxGridCard, TkxCustomGridRecord)
+  KL_CLASS_EXTERN(TkxGridCard, TkxCustomGridRecord)
  public:
   using TkxCustomGridRecord::TkxCustomGridRecord;
   void DoCollapse(bool ARecurse) override { (void)ARecurse; }
@@ -244,7 +244,7 @@ class TkxGridCard : public TkxCustomGridRecord {
 };
 
 class TkxGridCardViewViewData : public TkxCustomGridTableViewData {
-  KL_CLASS(TkxGridCardViewViewData, TkxCustomGridTableViewData)
+  KL_CLASS_EXTERN(TkxGridCardViewViewData, TkxCustomGridTableViewData)
  public:
   using TkxCustomGridTableViewData::TkxCustomGridTableViewData;
   TkxCustomGridRecordClass GetRecordClass(const TkxRowInfo& ARecordInfo) override;
@@ -259,7 +259,7 @@ class TkxGridCardViewViewData : public TkxCustomGridTableViewData {
 // What differs between the two layout directions: the scroll direction and
 // step, and the keys that move between cards.
 class TkxGridCardViewControllerImpl : public TObject {
-  KL_CLASS(TkxGridCardViewControllerImpl, TObject)
+  KL_CLASS_EXTERN(TkxGridCardViewControllerImpl, TObject)
  public:
   explicit TkxGridCardViewControllerImpl(TkxGridCardViewController* AController)
       : controller_(AController) {}
@@ -280,7 +280,7 @@ class TkxGridCardViewControllerImpl : public TObject {
 };
 
 class TkxGridCardViewControllerHorizontalImpl : public TkxGridCardViewControllerImpl {
-  KL_CLASS(TkxGridCardViewControllerHorizontalImpl, TkxGridCardViewControllerImpl)
+  KL_CLASS_EXTERN(TkxGridCardViewControllerHorizontalImpl, TkxGridCardViewControllerImpl)
  public:
   using TkxGridCardViewControllerImpl::TkxGridCardViewControllerImpl;
   bool IsRecordsScrollHorizontal() override { return true; }
@@ -295,7 +295,7 @@ class TkxGridCardViewControllerHorizontalImpl : public TkxGridCardViewController
 };
 
 class TkxGridCardViewControllerVerticalImpl : public TkxGridCardViewControllerImpl {
-  KL_CLASS(TkxGridCardViewControllerVerticalImpl, TkxGridCardViewControllerImpl)
+  KL_CLASS_EXTERN(TkxGridCardViewControllerVerticalImpl, TkxGridCardViewControllerImpl)
  public:
   using TkxGridCardViewControllerImpl::TkxGridCardViewControllerImpl;
   bool IsRecordsScrollHorizontal() override { return false; }
@@ -310,7 +310,7 @@ class TkxGridCardViewControllerVerticalImpl : public TkxGridCardViewControllerIm
 };
 
 class TkxGridCardViewController : public TkxCustomGridTableController {
-  KL_CLASS(TkxGridCardViewController, TkxCustomGridTableController)
+  KL_CLASS_EXTERN(TkxGridCardViewController, TkxCustomGridTableController)
  public:
   explicit TkxGridCardViewController(TkxCustomGridView* AGridView);
   ~TkxGridCardViewController() override;
@@ -343,7 +343,7 @@ class TkxGridCardViewController : public TkxCustomGridTableController {
 // The view
 
 class TkxGridCardView : public TkxCustomGridTableView {
-  KL_CLASS(TkxGridCardView, TkxCustomGridTableView)
+  KL_CLASS_EXTERN(TkxGridCardView, TkxCustomGridTableView)
   KL_PUBLISHED()
  public:
   explicit TkxGridCardView(TComponent* AOwner) : TkxCustomGridTableView(AOwner) {}

@@ -830,3 +830,26 @@ void TkxGridCardViewPainter::DrawSeparators() {
   separators->Paint(GetCanvas());
   for (const TRect& R : separators->Items) ExcludeFromBackground(R);
 }
+
+KL_CLASS_IMPL(TkxGridCardRowCaptionHitTest)
+KL_CLASS_IMPL(TkxGridCardViewSeparatorHitTest)
+KL_CLASS_IMPL(TkxGridCardSizingObject)
+KL_CLASS_IMPL(TkxGridCardRowCellViewInfo)
+KL_CLASS_IMPL(TkxGridCardRowCaptionViewInfo)
+KL_CLASS_IMPL(TkxGridCardRowDataViewInfo)
+KL_CLASS_IMPL(TkxGridCardRowViewInfo)
+KL_CLASS_IMPL(TkxGridCardDataRowViewInfo)
+KL_CLASS_IMPL(TkxGridCardCaptionRowViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewColumn)
+KL_CLASS_IMPL(TkxGridCardViewColumns)
+KL_CLASS_IMPL(TkxGridCardsViewInfo)
+KL_CLASS_IMPL(TkxGridCardsHorizontalViewInfo)
+KL_CLASS_IMPL(TkxGridCardsVerticalViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewSeparatorsViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewSeparatorsHorizontalViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewSeparatorsVerticalViewInfo)
+KL_CLASS_IMPL(TkxGridCardViewViewInfo)
+KL_CLASS_IMPL(TkxGridCardRowPainter)
+KL_CLASS_IMPL(TkxGridCardPainter)
+KL_CLASS_IMPL(TkxGridCardViewPainter)

@@ -24,7 +24,7 @@ inline constexpr int kxGridCardSeparatorHitWidth = 3;
 
 // A row's caption: a cell of the card.
 class TkxGridCardRowCaptionHitTest : public TkxGridRecordCellHitTest {
-  KL_CLASS(TkxGridCardRowCaptionHitTest, TkxGridRecordCellHitTest)
+  KL_CLASS_EXTERN(TkxGridCardRowCaptionHitTest, TkxGridRecordCellHitTest)
  public:
   static constexpr int Code = 301;
 };
@@ -32,7 +32,7 @@ class TkxGridCardRowCaptionHitTest : public TkxGridRecordCellHitTest {
 // A separator (or, in card rows, the gap after a card of the first row):
 // dragging it sizes every card.
 class TkxGridCardViewSeparatorHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridCardViewSeparatorHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridCardViewSeparatorHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 302;
   TCursor Cursor() override { return crSizeWE; }
@@ -43,7 +43,7 @@ class TkxGridCardViewSeparatorHitTest : public TkxCustomGridViewHitTest {
 // The width follows the mouse divided among the separators left of it:
 // dragging separator N by DX changes every card by DX / (N + 1).
 class TkxGridCardSizingObject : public TkxCustomGridTableDragAndDropObject {
-  KL_CLASS(TkxGridCardSizingObject, TkxCustomGridTableDragAndDropObject)
+  KL_CLASS_EXTERN(TkxGridCardSizingObject, TkxCustomGridTableDragAndDropObject)
  public:
   using TkxCustomGridTableDragAndDropObject::TkxCustomGridTableDragAndDropObject;
   void Init(const TPoint& P, TkxCustomGridHitTest* AHitTest) override;
@@ -69,7 +69,7 @@ class TkxGridCardSizingObject : public TkxCustomGridTableDragAndDropObject {
 
 // A cell of a card's row: the caption or the value.
 class TkxGridCardRowCellViewInfo : public TkxGridTableDataCellViewInfo {
-  KL_CLASS(TkxGridCardRowCellViewInfo, TkxGridTableDataCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardRowCellViewInfo, TkxGridTableDataCellViewInfo)
  public:
   TkxGridCardRowCellViewInfo(TkxGridCardRowViewInfo* ARowViewInfo, TkxCustomGridTableItem* AItem);
   TkxGridCardRowViewInfo* RowViewInfo() const { return rowViewInfo_; }
@@ -84,7 +84,7 @@ class TkxGridCardRowCellViewInfo : public TkxGridTableDataCellViewInfo {
 // stands for the row without being one of the item's data cells, so the
 // item's focused cell stays the value.
 class TkxGridCardRowCaptionViewInfo : public TkxGridCardRowCellViewInfo {
-  KL_CLASS(TkxGridCardRowCaptionViewInfo, TkxGridCardRowCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardRowCaptionViewInfo, TkxGridCardRowCellViewInfo)
  public:
   explicit TkxGridCardRowCaptionViewInfo(TkxGridCardRowViewInfo* ARowViewInfo)
       : TkxGridCardRowCellViewInfo(ARowViewInfo, nullptr) {}
@@ -111,7 +111,7 @@ class TkxGridCardRowCaptionViewInfo : public TkxGridCardRowCellViewInfo {
 // The value. Without a caption beside it, an empty value shows the caption
 // in angle brackets.
 class TkxGridCardRowDataViewInfo : public TkxGridCardRowCellViewInfo {
-  KL_CLASS(TkxGridCardRowDataViewInfo, TkxGridCardRowCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardRowDataViewInfo, TkxGridCardRowCellViewInfo)
  public:
   using TkxGridCardRowCellViewInfo::TkxGridCardRowCellViewInfo;
   void Calculate(int ALeft, int ATop, int AWidth = -1, int AHeight = -1) override;
@@ -148,7 +148,7 @@ using TkxGridCardRowViewInfoClass = const TkxGridCardRowViewInfoMeta*;
 
 // One row of a card: a caption cell and a value cell side by side.
 class TkxGridCardRowViewInfo : public TObject {
-  KL_CLASS_META(TkxGridCardRowViewInfo, TObject, TkxGridCardRowViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridCardRowViewInfo, TObject, TkxGridCardRowViewInfoMeta)
  public:
   TkxGridCardRowViewInfo(TkxGridCardViewInfo* ACardViewInfo, TkxGridCardViewRow* ARow);
   ~TkxGridCardRowViewInfo() override;
@@ -181,14 +181,14 @@ class TkxGridCardRowViewInfo : public TObject {
 };
 
 class TkxGridCardDataRowViewInfo : public TkxGridCardRowViewInfo {
-  KL_CLASS(TkxGridCardDataRowViewInfo, TkxGridCardRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardDataRowViewInfo, TkxGridCardRowViewInfo)
  public:
   using TkxGridCardRowViewInfo::TkxGridCardRowViewInfo;
 };
 
 // A caption row: only its caption, across the card.
 class TkxGridCardCaptionRowViewInfo : public TkxGridCardRowViewInfo {
-  KL_CLASS(TkxGridCardCaptionRowViewInfo, TkxGridCardRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardCaptionRowViewInfo, TkxGridCardRowViewInfo)
  public:
   using TkxGridCardRowViewInfo::TkxGridCardRowViewInfo;
   bool HasCaption() override { return true; }
@@ -202,7 +202,7 @@ class TkxGridCardCaptionRowViewInfo : public TkxGridCardRowViewInfo {
 // A card
 
 class TkxGridCardViewInfo : public TkxCustomGridRecordViewInfo {
-  KL_CLASS(TkxGridCardViewInfo, TkxCustomGridRecordViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardViewInfo, TkxCustomGridRecordViewInfo)
  public:
   TkxGridCardViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo, TkxCustomGridRecord* ARecord);
   ~TkxGridCardViewInfo() override;
@@ -251,7 +251,7 @@ class TkxGridCardViewInfo : public TkxCustomGridRecordViewInfo {
 // The cards of one card column, top to bottom (in card rows: the cards at
 // one position of every row).
 class TkxGridCardViewColumn : public TObject {
-  KL_CLASS(TkxGridCardViewColumn, TObject)
+  KL_CLASS_EXTERN(TkxGridCardViewColumn, TObject)
  public:
   int Count() const { return static_cast<int>(cards_.size()); }
   TkxGridCardViewInfo* Cards(int AIndex) const { return cards_.at(AIndex); }
@@ -264,7 +264,7 @@ class TkxGridCardViewColumn : public TObject {
 };
 
 class TkxGridCardViewColumns : public TObject {
-  KL_CLASS(TkxGridCardViewColumns, TObject)
+  KL_CLASS_EXTERN(TkxGridCardViewColumns, TObject)
  public:
   ~TkxGridCardViewColumns() override { Clear(); }
   int Count() const { return static_cast<int>(columns_.size()); }
@@ -289,7 +289,7 @@ struct TkxGridCardPlace {
 };
 
 class TkxGridCardsViewInfo : public TkxCustomGridRecordsViewInfo {
-  KL_CLASS(TkxGridCardsViewInfo, TkxCustomGridRecordsViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardsViewInfo, TkxCustomGridRecordsViewInfo)
  public:
   explicit TkxGridCardsViewInfo(TkxCustomGridTableViewInfo* AViewInfo)
       : TkxCustomGridRecordsViewInfo(AViewInfo) {}
@@ -351,7 +351,7 @@ class TkxGridCardsViewInfo : public TkxCustomGridRecordsViewInfo {
 
 // Card columns from left to right, cards top to bottom in each.
 class TkxGridCardsHorizontalViewInfo : public TkxGridCardsViewInfo {
-  KL_CLASS(TkxGridCardsHorizontalViewInfo, TkxGridCardsViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardsHorizontalViewInfo, TkxGridCardsViewInfo)
  public:
   using TkxGridCardsViewInfo::TkxGridCardsViewInfo;
   bool PlaceCard(int AIndex, int AHeight, TkxGridCardPlace& APlace) override;
@@ -360,7 +360,7 @@ class TkxGridCardsHorizontalViewInfo : public TkxGridCardsViewInfo {
 
 // Card rows from top to bottom, cards left to right in each.
 class TkxGridCardsVerticalViewInfo : public TkxGridCardsViewInfo {
-  KL_CLASS(TkxGridCardsVerticalViewInfo, TkxGridCardsViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardsVerticalViewInfo, TkxGridCardsViewInfo)
  public:
   using TkxGridCardsViewInfo::TkxGridCardsViewInfo;
   void Calculate() override;
@@ -397,7 +397,7 @@ class TkxGridCardViewSeparatorsViewInfoMeta : public TMetaClass {
 };
 
 class TkxGridCardViewSeparatorsViewInfo : public TObject {
-  KL_CLASS_META(TkxGridCardViewSeparatorsViewInfo, TObject, TkxGridCardViewSeparatorsViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridCardViewSeparatorsViewInfo, TObject, TkxGridCardViewSeparatorsViewInfoMeta)
  public:
   explicit TkxGridCardViewSeparatorsViewInfo(TkxGridCardViewViewInfo* AViewInfo)
       : viewInfo_(AViewInfo) {}
@@ -418,7 +418,7 @@ class TkxGridCardViewSeparatorsViewInfo : public TObject {
 };
 
 class TkxGridCardViewSeparatorsHorizontalViewInfo : public TkxGridCardViewSeparatorsViewInfo {
-  KL_CLASS(TkxGridCardViewSeparatorsHorizontalViewInfo, TkxGridCardViewSeparatorsViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardViewSeparatorsHorizontalViewInfo, TkxGridCardViewSeparatorsViewInfo)
  public:
   using TkxGridCardViewSeparatorsViewInfo::TkxGridCardViewSeparatorsViewInfo;
   void Calculate() override;
@@ -426,7 +426,7 @@ class TkxGridCardViewSeparatorsHorizontalViewInfo : public TkxGridCardViewSepara
 };
 
 class TkxGridCardViewSeparatorsVerticalViewInfo : public TkxGridCardViewSeparatorsViewInfo {
-  KL_CLASS(TkxGridCardViewSeparatorsVerticalViewInfo, TkxGridCardViewSeparatorsViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardViewSeparatorsVerticalViewInfo, TkxGridCardViewSeparatorsViewInfo)
  public:
   using TkxGridCardViewSeparatorsViewInfo::TkxGridCardViewSeparatorsViewInfo;
   void Calculate() override;
@@ -437,7 +437,7 @@ class TkxGridCardViewSeparatorsVerticalViewInfo : public TkxGridCardViewSeparato
 // The view info
 
 class TkxGridCardViewViewInfo : public TkxCustomGridTableViewInfo {
-  KL_CLASS(TkxGridCardViewViewInfo, TkxCustomGridTableViewInfo)
+  KL_CLASS_EXTERN(TkxGridCardViewViewInfo, TkxCustomGridTableViewInfo)
  public:
   explicit TkxGridCardViewViewInfo(TkxCustomGridView* AGridView)
       : TkxCustomGridTableViewInfo(AGridView) {}
@@ -473,7 +473,7 @@ class TkxGridCardViewViewInfo : public TkxCustomGridTableViewInfo {
 // Painters
 
 class TkxGridCardRowPainter : public TObject {
-  KL_CLASS(TkxGridCardRowPainter, TObject)
+  KL_CLASS_EXTERN(TkxGridCardRowPainter, TObject)
  public:
   TkxGridCardRowPainter(TkxCanvas* ACanvas, TkxGridCardRowViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -486,7 +486,7 @@ class TkxGridCardRowPainter : public TObject {
 };
 
 class TkxGridCardPainter : public TkxCustomGridRecordPainter {
-  KL_CLASS(TkxGridCardPainter, TkxCustomGridRecordPainter)
+  KL_CLASS_EXTERN(TkxGridCardPainter, TkxCustomGridRecordPainter)
  public:
   using TkxCustomGridRecordPainter::TkxCustomGridRecordPainter;
   TkxGridCardViewInfo* CardViewInfo() const {
@@ -501,7 +501,7 @@ class TkxGridCardPainter : public TkxCustomGridRecordPainter {
 };
 
 class TkxGridCardViewPainter : public TkxCustomGridTablePainter {
-  KL_CLASS(TkxGridCardViewPainter, TkxCustomGridTablePainter)
+  KL_CLASS_EXTERN(TkxGridCardViewPainter, TkxCustomGridTablePainter)
  public:
   using TkxCustomGridTablePainter::TkxCustomGridTablePainter;
   TkxGridCardViewViewInfo* CardViewViewInfo() const {

@@ -383,3 +383,6 @@ void TkxCustomGridCellPainter::DrawBorder(TkxBorder ASide) {
   canvas_->Brush()->SetColor(viewInfo_->GetBorderColor(ASide));
   canvas_->FillRect(r);
 }
+
+KL_CLASS_IMPL(TkxCustomGridCellViewInfo)
+KL_CLASS_IMPL(TkxCustomGridCellPainter)

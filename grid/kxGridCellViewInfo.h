@@ -41,7 +41,7 @@ using TkxCustomGridCellPainterClass = const TkxCustomGridCellPainterMeta*;
 class TkxCustomGridCellViewInfo : public TObject,
                                   public IkxMouseTrackingCaller,
                                   public IkxMouseCaptureObject {
-  KL_CLASS(TkxCustomGridCellViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridCellViewInfo, TObject)
  public:
   TkxCustomGridCellViewInfo() = default;
   ~TkxCustomGridCellViewInfo() override;
@@ -193,7 +193,7 @@ class TkxCustomGridCellViewInfo : public TObject,
 // Draws one cell: background (colour or bitmap), text and borders, with the
 // cell's custom drawing in between.
 class TkxCustomGridCellPainter : public TObject {
-  KL_CLASS_META(TkxCustomGridCellPainter, TObject, TkxCustomGridCellPainterMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridCellPainter, TObject, TkxCustomGridCellPainterMeta)
  public:
   TkxCustomGridCellPainter(TkxCanvas* ACanvas, TkxCustomGridCellViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}

@@ -61,3 +61,6 @@ void RenameSubComponents(TObject* AContainer, TComponent* AOwner, const AnsiStri
     }
   }
 }
+
+KL_CLASS_IMPL(TkxCustomGridChange)
+KL_CLASS_IMPL(TkxCustomGridDragOpenInfo)

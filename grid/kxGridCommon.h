@@ -12,7 +12,7 @@ class TkxControl;
 // One change to a grid, carried out at once or queued while the grid is
 // being updated. The grid owns a change from the moment it is handed over.
 class TkxCustomGridChange : public TObject {
-  KL_CLASS(TkxCustomGridChange, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridChange, TObject)
  public:
   // The grid that carries the change out; set just before it runs.
   TkxControl* Control() const { return control_; }
@@ -33,7 +33,7 @@ class TkxCustomGridChange : public TObject {
 
 // An action the grid runs when the mouse rests over its target during a drag.
 class TkxCustomGridDragOpenInfo : public TObject {
-  KL_CLASS(TkxCustomGridDragOpenInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridDragOpenInfo, TObject)
  public:
   virtual bool IsSameTarget(TkxCustomGridDragOpenInfo* Other);
   virtual void RunDragOpen() = 0;

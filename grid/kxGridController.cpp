@@ -229,3 +229,6 @@ void TkxCustomGridController::ViewDeactivated() {
     if (TkxCustomGridViewInfo* viewInfo = ViewInfo())
       if (TkxGridSite* site = viewInfo->Site()) site->SetParent(nullptr);
 }
+
+KL_CLASS_IMPL(TkxCustomGridDragAndDropObject)
+KL_CLASS_IMPL(TkxCustomGridController)

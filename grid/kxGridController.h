@@ -13,7 +13,7 @@ class TkxCustomGridViewInfo;
 
 // The base of the drag-and-drop objects the views start.
 class TkxCustomGridDragAndDropObject : public TkxDragAndDropObject {
-  KL_CLASS(TkxCustomGridDragAndDropObject, TkxDragAndDropObject)
+  KL_CLASS_EXTERN(TkxCustomGridDragAndDropObject, TkxDragAndDropObject)
  public:
   explicit TkxCustomGridDragAndDropObject(TkxControl* AControl) : TkxDragAndDropObject(AControl) {}
 
@@ -38,7 +38,7 @@ class TkxCustomGridDragAndDropObject : public TkxDragAndDropObject {
 };
 
 class TkxCustomGridController : public TkxGridViewHandler {
-  KL_CLASS(TkxCustomGridController, TkxGridViewHandler)
+  KL_CLASS_EXTERN(TkxCustomGridController, TkxGridViewHandler)
  public:
   explicit TkxCustomGridController(TkxCustomGridView* AGridView);
   ~TkxCustomGridController() override;

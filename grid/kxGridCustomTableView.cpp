@@ -725,3 +725,26 @@ void TkxGridItemDataBinding::GetFilterStrings(TStrings* AStrings,
 IkxEditDefaultValuesProvider* TkxGridItemDataBinding::GetDefaultValuesProviderInterface() {
   return provider_;
 }
+
+KL_CLASS_IMPL(TkxCustomGridRecord)
+KL_CLASS_IMPL(TkxCustomGridTableViewData)
+KL_CLASS_IMPL(TkxGridRecordChange)
+KL_CLASS_IMPL(TkxGridFocusedRecordChange)
+KL_CLASS_IMPL(TkxGridDataController)
+KL_CLASS_IMPL(TkxGridDefaultValuesProvider)
+KL_CLASS_IMPL(TkxGridItemDataBinding)
+KL_CLASS_IMPL(TkxCustomGridTableItemCustomOptions)
+KL_CLASS_IMPL(TkxCustomGridTableItemOptions)
+KL_CLASS_IMPL(TkxCustomGridTableItemStyles)
+KL_CLASS_IMPL(TkxCustomGridTableItem)
+KL_CLASS_IMPL(TkxGridEditingController)
+KL_CLASS_IMPL(TkxCustomGridTableController)
+KL_CLASS_IMPL(TkxCustomGridTableFiltering)
+KL_CLASS_IMPL(TkxCustomGridTableOptionsBehavior)
+KL_CLASS_IMPL(TkxCustomGridTableOptionsCustomize)
+KL_CLASS_IMPL(TkxCustomGridTableOptionsData)
+KL_CLASS_IMPL(TkxCustomGridTableOptionsSelection)
+KL_CLASS_IMPL(TkxCustomGridTableOptionsView)
+KL_CLASS_IMPL(TkxCustomGridTableBackgroundBitmaps)
+KL_CLASS_IMPL(TkxCustomGridTableViewStyles)
+KL_CLASS_IMPL(TkxCustomGridTableView)

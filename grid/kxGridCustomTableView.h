@@ -60,7 +60,7 @@ using TkxCustomGridRecordClass = const TkxCustomGridRecordMeta*;
 // row or card. Records are made on first access and live until the next
 // data change, so a pointer to one must not be kept across it.
 class TkxCustomGridRecord : public TObject {
-  KL_CLASS_META(TkxCustomGridRecord, TObject, TkxCustomGridRecordMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridRecord, TObject, TkxCustomGridRecordMeta)
  public:
   TkxCustomGridRecord(TkxCustomGridTableViewData* AViewData, const TkxRowInfo& ARecordInfo,
                       int AIndex);
@@ -139,7 +139,7 @@ class TkxCustomGridRecord : public TObject {
 // View data
 
 class TkxCustomGridTableViewData : public TkxCustomGridViewData {
-  KL_CLASS(TkxCustomGridTableViewData, TkxCustomGridViewData)
+  KL_CLASS_EXTERN(TkxCustomGridTableViewData, TkxCustomGridViewData)
  public:
   using TkxCustomGridViewData::TkxCustomGridViewData;
   ~TkxCustomGridTableViewData() override;
@@ -185,7 +185,7 @@ class TkxCustomGridTableViewData : public TkxCustomGridViewData {
 
 // A repaint of one record (all of it when Item is nil).
 class TkxGridRecordChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridRecordChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridRecordChange, TkxCustomGridViewChange)
  public:
   // AValuesChanged: the record's values changed, not only its look (focus,
   // selection), so its cells read them again.
@@ -211,7 +211,7 @@ class TkxGridRecordChange : public TkxCustomGridViewChange {
 };
 
 class TkxGridFocusedRecordChange : public TkxCustomGridViewChange {
-  KL_CLASS(TkxGridFocusedRecordChange, TkxCustomGridViewChange)
+  KL_CLASS_EXTERN(TkxGridFocusedRecordChange, TkxCustomGridViewChange)
  public:
   TkxGridFocusedRecordChange(TkxCustomGridView* AGridView, int AFocusedRecordIndex,
                              int APrevFocusedRecordIndex, bool ANewItemRecordFocusingChanged)
@@ -272,7 +272,7 @@ struct IkxGridDataControllerOwner : IInterface {
 class TkxGridDataController : public TkxDataController,
                               public IkxGridDataController,
                               public IkxGridDataControllerOwner {
-  KL_CLASS_META(TkxGridDataController, TkxDataController, TkxCustomDataControllerMeta)
+  KL_CLASS_META_EXTERN(TkxGridDataController, TkxDataController, TkxCustomDataControllerMeta)
   KL_INTERFACES(TkxDataController, IkxGridDataController, IkxGridDataControllerOwner)
  public:
   explicit TkxGridDataController(TComponent* AOwner) : TkxDataController(AOwner) {}
@@ -364,14 +364,14 @@ class TkxGridItemDataBindingMeta : public TMetaClass {
 using TkxGridItemDataBindingClass = const TkxGridItemDataBindingMeta*;
 
 class TkxGridDefaultValuesProvider : public TkxCustomEditDefaultValuesProvider {
-  KL_CLASS(TkxGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
+  KL_CLASS_EXTERN(TkxGridDefaultValuesProvider, TkxCustomEditDefaultValuesProvider)
  public:
   using TkxCustomEditDefaultValuesProvider::TkxCustomEditDefaultValuesProvider;
   bool IsDisplayFormatDefined(bool AIsCurrencyAccepted) override;
 };
 
 class TkxGridItemDataBinding : public TPersistent {
-  KL_CLASS_META(TkxGridItemDataBinding, TPersistent, TkxGridItemDataBindingMeta)
+  KL_CLASS_META_EXTERN(TkxGridItemDataBinding, TPersistent, TkxGridItemDataBindingMeta)
  public:
   explicit TkxGridItemDataBinding(TkxCustomGridTableItem* AItem);
   ~TkxGridItemDataBinding() override;
@@ -472,7 +472,7 @@ class TkxCustomGridTableItemCustomOptionsMeta : public TMetaClass {
 using TkxCustomGridTableItemCustomOptionsClass = const TkxCustomGridTableItemCustomOptionsMeta*;
 
 class TkxCustomGridTableItemCustomOptions : public TPersistent {
-  KL_CLASS_META(TkxCustomGridTableItemCustomOptions, TPersistent,
+  KL_CLASS_META_EXTERN(TkxCustomGridTableItemCustomOptions, TPersistent,
                 TkxCustomGridTableItemCustomOptionsMeta)
  public:
   explicit TkxCustomGridTableItemCustomOptions(TkxCustomGridTableItem* AItem) : item_(AItem) {}
@@ -486,7 +486,7 @@ class TkxCustomGridTableItemCustomOptions : public TPersistent {
 };
 
 class TkxCustomGridTableItemOptions : public TkxCustomGridTableItemCustomOptions {
-  KL_CLASS(TkxCustomGridTableItemOptions, TkxCustomGridTableItemCustomOptions)
+  KL_CLASS_EXTERN(TkxCustomGridTableItemOptions, TkxCustomGridTableItemCustomOptions)
  public:
   using TkxCustomGridTableItemCustomOptions::TkxCustomGridTableItemCustomOptions;
   void Assign(TPersistent* Source) override;
@@ -522,7 +522,7 @@ class TkxCustomGridTableItemOptions : public TkxCustomGridTableItemCustomOptions
 };
 
 class TkxCustomGridTableItemStyles : public TkxCustomGridStyles {
-  KL_CLASS(TkxCustomGridTableItemStyles, TkxCustomGridStyles)
+  KL_CLASS_EXTERN(TkxCustomGridTableItemStyles, TkxCustomGridStyles)
  public:
   static constexpr int ContentIndex = 0;
   explicit TkxCustomGridTableItemStyles(TPersistent* AOwner) : TkxCustomGridStyles(AOwner) {}
@@ -543,7 +543,7 @@ class TkxCustomGridTableItemStyles : public TkxCustomGridStyles {
 class TkxCustomGridTableItem : public TComponent,
                                public IkxStoringObject,
                                public IkxEditRepositoryItemListener {
-  KL_CLASS(TkxCustomGridTableItem, TComponent)
+  KL_CLASS_EXTERN(TkxCustomGridTableItem, TComponent)
   KL_INTERFACES(TComponent, IkxStoringObject, IkxEditRepositoryItemListener)
  public:
   explicit TkxCustomGridTableItem(TComponent* AOwner);
@@ -763,7 +763,7 @@ class TkxCustomGridTableItem : public TComponent,
 
 // Shows and hides the in-place editor of the focused item.
 class TkxGridEditingController : public TObject {
-  KL_CLASS(TkxGridEditingController, TObject)
+  KL_CLASS_EXTERN(TkxGridEditingController, TObject)
  public:
   explicit TkxGridEditingController(TkxCustomGridTableController* AController);
   ~TkxGridEditingController() override;
@@ -855,7 +855,7 @@ class TkxGridEditingController : public TObject {
 };
 
 class TkxCustomGridTableController : public TkxCustomGridController {
-  KL_CLASS(TkxCustomGridTableController, TkxCustomGridController)
+  KL_CLASS_EXTERN(TkxCustomGridTableController, TkxCustomGridController)
  public:
   explicit TkxCustomGridTableController(TkxCustomGridView* AGridView);
   ~TkxCustomGridTableController() override;
@@ -1122,7 +1122,7 @@ enum TkxGridShowEditButtons { gsebNever, gsebForFocusedRecord, gsebAlways };
 
 // The filter bar and the filter drop-downs of the items.
 class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridTableFiltering, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridTableFiltering, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   void Assign(TPersistent* Source) override;
@@ -1156,7 +1156,7 @@ class TkxCustomGridTableFiltering : public TkxCustomGridOptions {
 };
 
 class TkxCustomGridTableOptionsBehavior : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridTableOptionsBehavior, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridTableOptionsBehavior, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   void Assign(TPersistent* Source) override;
@@ -1218,7 +1218,7 @@ class TkxCustomGridTableOptionsBehavior : public TkxCustomGridOptions {
 };
 
 class TkxCustomGridTableOptionsCustomize : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridTableOptionsCustomize, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridTableOptionsCustomize, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   void Assign(TPersistent* Source) override;
@@ -1237,7 +1237,7 @@ class TkxCustomGridTableOptionsCustomize : public TkxCustomGridOptions {
 };
 
 class TkxCustomGridTableOptionsData : public TkxCustomGridOptions {
-  KL_CLASS(TkxCustomGridTableOptionsData, TkxCustomGridOptions)
+  KL_CLASS_EXTERN(TkxCustomGridTableOptionsData, TkxCustomGridOptions)
  public:
   using TkxCustomGridOptions::TkxCustomGridOptions;
   void Assign(TPersistent* Source) override;
@@ -1267,7 +1267,7 @@ class TkxCustomGridTableOptionsData : public TkxCustomGridOptions {
 };
 
 class TkxCustomGridTableOptionsSelection : public TkxCustomGridOptionsSelection {
-  KL_CLASS(TkxCustomGridTableOptionsSelection, TkxCustomGridOptionsSelection)
+  KL_CLASS_EXTERN(TkxCustomGridTableOptionsSelection, TkxCustomGridOptionsSelection)
  public:
   using TkxCustomGridOptionsSelection::TkxCustomGridOptionsSelection;
   void Assign(TPersistent* Source) override;
@@ -1298,7 +1298,7 @@ class TkxCustomGridTableOptionsSelection : public TkxCustomGridOptionsSelection 
 };
 
 class TkxCustomGridTableOptionsView : public TkxCustomGridOptionsView {
-  KL_CLASS(TkxCustomGridTableOptionsView, TkxCustomGridOptionsView)
+  KL_CLASS_EXTERN(TkxCustomGridTableOptionsView, TkxCustomGridOptionsView)
  public:
   using TkxCustomGridOptionsView::TkxCustomGridOptionsView;
   void Assign(TPersistent* Source) override;
@@ -1337,7 +1337,7 @@ class TkxCustomGridTableOptionsView : public TkxCustomGridOptionsView {
 };
 
 class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmaps {
-  KL_CLASS(TkxCustomGridTableBackgroundBitmaps, TkxCustomGridBackgroundBitmaps)
+  KL_CLASS_EXTERN(TkxCustomGridTableBackgroundBitmaps, TkxCustomGridBackgroundBitmaps)
  public:
   static constexpr int Content = 1;
   using TkxCustomGridBackgroundBitmaps::TkxCustomGridBackgroundBitmaps;
@@ -1349,7 +1349,7 @@ class TkxCustomGridTableBackgroundBitmaps : public TkxCustomGridBackgroundBitmap
 };
 
 class TkxCustomGridTableViewStyles : public TkxCustomGridViewStyles {
-  KL_CLASS(TkxCustomGridTableViewStyles, TkxCustomGridViewStyles)
+  KL_CLASS_EXTERN(TkxCustomGridTableViewStyles, TkxCustomGridViewStyles)
  public:
   static constexpr int Content = 1;
   static constexpr int ContentEven = 2;
@@ -1407,7 +1407,7 @@ class TkxCustomGridTableView : public TkxCustomGridView,
                                public IkxNavigator,
                                public IkxFilterControl,
                                public IkxNavigatorOwner {
-  KL_CLASS(TkxCustomGridTableView, TkxCustomGridView)
+  KL_CLASS_EXTERN(TkxCustomGridTableView, TkxCustomGridView)
   KL_INTERFACES(TkxCustomGridView, IkxNavigator, IkxFilterControl, IkxNavigatorOwner)
  public:
   explicit TkxCustomGridTableView(TComponent* AOwner) : TkxCustomGridView(AOwner) {}

@@ -802,3 +802,17 @@ void TkxCustomGridTablePainter::Scroll(int ADelta, int DX, int DY) {
   else
     ScrollPixels(DX, DY);
 }
+
+KL_CLASS_IMPL(TkxCustomGridTableViewInfoCacheItem)
+KL_CLASS_IMPL(TkxCustomGridTableViewInfoCache)
+KL_CLASS_IMPL(TkxCustomGridTableViewInfo)
+KL_CLASS_IMPL(TkxCustomGridRecordsViewInfo)
+KL_CLASS_IMPL(TkxCustomGridRecordsPainter)
+KL_CLASS_IMPL(TkxCustomGridRecordViewInfo)
+KL_CLASS_IMPL(TkxGridTableCellViewInfo)
+KL_CLASS_IMPL(TkxGridTableDataCellViewInfo)
+KL_CLASS_IMPL(TkxNavigatorSiteViewInfo)
+KL_CLASS_IMPL(TkxGridTableDataCellPainter)
+KL_CLASS_IMPL(TkxCustomGridRecordPainter)
+KL_CLASS_IMPL(TkxNavigatorSitePainter)
+KL_CLASS_IMPL(TkxCustomGridTablePainter)

@@ -24,7 +24,7 @@ class TkxNavigatorViewInfo;
 
 // What is kept per record between layouts: its height.
 class TkxCustomGridTableViewInfoCacheItem : public TkxCustomGridViewInfoCacheItem {
-  KL_CLASS(TkxCustomGridTableViewInfoCacheItem, TkxCustomGridViewInfoCacheItem)
+  KL_CLASS_EXTERN(TkxCustomGridTableViewInfoCacheItem, TkxCustomGridViewInfoCacheItem)
  public:
   using TkxCustomGridViewInfoCacheItem::TkxCustomGridViewInfoCacheItem;
   void UnassignValues(bool AKeepMaster) override;
@@ -43,7 +43,7 @@ class TkxCustomGridTableViewInfoCacheItem : public TkxCustomGridViewInfoCacheIte
 };
 
 class TkxCustomGridTableViewInfoCache : public TkxCustomGridViewInfoCache {
-  KL_CLASS(TkxCustomGridTableViewInfoCache, TkxCustomGridViewInfoCache)
+  KL_CLASS_EXTERN(TkxCustomGridTableViewInfoCache, TkxCustomGridViewInfoCache)
  public:
   using TkxCustomGridViewInfoCache::TkxCustomGridViewInfoCache;
   TkxCustomGridViewInfoCacheItemClass GetItemClass() override;
@@ -53,7 +53,7 @@ class TkxCustomGridTableViewInfoCache : public TkxCustomGridViewInfoCache {
 // The view info
 
 class TkxCustomGridTableViewInfo : public TkxCustomGridViewInfo, public IkxNavigatorOwner {
-  KL_CLASS(TkxCustomGridTableViewInfo, TkxCustomGridViewInfo)
+  KL_CLASS_EXTERN(TkxCustomGridTableViewInfo, TkxCustomGridViewInfo)
   KL_INTERFACES(TkxCustomGridViewInfo, IkxNavigatorOwner)
  public:
   explicit TkxCustomGridTableViewInfo(TkxCustomGridView* AGridView)
@@ -175,7 +175,7 @@ using TkxCustomGridRecordsViewInfoClass = const TkxCustomGridRecordsViewInfoMeta
 class TkxCustomGridRecordsPainter;
 
 class TkxCustomGridRecordsViewInfo : public TObject {
-  KL_CLASS_META(TkxCustomGridRecordsViewInfo, TObject, TkxCustomGridRecordsViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridRecordsViewInfo, TObject, TkxCustomGridRecordsViewInfoMeta)
  public:
   // (the virtual constructor is the class's CreateRecordsViewInfo)
   explicit TkxCustomGridRecordsViewInfo(TkxCustomGridTableViewInfo* AViewInfo)
@@ -263,7 +263,7 @@ class TkxCustomGridRecordsPainterMeta : public TMetaClass {
 };
 
 class TkxCustomGridRecordsPainter : public TObject {
-  KL_CLASS_META(TkxCustomGridRecordsPainter, TObject, TkxCustomGridRecordsPainterMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridRecordsPainter, TObject, TkxCustomGridRecordsPainterMeta)
  public:
   TkxCustomGridRecordsPainter(TkxCanvas* ACanvas, TkxCustomGridRecordsViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -306,7 +306,7 @@ class TkxCustomGridRecordViewInfoMeta : public TMetaClass {
 using TkxCustomGridRecordViewInfoClass = const TkxCustomGridRecordViewInfoMeta*;
 
 class TkxCustomGridRecordViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxCustomGridRecordViewInfo, TkxCustomGridViewCellViewInfo,
+  KL_CLASS_META_EXTERN(TkxCustomGridRecordViewInfo, TkxCustomGridViewCellViewInfo,
                 TkxCustomGridRecordViewInfoMeta)
  public:
   TkxCustomGridRecordViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
@@ -374,7 +374,7 @@ class TkxCustomGridRecordViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // A cell of a record.
 class TkxGridTableCellViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS(TkxGridTableCellViewInfo, TkxCustomGridViewCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridTableCellViewInfo, TkxCustomGridViewCellViewInfo)
  public:
   explicit TkxGridTableCellViewInfo(TkxCustomGridRecordViewInfo* ARecordViewInfo);
 
@@ -405,7 +405,7 @@ class TkxGridTableCellViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // A data cell: it draws its value through the editor's own view info.
 class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
-  KL_CLASS(TkxGridTableDataCellViewInfo, TkxGridTableCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridTableDataCellViewInfo, TkxGridTableCellViewInfo)
  public:
   TkxGridTableDataCellViewInfo(TkxCustomGridRecordViewInfo* ARecordViewInfo,
                                TkxCustomGridTableItem* AItem);
@@ -498,7 +498,7 @@ class TkxGridTableDataCellViewInfo : public TkxGridTableCellViewInfo {
 
 // The navigator's place in the view.
 class TkxNavigatorSiteViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS(TkxNavigatorSiteViewInfo, TkxCustomGridViewCellViewInfo)
+  KL_CLASS_EXTERN(TkxNavigatorSiteViewInfo, TkxCustomGridViewCellViewInfo)
  public:
   explicit TkxNavigatorSiteViewInfo(TkxCustomGridTableViewInfo* AViewInfo)
       : TkxCustomGridViewCellViewInfo(AViewInfo), viewInfo_(AViewInfo) {}
@@ -524,7 +524,7 @@ class TkxNavigatorSiteViewInfo : public TkxCustomGridViewCellViewInfo {
 // Painters
 
 class TkxGridTableDataCellPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridTableDataCellPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridTableDataCellPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxGridTableDataCellViewInfo* CellViewInfo() const {
@@ -535,7 +535,7 @@ class TkxGridTableDataCellPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxCustomGridRecordPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxCustomGridRecordPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxCustomGridRecordPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxCustomGridRecordViewInfo* RecordViewInfo() const {
@@ -553,14 +553,14 @@ class TkxCustomGridRecordPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxNavigatorSitePainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxNavigatorSitePainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxNavigatorSitePainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   bool ExcludeFromClipRect() override { return true; }
 };
 
 class TkxCustomGridTablePainter : public TkxCustomGridPainter {
-  KL_CLASS(TkxCustomGridTablePainter, TkxCustomGridPainter)
+  KL_CLASS_EXTERN(TkxCustomGridTablePainter, TkxCustomGridPainter)
  public:
   using TkxCustomGridPainter::TkxCustomGridPainter;
   TkxCustomGridTableViewInfo* TableViewInfo() const {

@@ -54,3 +54,6 @@ void FinalizeGridDBCardView() {
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Unregister(&TkxGridDBCardView::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxGridDBCardViewRow)
+KL_CLASS_IMPL(TkxGridDBCardView)

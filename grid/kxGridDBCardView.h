@@ -6,7 +6,7 @@
 #include "kxGridDBTableView.h"
 
 class TkxGridDBCardViewRow : public TkxGridCardViewRow {
-  KL_CLASS(TkxGridDBCardViewRow, TkxGridCardViewRow)
+  KL_CLASS_EXTERN(TkxGridDBCardViewRow, TkxGridCardViewRow)
   KL_PUBLISHED()
  public:
   using TkxGridCardViewRow::TkxGridCardViewRow;
@@ -24,7 +24,7 @@ class TkxGridDBCardViewRow : public TkxGridCardViewRow {
 };
 
 class TkxGridDBCardView : public TkxGridCardView {
-  KL_CLASS(TkxGridDBCardView, TkxGridCardView)
+  KL_CLASS_EXTERN(TkxGridDBCardView, TkxGridCardView)
   KL_PUBLISHED()
  public:
   using TkxGridCardView::TkxGridCardView;

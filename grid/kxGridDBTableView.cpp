@@ -456,3 +456,10 @@ void FinalizeGridDBTableView() {
   if (TkxRegisteredClasses* views = GridRegisteredViews())
     views->Unregister(&TkxGridDBTableView::StaticClass());
 }
+
+KL_CLASS_IMPL(TkxGridDBDataController)
+KL_CLASS_IMPL(TkxGridDBDefaultValuesProvider)
+KL_CLASS_IMPL(TkxGridItemDBDataBinding)
+KL_CLASS_IMPL(TkxGridDBColumn)
+KL_CLASS_IMPL(TkxGridDBTableSummaryItem)
+KL_CLASS_IMPL(TkxGridDBTableView)

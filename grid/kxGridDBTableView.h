@@ -19,7 +19,7 @@ class TkxGridItemDBDataBinding;
 class TkxGridDBDataController : public TkxDBDataController,
                                 public IkxGridDataController,
                                 public IkxGridDataControllerOwner {
-  KL_CLASS_META(TkxGridDBDataController, TkxDBDataController,
+  KL_CLASS_META_EXTERN(TkxGridDBDataController, TkxDBDataController,
                 TPublishedMeta<TkxCustomDataControllerMeta>)
   KL_INTERFACES(TkxDBDataController, IkxGridDataController, IkxGridDataControllerOwner)
   KL_PUBLISHED()
@@ -89,7 +89,7 @@ class TkxGridDBDataController : public TkxDBDataController,
 
 // The editors of a dataset-bound column answer from the column's field.
 class TkxGridDBDefaultValuesProvider : public TkxCustomDBEditDefaultValuesProvider {
-  KL_CLASS(TkxGridDBDefaultValuesProvider, TkxCustomDBEditDefaultValuesProvider)
+  KL_CLASS_EXTERN(TkxGridDBDefaultValuesProvider, TkxCustomDBEditDefaultValuesProvider)
  public:
   using TkxCustomDBEditDefaultValuesProvider::TkxCustomDBEditDefaultValuesProvider;
   // The controller keeps the item's values as text, or the item formats its
@@ -100,7 +100,7 @@ class TkxGridDBDefaultValuesProvider : public TkxCustomDBEditDefaultValuesProvid
 // Binds a column to a dataset field by name. The name is kept by the data
 // controller for the column's index, whether or not the dataset is open.
 class TkxGridItemDBDataBinding : public TkxGridItemDataBinding {
-  KL_CLASS_META(TkxGridItemDBDataBinding, TkxGridItemDataBinding,
+  KL_CLASS_META_EXTERN(TkxGridItemDBDataBinding, TkxGridItemDataBinding,
                 TPublishedMeta<TkxGridItemDataBindingMeta>)
   KL_PUBLISHED()
  public:
@@ -128,7 +128,7 @@ class TkxGridItemDBDataBinding : public TkxGridItemDataBinding {
 // Column, summary item and view
 
 class TkxGridDBColumn : public TkxGridColumn {
-  KL_CLASS(TkxGridDBColumn, TkxGridColumn)
+  KL_CLASS_EXTERN(TkxGridDBColumn, TkxGridColumn)
   KL_PUBLISHED()
  public:
   using TkxGridColumn::TkxGridColumn;
@@ -146,7 +146,7 @@ class TkxGridDBColumn : public TkxGridColumn {
 };
 
 class TkxGridDBTableSummaryItem : public TkxDBDataSummaryItem, public IkxStoringObject {
-  KL_CLASS(TkxGridDBTableSummaryItem, TkxDBDataSummaryItem)
+  KL_CLASS_EXTERN(TkxGridDBTableSummaryItem, TkxDBDataSummaryItem)
   KL_PUBLISHED()
   KX_GRID_SUMMARY_COLUMN_STORING
  public:
@@ -156,7 +156,7 @@ class TkxGridDBTableSummaryItem : public TkxDBDataSummaryItem, public IkxStoring
 };
 
 class TkxGridDBTableView : public TkxGridTableView {
-  KL_CLASS(TkxGridDBTableView, TkxGridTableView)
+  KL_CLASS_EXTERN(TkxGridDBTableView, TkxGridTableView)
   KL_PUBLISHED()
  public:
   using TkxGridTableView::TkxGridTableView;

@@ -686,3 +686,15 @@ void TkxGridTopDetailsSiteViewInfo::VisibilityChanged(bool AVisible) {
 void TkxGridTopDetailsSiteViewInfo::ChangeActiveLevel(TkxGridLevel* ALevel) {
   grid_->SetActiveLevel(ALevel);
 }
+
+KL_CLASS_IMPL(TkxCustomGridDetailsSiteTabViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSiteLeftTabViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSiteTopTabViewInfo)
+KL_CLASS_IMPL(TkxCustomGridDetailsSiteTabsViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSiteLeftTabsViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSiteTopTabsViewInfo)
+KL_CLASS_IMPL(TkxCustomGridDetailsSiteViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSitePainter)
+KL_CLASS_IMPL(TkxGridDetailsSiteTabsPainter)
+KL_CLASS_IMPL(TkxGridDetailsSiteTabPainter)
+KL_CLASS_IMPL(TkxGridTopDetailsSiteViewInfo)

@@ -17,7 +17,7 @@ using TkxGridDetailsSiteTabsViewInfoClass = const TMetaClass*;
 
 // One tab: the child level it opens.
 class TkxCustomGridDetailsSiteTabViewInfo : public TObject {
-  KL_CLASS(TkxCustomGridDetailsSiteTabViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridDetailsSiteTabViewInfo, TObject)
  public:
   TkxCustomGridDetailsSiteTabViewInfo(TkxCustomGridDetailsSiteTabsViewInfo* ATabsViewInfo,
                                       TkxGridLevel* ALevel);
@@ -64,7 +64,7 @@ class TkxCustomGridDetailsSiteTabViewInfo : public TObject {
 };
 
 class TkxGridDetailsSiteLeftTabViewInfo : public TkxCustomGridDetailsSiteTabViewInfo {
-  KL_CLASS(TkxGridDetailsSiteLeftTabViewInfo, TkxCustomGridDetailsSiteTabViewInfo)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteLeftTabViewInfo, TkxCustomGridDetailsSiteTabViewInfo)
  public:
   using TkxCustomGridDetailsSiteTabViewInfo::TkxCustomGridDetailsSiteTabViewInfo;
   TkxBorders Borders() const override;
@@ -75,7 +75,7 @@ class TkxGridDetailsSiteLeftTabViewInfo : public TkxCustomGridDetailsSiteTabView
 };
 
 class TkxGridDetailsSiteTopTabViewInfo : public TkxCustomGridDetailsSiteTabViewInfo {
-  KL_CLASS(TkxGridDetailsSiteTopTabViewInfo, TkxCustomGridDetailsSiteTabViewInfo)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteTopTabViewInfo, TkxCustomGridDetailsSiteTabViewInfo)
  public:
   using TkxCustomGridDetailsSiteTabViewInfo::TkxCustomGridDetailsSiteTabViewInfo;
   TkxBorders Borders() const override;
@@ -86,7 +86,7 @@ class TkxGridDetailsSiteTopTabViewInfo : public TkxCustomGridDetailsSiteTabViewI
 
 // The strip of tabs.
 class TkxCustomGridDetailsSiteTabsViewInfo : public TObject {
-  KL_CLASS(TkxCustomGridDetailsSiteTabsViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxCustomGridDetailsSiteTabsViewInfo, TObject)
  public:
   explicit TkxCustomGridDetailsSiteTabsViewInfo(TkxCustomGridDetailsSiteViewInfo* ASite)
       : site_(ASite) {}
@@ -133,7 +133,7 @@ class TkxCustomGridDetailsSiteTabsViewInfo : public TObject {
 };
 
 class TkxGridDetailsSiteLeftTabsViewInfo : public TkxCustomGridDetailsSiteTabsViewInfo {
-  KL_CLASS(TkxGridDetailsSiteLeftTabsViewInfo, TkxCustomGridDetailsSiteTabsViewInfo)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteLeftTabsViewInfo, TkxCustomGridDetailsSiteTabsViewInfo)
  public:
   using TkxCustomGridDetailsSiteTabsViewInfo::TkxCustomGridDetailsSiteTabsViewInfo;
   void AdjustSiteHeight(int& H) override;
@@ -149,7 +149,7 @@ class TkxGridDetailsSiteLeftTabsViewInfo : public TkxCustomGridDetailsSiteTabsVi
 };
 
 class TkxGridDetailsSiteTopTabsViewInfo : public TkxCustomGridDetailsSiteTabsViewInfo {
-  KL_CLASS(TkxGridDetailsSiteTopTabsViewInfo, TkxCustomGridDetailsSiteTabsViewInfo)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteTopTabsViewInfo, TkxCustomGridDetailsSiteTabsViewInfo)
  public:
   using TkxCustomGridDetailsSiteTabsViewInfo::TkxCustomGridDetailsSiteTabsViewInfo;
   // The strip runs across: tab widths add up, the tallest tab is its height.
@@ -171,7 +171,7 @@ class TkxGridDetailsSiteTopTabsViewInfo : public TkxCustomGridDetailsSiteTabsVie
 
 // The site.
 class TkxCustomGridDetailsSiteViewInfo : public TkxComponent {
-  KL_CLASS(TkxCustomGridDetailsSiteViewInfo, TkxComponent)
+  KL_CLASS_EXTERN(TkxCustomGridDetailsSiteViewInfo, TkxComponent)
  public:
   explicit TkxCustomGridDetailsSiteViewInfo(TkxGridLevel* ALevel);
   void AfterConstruction() override;
@@ -247,7 +247,7 @@ class TkxCustomGridDetailsSiteViewInfo : public TkxComponent {
 
 // Painters: made on a canvas for one view info, used once and freed.
 class TkxGridDetailsSitePainter : public TObject {
-  KL_CLASS(TkxGridDetailsSitePainter, TObject)
+  KL_CLASS_EXTERN(TkxGridDetailsSitePainter, TObject)
  public:
   TkxGridDetailsSitePainter(TkxCanvas* ACanvas, TkxCustomGridDetailsSiteViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -262,7 +262,7 @@ class TkxGridDetailsSitePainter : public TObject {
 };
 
 class TkxGridDetailsSiteTabsPainter : public TObject {
-  KL_CLASS(TkxGridDetailsSiteTabsPainter, TObject)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteTabsPainter, TObject)
  public:
   TkxGridDetailsSiteTabsPainter(TkxCanvas* ACanvas, TkxCustomGridDetailsSiteTabsViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -277,7 +277,7 @@ class TkxGridDetailsSiteTabsPainter : public TObject {
 };
 
 class TkxGridDetailsSiteTabPainter : public TObject {
-  KL_CLASS(TkxGridDetailsSiteTabPainter, TObject)
+  KL_CLASS_EXTERN(TkxGridDetailsSiteTabPainter, TObject)
  public:
   TkxGridDetailsSiteTabPainter(TkxCanvas* ACanvas, TkxCustomGridDetailsSiteTabViewInfo* AViewInfo)
       : canvas_(ACanvas), viewInfo_(AViewInfo) {}
@@ -293,7 +293,7 @@ class TkxGridDetailsSiteTabPainter : public TObject {
 // The root level's site: it always fills the grid, draws on the grid's
 // canvas with the grid's painter, and its active level is the grid's.
 class TkxGridTopDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
-  KL_CLASS(TkxGridTopDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo)
+  KL_CLASS_EXTERN(TkxGridTopDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo)
  public:
   explicit TkxGridTopDetailsSiteViewInfo(TkxCustomGrid* AGrid);
   ~TkxGridTopDetailsSiteViewInfo() override;

@@ -267,3 +267,5 @@ void TkxGridFilterPopup::ListMouseMove(TObject*, TShiftState, int X, int Y) {
 void TkxGridFilterPopup::ListMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
   ApplyValue(listBox_->ItemAtPos(TPoint(X, Y), true));
 }
+
+KL_CLASS_IMPL(TkxGridFilterPopup)

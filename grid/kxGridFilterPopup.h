@@ -41,7 +41,7 @@ class TkxGridFilterPopupMeta : public TkxCustomPopupWindow::MetaClass {
 using TkxGridFilterPopupClass = const TkxGridFilterPopupMeta*;
 
 class TkxGridFilterPopup : public TkxCustomPopupWindow {
-  KL_CLASS_META(TkxGridFilterPopup, TkxCustomPopupWindow, TkxGridFilterPopupMeta)
+  KL_CLASS_META_EXTERN(TkxGridFilterPopup, TkxCustomPopupWindow, TkxGridFilterPopupMeta)
  public:
   explicit TkxGridFilterPopup(TkxCustomGridTableView* AGridView);
   ~TkxGridFilterPopup() override;

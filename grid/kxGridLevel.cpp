@@ -423,3 +423,7 @@ const TPropTable& TkxGridLevel::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxGridLevelOptions)
+KL_CLASS_IMPL(TkxGridLevelStyles)
+KL_CLASS_IMPL(TkxGridLevel)

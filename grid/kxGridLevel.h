@@ -12,7 +12,7 @@ KL_ENUM_INFO(TkxGridDetailTabsPosition, "dtpNone", "dtpLeft", "dtpTop")
 
 // The detail frame and tabs of a level.
 class TkxGridLevelOptions : public TPersistent {
-  KL_CLASS_META(TkxGridLevelOptions, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxGridLevelOptions, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxGridLevelOptions(TkxGridLevel* ALevel) : level_(ALevel) {}
@@ -47,7 +47,7 @@ using TkxGridGetTabStyleEvent =
 
 // The tab styles of a level's children.
 class TkxGridLevelStyles : public TkxStyles {
-  KL_CLASS(TkxGridLevelStyles, TkxStyles)
+  KL_CLASS_EXTERN(TkxGridLevelStyles, TkxStyles)
  public:
   static constexpr int Tab = 0;
   static constexpr int TabsBackground = 1;
@@ -66,7 +66,7 @@ using TkxGridLevelGetGridViewEvent =
     TEvent<void(TkxGridLevel* Sender, int AMasterRecordIndex, TkxCustomGridView*& AGridView)>;
 
 class TkxGridLevel : public TComponent {
-  KL_CLASS_META(TkxGridLevel, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TkxGridLevel, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TkxGridLevel(TComponent* AOwner) : TComponent(AOwner) {}

@@ -448,3 +448,14 @@ const TPropTable& TkxGridOperationHelper::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TkxCustomGridOperationHelperParameters)
+KL_CLASS_IMPL(TkxShowingGridOperationHelperParameters)
+KL_CLASS_IMPL(TkxCustomGridViewOperationHelper)
+KL_CLASS_IMPL(TkxGridCustomTableViewOperationHelper)
+KL_CLASS_IMPL(TkxGridTableViewOperationHelper)
+KL_CLASS_IMPL(TkxGridBandedTableViewOperationHelper)
+KL_CLASS_IMPL(TkxGridCardViewOperationHelper)
+KL_CLASS_IMPL(TkxGridNotifications)
+KL_CLASS_IMPL(TkxCustomGridOperationHelper)
+KL_CLASS_IMPL(TkxGridOperationHelper)

@@ -57,7 +57,7 @@ class TkxGridOperationHelperParametersMeta : public TMetaClass {
 // What an operation acts on, and for switches whether it sets (Apply) or
 // reads the switch.
 class TkxCustomGridOperationHelperParameters : public TObject {
-  KL_CLASS_META(TkxCustomGridOperationHelperParameters, TObject,
+  KL_CLASS_META_EXTERN(TkxCustomGridOperationHelperParameters, TObject,
                 TkxGridOperationHelperParametersMeta)
  public:
   TkxCustomGridOperationHelperParameters(TkxCustomGridView* AView, bool AApply)
@@ -68,7 +68,7 @@ class TkxCustomGridOperationHelperParameters : public TObject {
 
 // A switch's wanted state (Apply) or the state read.
 class TkxShowingGridOperationHelperParameters : public TkxCustomGridOperationHelperParameters {
-  KL_CLASS(TkxShowingGridOperationHelperParameters, TkxCustomGridOperationHelperParameters)
+  KL_CLASS_EXTERN(TkxShowingGridOperationHelperParameters, TkxCustomGridOperationHelperParameters)
  public:
   using TkxCustomGridOperationHelperParameters::TkxCustomGridOperationHelperParameters;
   bool Shown = false;
@@ -99,7 +99,7 @@ using TkxGridOperationProc = TEvent<void(TkxCustomGridOperationHelperParameters*
 // The operations of one view class, by key. A key registered twice runs its
 // first entry.
 class TkxCustomGridViewOperationHelper : public TObject {
-  KL_CLASS_META(TkxCustomGridViewOperationHelper, TObject, TkxGridViewOperationHelperMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridViewOperationHelper, TObject, TkxGridViewOperationHelperMeta)
  public:
   static TClass ViewClass();
   // The operations are registered once the class is final.
@@ -142,7 +142,7 @@ class TkxCustomGridViewOperationHelper : public TObject {
 };
 
 class TkxGridCustomTableViewOperationHelper : public TkxCustomGridViewOperationHelper {
-  KL_CLASS(TkxGridCustomTableViewOperationHelper, TkxCustomGridViewOperationHelper)
+  KL_CLASS_EXTERN(TkxGridCustomTableViewOperationHelper, TkxCustomGridViewOperationHelper)
  public:
   static TClass ViewClass();
   void RegisterOperations() override;
@@ -153,7 +153,7 @@ class TkxGridCustomTableViewOperationHelper : public TkxCustomGridViewOperationH
 };
 
 class TkxGridTableViewOperationHelper : public TkxGridCustomTableViewOperationHelper {
-  KL_CLASS(TkxGridTableViewOperationHelper, TkxGridCustomTableViewOperationHelper)
+  KL_CLASS_EXTERN(TkxGridTableViewOperationHelper, TkxGridCustomTableViewOperationHelper)
  public:
   static TClass ViewClass();
   void RegisterOperations() override;
@@ -173,7 +173,7 @@ class TkxGridTableViewOperationHelper : public TkxGridCustomTableViewOperationHe
 };
 
 class TkxGridBandedTableViewOperationHelper : public TkxGridTableViewOperationHelper {
-  KL_CLASS(TkxGridBandedTableViewOperationHelper, TkxGridTableViewOperationHelper)
+  KL_CLASS_EXTERN(TkxGridBandedTableViewOperationHelper, TkxGridTableViewOperationHelper)
  public:
   static TClass ViewClass();
   void RegisterOperations() override;
@@ -183,7 +183,7 @@ class TkxGridBandedTableViewOperationHelper : public TkxGridTableViewOperationHe
 };
 
 class TkxGridCardViewOperationHelper : public TkxGridCustomTableViewOperationHelper {
-  KL_CLASS(TkxGridCardViewOperationHelper, TkxGridCustomTableViewOperationHelper)
+  KL_CLASS_EXTERN(TkxGridCardViewOperationHelper, TkxGridCustomTableViewOperationHelper)
  public:
   static TClass ViewClass();
   void RegisterOperations() override;
@@ -210,7 +210,7 @@ class TkxCustomGridOperationHelper;
 
 // What the helper hears from its grid.
 class TkxGridNotifications : public TkxCustomGridNotification {
-  KL_CLASS(TkxGridNotifications, TkxCustomGridNotification)
+  KL_CLASS_EXTERN(TkxGridNotifications, TkxCustomGridNotification)
  public:
   explicit TkxGridNotifications(TkxCustomGridOperationHelper* AOwner) : owner_(AOwner) {}
   TkxGridNotificationKinds GetNotificationKinds() override;
@@ -221,7 +221,7 @@ class TkxGridNotifications : public TkxCustomGridNotification {
 };
 
 class TkxCustomGridOperationHelper : public TComponent {
-  KL_CLASS(TkxCustomGridOperationHelper, TComponent)
+  KL_CLASS_EXTERN(TkxCustomGridOperationHelper, TComponent)
  public:
   explicit TkxCustomGridOperationHelper(TComponent* AOwner);
   void BeforeDestruction() override;
@@ -268,7 +268,7 @@ class TkxCustomGridOperationHelper : public TComponent {
 };
 
 class TkxGridOperationHelper : public TkxCustomGridOperationHelper {
-  KL_CLASS_META(TkxGridOperationHelper, TkxCustomGridOperationHelper,
+  KL_CLASS_META_EXTERN(TkxGridOperationHelper, TkxCustomGridOperationHelper,
                 TPublishedMeta<TkxCustomGridOperationHelper::MetaClass>)
   KL_PUBLISHED()
  public:

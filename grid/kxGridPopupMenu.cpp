@@ -637,3 +637,10 @@ void FinalizeGridPopupMenu() {
   gridPopupMenuClasses = nullptr;
   DestroyViewOperationHelpers();
 }
+
+KL_CLASS_IMPL(TkxPopupMenuInfo)
+KL_CLASS_IMPL(TkxPopupMenuInfos)
+KL_CLASS_IMPL(TkxCustomGridPopupMenu)
+KL_CLASS_IMPL(TkxGridDefaultPopupMenu)
+KL_CLASS_IMPL(TkxGridContextPopupNotification)
+KL_CLASS_IMPL(TkxGridPopupMenu)

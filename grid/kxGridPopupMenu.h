@@ -97,7 +97,7 @@ struct IkxGridPopupProcProvider : IInterface {
 // One registration: a menu for some hit types of a view (own registrations)
 // or of a view class (built-in ones).
 class TkxPopupMenuInfo : public TCollectionItem {
-  KL_CLASS_META(TkxPopupMenuInfo, TCollectionItem, TPublishedMeta<TCollectionItem::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxPopupMenuInfo, TCollectionItem, TPublishedMeta<TCollectionItem::MetaClass>)
   KL_PUBLISHED()
  public:
   using TCollectionItem::TCollectionItem;
@@ -144,7 +144,7 @@ class TkxPopupMenuInfo : public TCollectionItem {
 };
 
 class TkxPopupMenuInfos : public TCollection {
-  KL_CLASS(TkxPopupMenuInfos, TCollection)
+  KL_CLASS_EXTERN(TkxPopupMenuInfos, TCollection)
  public:
   explicit TkxPopupMenuInfos(TkxCustomGridPopupMenu* AOwner);
   TPersistent* GetOwner() override;
@@ -161,7 +161,7 @@ class TkxPopupMenuInfos : public TCollection {
 // The components
 
 class TkxCustomGridPopupMenu : public TComponent {
-  KL_CLASS(TkxCustomGridPopupMenu, TComponent)
+  KL_CLASS_EXTERN(TkxCustomGridPopupMenu, TComponent)
  public:
   explicit TkxCustomGridPopupMenu(TComponent* AOwner);
   ~TkxCustomGridPopupMenu() override;
@@ -192,7 +192,7 @@ class TkxCustomGridPopupMenu : public TComponent {
 
 // The built-in registrations of one TkxGridPopupMenu, by view class.
 class TkxGridDefaultPopupMenu : public TkxCustomGridPopupMenu {
-  KL_CLASS(TkxGridDefaultPopupMenu, TkxCustomGridPopupMenu)
+  KL_CLASS_EXTERN(TkxGridDefaultPopupMenu, TkxCustomGridPopupMenu)
  public:
   using TkxCustomGridPopupMenu::TkxCustomGridPopupMenu;
   TkxPopupMenuInfo* FindPopupMenuInfo(TComponent* APopupMenu, TkxCustomGridView* AView,
@@ -209,7 +209,7 @@ class TkxGridDefaultPopupMenu : public TkxCustomGridPopupMenu {
 
 // Hears the grid's context popups and keys.
 class TkxGridContextPopupNotification : public TkxCustomGridNotification {
-  KL_CLASS(TkxGridContextPopupNotification, TkxCustomGridNotification)
+  KL_CLASS_EXTERN(TkxGridContextPopupNotification, TkxCustomGridNotification)
  public:
   explicit TkxGridContextPopupNotification(TkxGridPopupMenu* AOwner) : owner_(AOwner) {}
   TkxGridNotificationKinds GetNotificationKinds() override;
@@ -220,7 +220,7 @@ class TkxGridContextPopupNotification : public TkxCustomGridNotification {
 };
 
 class TkxGridPopupMenu : public TkxCustomGridPopupMenu {
-  KL_CLASS_META(TkxGridPopupMenu, TkxCustomGridPopupMenu,
+  KL_CLASS_META_EXTERN(TkxGridPopupMenu, TkxCustomGridPopupMenu,
                 TPublishedMeta<TkxCustomGridPopupMenu::MetaClass>)
   KL_PUBLISHED()
  public:

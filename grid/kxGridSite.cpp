@@ -450,3 +450,5 @@ bool TkxGridSite::UpdateAction(TBasicAction* Action) {
   TkxCustomDataController* data = view->IsFocusedView() ? view->DataController() : nullptr;
   return data && data->UpdateAction(Action);
 }
+
+KL_CLASS_IMPL(TkxGridSite)

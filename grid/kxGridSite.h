@@ -32,7 +32,7 @@ class TkxGridSiteMeta : public TPublishedMeta<TComponentMeta> {
 };
 
 class TkxGridSite : public TkxControl {
-  KL_CLASS_META(TkxGridSite, TkxControl, TkxGridSiteMeta)
+  KL_CLASS_META_EXTERN(TkxGridSite, TkxControl, TkxGridSiteMeta)
  public:
   // Made without an owner: the grid takes it into its components.
   explicit TkxGridSite(TkxCustomGridViewInfo* AViewInfo);

@@ -78,7 +78,7 @@ inline constexpr uint8_t kxOperationStateTrue = 1;
 inline constexpr uint8_t kxOperationStateFalse = 2;
 
 class TkxGridPopupMenuOperation : public TObject {
-  KL_CLASS_META(TkxGridPopupMenuOperation, TObject, TkxGridPopupMenuOperationMeta)
+  KL_CLASS_META_EXTERN(TkxGridPopupMenuOperation, TObject, TkxGridPopupMenuOperationMeta)
  public:
   explicit TkxGridPopupMenuOperation(TMenuItem* AMenuItem);
 
@@ -129,7 +129,7 @@ class TkxGridPopupMenuOperation : public TObject {
 };
 
 class TkxGridTablePopupMenuOperation : public TkxGridPopupMenuOperation {
-  KL_CLASS(TkxGridTablePopupMenuOperation, TkxGridPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridTablePopupMenuOperation, TkxGridPopupMenuOperation)
  public:
   using TkxGridPopupMenuOperation::TkxGridPopupMenuOperation;
   // The column of the popup's hit test when it hit a column, else nil.
@@ -144,7 +144,7 @@ class TkxGridTablePopupMenuOperation : public TkxGridPopupMenuOperation {
 // The base of the built-in menus: its items are the registered operations of
 // its class, their states computed each time it opens.
 class TStdGridPopupMenu : public TPopupMenu, public IkxGridPopupProcProvider {
-  KL_CLASS(TStdGridPopupMenu, TPopupMenu)
+  KL_CLASS_EXTERN(TStdGridPopupMenu, TPopupMenu)
   KL_INTERFACES(TPopupMenu, IkxGridPopupProcProvider)
  public:
   explicit TStdGridPopupMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
@@ -177,13 +177,13 @@ class TStdGridPopupMenu : public TPopupMenu, public IkxGridPopupProcProvider {
 };
 
 class TkxGridStdHeaderMenu : public TStdGridPopupMenu {
-  KL_CLASS(TkxGridStdHeaderMenu, TStdGridPopupMenu)
+  KL_CLASS_EXTERN(TkxGridStdHeaderMenu, TStdGridPopupMenu)
  public:
   using TStdGridPopupMenu::TStdGridPopupMenu;
 };
 
 class TkxGridStdFooterMenu : public TStdGridPopupMenu {
-  KL_CLASS(TkxGridStdFooterMenu, TStdGridPopupMenu)
+  KL_CLASS_EXTERN(TkxGridStdFooterMenu, TStdGridPopupMenu)
  public:
   using TStdGridPopupMenu::TStdGridPopupMenu;
 };
@@ -192,14 +192,14 @@ class TkxGridStdFooterMenu : public TStdGridPopupMenu {
 // Header operations
 
 class TkxGridHeaderPopupMenuOperation : public TkxGridTablePopupMenuOperation {
-  KL_CLASS(TkxGridHeaderPopupMenuOperation, TkxGridTablePopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridHeaderPopupMenuOperation, TkxGridTablePopupMenuOperation)
  public:
   using TkxGridTablePopupMenuOperation::TkxGridTablePopupMenuOperation;
   static TClass ParentMenuClass() { return &TkxGridStdHeaderMenu::StaticClass(); }
 };
 
 class TkxGridSortingMenuOperation : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridSortingMenuOperation, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridSortingMenuOperation, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridSortingMenuOperation(TMenuItem* AMenuItem);
   virtual void Execute(TObject* Sender) { (void)Sender; }
@@ -210,7 +210,7 @@ class TkxGridSortingMenuOperation : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridSortColumn : public TkxGridSortingMenuOperation {
-  KL_CLASS(TkxGridSortColumn, TkxGridSortingMenuOperation)
+  KL_CLASS_EXTERN(TkxGridSortColumn, TkxGridSortingMenuOperation)
  public:
   using TkxGridSortingMenuOperation::TkxGridSortingMenuOperation;
   bool CalcDown() override;
@@ -219,19 +219,19 @@ class TkxGridSortColumn : public TkxGridSortingMenuOperation {
 };
 
 class TkxGridSortColumnAsc : public TkxGridSortColumn {
-  KL_CLASS(TkxGridSortColumnAsc, TkxGridSortColumn)
+  KL_CLASS_EXTERN(TkxGridSortColumnAsc, TkxGridSortColumn)
  public:
   explicit TkxGridSortColumnAsc(TMenuItem* AMenuItem);
 };
 
 class TkxGridSortColumnDesc : public TkxGridSortColumn {
-  KL_CLASS(TkxGridSortColumnDesc, TkxGridSortColumn)
+  KL_CLASS_EXTERN(TkxGridSortColumnDesc, TkxGridSortColumn)
  public:
   explicit TkxGridSortColumnDesc(TMenuItem* AMenuItem);
 };
 
 class TkxGridClearSorting : public TkxGridSortingMenuOperation {
-  KL_CLASS(TkxGridClearSorting, TkxGridSortingMenuOperation)
+  KL_CLASS_EXTERN(TkxGridClearSorting, TkxGridSortingMenuOperation)
  public:
   explicit TkxGridClearSorting(TMenuItem* AMenuItem);
   bool CalcEnabled() override;
@@ -239,7 +239,7 @@ class TkxGridClearSorting : public TkxGridSortingMenuOperation {
 };
 
 class TkxGridGroupByThisField : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridGroupByThisField, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridGroupByThisField, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridGroupByThisField(TMenuItem* AMenuItem);
   void GetCaption(AnsiString& S) override;
@@ -248,7 +248,7 @@ class TkxGridGroupByThisField : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridGroupByBox : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridGroupByBox, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridGroupByBox, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridGroupByBox(TMenuItem* AMenuItem);
   bool CalcDown() override;
@@ -257,7 +257,7 @@ class TkxGridGroupByBox : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridShowFooter : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridShowFooter, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridShowFooter, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridShowFooter(TMenuItem* AMenuItem);
   bool CalcDown() override;
@@ -267,7 +267,7 @@ class TkxGridShowFooter : public TkxGridHeaderPopupMenuOperation {
 // Group footers are three-valued: shown means anything but gfInvisible, and
 // the toggle goes between gfInvisible and gfVisibleWhenExpanded.
 class TkxGridShowGroupFooter : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridShowGroupFooter, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridShowGroupFooter, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridShowGroupFooter(TMenuItem* AMenuItem);
   bool CalcDown() override;
@@ -275,7 +275,7 @@ class TkxGridShowGroupFooter : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridRemoveColumn : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridRemoveColumn, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridRemoveColumn, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridRemoveColumn(TMenuItem* AMenuItem);
   bool CalcEnabled() override;
@@ -283,7 +283,7 @@ class TkxGridRemoveColumn : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridFieldChooser : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridFieldChooser, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridFieldChooser, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridFieldChooser(TMenuItem* AMenuItem);
   bool CalcDown() override;
@@ -292,13 +292,13 @@ class TkxGridFieldChooser : public TkxGridHeaderPopupMenuOperation {
 
 // The Alignment item: a sub-menu without an action of its own.
 class TkxGridAlignmentSubMenu : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridAlignmentSubMenu, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridAlignmentSubMenu, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridAlignmentSubMenu(TMenuItem* AMenuItem);
 };
 
 class TkxGridAlign : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridAlign, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridAlign, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridAlign(TMenuItem* AMenuItem);
   bool CalcDown() override;
@@ -310,32 +310,32 @@ class TkxGridAlign : public TkxGridHeaderPopupMenuOperation {
 };
 
 class TkxGridAlignLeft : public TkxGridAlign {
-  KL_CLASS(TkxGridAlignLeft, TkxGridAlign)
+  KL_CLASS_EXTERN(TkxGridAlignLeft, TkxGridAlign)
  public:
   explicit TkxGridAlignLeft(TMenuItem* AMenuItem);
 };
 
 class TkxGridAlignRight : public TkxGridAlign {
-  KL_CLASS(TkxGridAlignRight, TkxGridAlign)
+  KL_CLASS_EXTERN(TkxGridAlignRight, TkxGridAlign)
  public:
   explicit TkxGridAlignRight(TMenuItem* AMenuItem);
 };
 
 class TkxGridAlignCenter : public TkxGridAlign {
-  KL_CLASS(TkxGridAlignCenter, TkxGridAlign)
+  KL_CLASS_EXTERN(TkxGridAlignCenter, TkxGridAlign)
  public:
   explicit TkxGridAlignCenter(TMenuItem* AMenuItem);
 };
 
 class TkxGridBestFit : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridBestFit, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridBestFit, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridBestFit(TMenuItem* AMenuItem);
   void Execute(TObject* Sender);
 };
 
 class TkxGridBestFitAllColumns : public TkxGridHeaderPopupMenuOperation {
-  KL_CLASS(TkxGridBestFitAllColumns, TkxGridHeaderPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridBestFitAllColumns, TkxGridHeaderPopupMenuOperation)
  public:
   explicit TkxGridBestFitAllColumns(TMenuItem* AMenuItem);
   void Execute(TObject* Sender);
@@ -345,7 +345,7 @@ class TkxGridBestFitAllColumns : public TkxGridHeaderPopupMenuOperation {
 // Footer operations
 
 class TkxGridFooterPopupMenuOperation : public TkxGridTablePopupMenuOperation {
-  KL_CLASS(TkxGridFooterPopupMenuOperation, TkxGridTablePopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridFooterPopupMenuOperation, TkxGridTablePopupMenuOperation)
  public:
   using TkxGridTablePopupMenuOperation::TkxGridTablePopupMenuOperation;
   static TClass ParentMenuClass() { return &TkxGridStdFooterMenu::StaticClass(); }
@@ -353,7 +353,7 @@ class TkxGridFooterPopupMenuOperation : public TkxGridTablePopupMenuOperation {
 
 // One summary kind (Kind) of the clicked footer or group-footer cell.
 class TkxGridFooterMenuItem : public TkxGridFooterPopupMenuOperation {
-  KL_CLASS(TkxGridFooterMenuItem, TkxGridFooterPopupMenuOperation)
+  KL_CLASS_EXTERN(TkxGridFooterMenuItem, TkxGridFooterPopupMenuOperation)
  public:
   explicit TkxGridFooterMenuItem(TMenuItem* AMenuItem, TkxSummaryKind AKind = skNone,
                                  const TResStringRec* ACaption = &SkxGridNoneMenuItem);
@@ -371,42 +371,42 @@ class TkxGridFooterMenuItem : public TkxGridFooterPopupMenuOperation {
 };
 
 class TkxGridSumMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridSumMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridSumMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridSumMenuItem(TMenuItem* AMenuItem)
       : TkxGridFooterMenuItem(AMenuItem, skSum, &SkxGridSumMenuItem) {}
 };
 
 class TkxGridMinMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridMinMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridMinMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridMinMenuItem(TMenuItem* AMenuItem)
       : TkxGridFooterMenuItem(AMenuItem, skMin, &SkxGridMinMenuItem) {}
 };
 
 class TkxGridMaxMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridMaxMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridMaxMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridMaxMenuItem(TMenuItem* AMenuItem)
       : TkxGridFooterMenuItem(AMenuItem, skMax, &SkxGridMaxMenuItem) {}
 };
 
 class TkxGridCountMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridCountMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridCountMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridCountMenuItem(TMenuItem* AMenuItem)
       : TkxGridFooterMenuItem(AMenuItem, skCount, &SkxGridCountMenuItem) {}
 };
 
 class TkxGridAvgMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridAvgMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridAvgMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridAvgMenuItem(TMenuItem* AMenuItem)
       : TkxGridFooterMenuItem(AMenuItem, skAverage, &SkxGridAvgMenuItem) {}
 };
 
 class TkxGridNoneMenuItem : public TkxGridFooterMenuItem {
-  KL_CLASS(TkxGridNoneMenuItem, TkxGridFooterMenuItem)
+  KL_CLASS_EXTERN(TkxGridNoneMenuItem, TkxGridFooterMenuItem)
  public:
   explicit TkxGridNoneMenuItem(TMenuItem* AMenuItem);
 };

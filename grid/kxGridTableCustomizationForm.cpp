@@ -333,3 +333,7 @@ void TkxGridTableController::RefreshCustomizationForm() {
   if (auto* form = dynamic_cast<TkxGridTableCustomizationForm*>(CustomizationForm()))
     form->RefreshData();
 }
+
+KL_CLASS_IMPL(TkxCustomGridTableItemsListBox)
+KL_CLASS_IMPL(TkxGridTableColumnsListBox)
+KL_CLASS_IMPL(TkxGridTableCustomizationForm)

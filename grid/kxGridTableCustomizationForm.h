@@ -16,7 +16,7 @@ class TkxGridTableCustomizationForm;
 // A list of a view's items drawn as column headers; a drag that leaves the
 // pressed item starts the grid's item moving.
 class TkxCustomGridTableItemsListBox : public TListBox {
-  KL_CLASS(TkxCustomGridTableItemsListBox, TListBox)
+  KL_CLASS_EXTERN(TkxCustomGridTableItemsListBox, TListBox)
  public:
   explicit TkxCustomGridTableItemsListBox(TComponent* AOwner);
   ~TkxCustomGridTableItemsListBox() override;
@@ -63,7 +63,7 @@ class TkxCustomGridTableItemsListBox : public TListBox {
 
 // The columns a user has hidden: neither visible nor Hidden, by caption.
 class TkxGridTableColumnsListBox : public TkxCustomGridTableItemsListBox {
-  KL_CLASS(TkxGridTableColumnsListBox, TkxCustomGridTableItemsListBox)
+  KL_CLASS_EXTERN(TkxGridTableColumnsListBox, TkxCustomGridTableItemsListBox)
  public:
   using TkxCustomGridTableItemsListBox::TkxCustomGridTableItemsListBox;
   TkxCustomGridHitTest* CreateHitTest() override;
@@ -71,7 +71,7 @@ class TkxGridTableColumnsListBox : public TkxCustomGridTableItemsListBox {
 };
 
 class TkxGridTableCustomizationForm : public TForm {
-  KL_CLASS_META(TkxGridTableCustomizationForm, TForm, TkxGridTableCustomizationFormMeta)
+  KL_CLASS_META_EXTERN(TkxGridTableCustomizationForm, TForm, TkxGridTableCustomizationFormMeta)
  public:
   // How often the form follows the application and the grid.
   static constexpr unsigned TimerInterval = 100;

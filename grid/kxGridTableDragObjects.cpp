@@ -794,3 +794,10 @@ TkxDragAndDropObjectClass TkxGridRowSizingEdgeHitTest::DragAndDropObjectClass() 
 TkxDragAndDropObjectClass TkxGridTableController::GetColumnHeaderMovingObjectClass() {
   return &TkxGridColumnHeaderMovingObject::StaticClass();
 }
+
+KL_CLASS_IMPL(TkxCustomGridMovingObject)
+KL_CLASS_IMPL(TkxGridColumnHeaderMovingObject)
+KL_CLASS_IMPL(TkxCustomGridSizingObject)
+KL_CLASS_IMPL(TkxCustomGridColumnSizingObject)
+KL_CLASS_IMPL(TkxGridColumnHorzSizingObject)
+KL_CLASS_IMPL(TkxGridRowSizingObject)

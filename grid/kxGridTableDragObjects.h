@@ -44,7 +44,7 @@ int GetUncoveredStrips(const TRect& AOld, const TRect& ANew, TRect (&AStrips)[4]
 // A drag that shows an image of the dragged item under the mouse and two
 // arrows at the place a drop would insert it.
 class TkxCustomGridMovingObject : public TkxGridDragAndDropObject {
-  KL_CLASS(TkxCustomGridMovingObject, TkxGridDragAndDropObject)
+  KL_CLASS_EXTERN(TkxCustomGridMovingObject, TkxGridDragAndDropObject)
  public:
   explicit TkxCustomGridMovingObject(TkxControl* AControl);
   ~TkxCustomGridMovingObject() override;
@@ -124,7 +124,7 @@ class TkxCustomGridMovingObject : public TkxGridDragAndDropObject {
 // Moves a column header: within the header panel, into or out of the
 // group-by box, off the grid and to or from the customization form.
 class TkxGridColumnHeaderMovingObject : public TkxCustomGridMovingObject {
-  KL_CLASS(TkxGridColumnHeaderMovingObject, TkxCustomGridMovingObject)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderMovingObject, TkxCustomGridMovingObject)
  public:
   using TkxCustomGridMovingObject::TkxCustomGridMovingObject;
   ~TkxGridColumnHeaderMovingObject() override;
@@ -172,7 +172,7 @@ class TkxGridColumnHeaderMovingObject : public TkxCustomGridMovingObject {
 
 // A drag that changes a size and shows the new edge as an inverted mark.
 class TkxCustomGridSizingObject : public TkxGridDragAndDropObject {
-  KL_CLASS(TkxCustomGridSizingObject, TkxGridDragAndDropObject)
+  KL_CLASS_EXTERN(TkxCustomGridSizingObject, TkxGridDragAndDropObject)
  public:
   using TkxGridDragAndDropObject::TkxGridDragAndDropObject;
 
@@ -221,7 +221,7 @@ class TkxCustomGridSizingObject : public TkxGridDragAndDropObject {
 
 // Sizes a column by the right edge of its header.
 class TkxCustomGridColumnSizingObject : public TkxCustomGridSizingObject {
-  KL_CLASS(TkxCustomGridColumnSizingObject, TkxCustomGridSizingObject)
+  KL_CLASS_EXTERN(TkxCustomGridColumnSizingObject, TkxCustomGridSizingObject)
  public:
   using TkxCustomGridSizingObject::TkxCustomGridSizingObject;
 
@@ -239,7 +239,7 @@ class TkxCustomGridColumnSizingObject : public TkxCustomGridSizingObject {
 };
 
 class TkxGridColumnHorzSizingObject : public TkxCustomGridColumnSizingObject {
-  KL_CLASS(TkxGridColumnHorzSizingObject, TkxCustomGridColumnSizingObject)
+  KL_CLASS_EXTERN(TkxGridColumnHorzSizingObject, TkxCustomGridColumnSizingObject)
  public:
   using TkxCustomGridColumnSizingObject::TkxCustomGridColumnSizingObject;
   // Limited by the header cell's width check.
@@ -252,7 +252,7 @@ class TkxGridColumnHorzSizingObject : public TkxCustomGridColumnSizingObject {
 
 // Sizes the data rows (or the group rows) by a row's bottom edge.
 class TkxGridRowSizingObject : public TkxCustomGridSizingObject {
-  KL_CLASS(TkxGridRowSizingObject, TkxCustomGridSizingObject)
+  KL_CLASS_EXTERN(TkxGridRowSizingObject, TkxCustomGridSizingObject)
  public:
   using TkxCustomGridSizingObject::TkxCustomGridSizingObject;
 

@@ -859,3 +859,20 @@ int TkxGridIndicatorFooterItemViewInfo::GetBorderWidth(TkxBorder ASide) {
   if (ASide == bTop && footer && footer->HasSeparator()) width += footer->GetSeparatorWidth();
   return width;
 }
+
+KL_CLASS_IMPL(TkxGridFooterViewInfo)
+KL_CLASS_IMPL(TkxGridFooterCellViewInfo)
+KL_CLASS_IMPL(TkxGridRowFooterViewInfo)
+KL_CLASS_IMPL(TkxGridRowFooterCellViewInfo)
+KL_CLASS_IMPL(TkxGridRowFootersViewInfo)
+KL_CLASS_IMPL(TkxGridFilterViewInfo)
+KL_CLASS_IMPL(TkxGridFilterButtonsViewInfo)
+KL_CLASS_IMPL(TkxCustomGridFilterButtonViewInfo)
+KL_CLASS_IMPL(TkxGridFilterCloseButtonViewInfo)
+KL_CLASS_IMPL(TkxGridFilterActivateButtonViewInfo)
+KL_CLASS_IMPL(TkxGridFilterCustomizeButtonViewInfo)
+KL_CLASS_IMPL(TkxGridIndicatorViewInfo)
+KL_CLASS_IMPL(TkxCustomGridIndicatorItemViewInfo)
+KL_CLASS_IMPL(TkxGridIndicatorHeaderItemViewInfo)
+KL_CLASS_IMPL(TkxGridIndicatorRowItemViewInfo)
+KL_CLASS_IMPL(TkxGridIndicatorFooterItemViewInfo)

@@ -19,7 +19,7 @@ class TkxGridIndicatorViewInfo;
 // header's columns. A cell is calculated only while its header cell is in
 // the horizontal client range.
 class TkxGridFooterViewInfo : public TkxGridHeaderViewInfo {
-  KL_CLASS(TkxGridFooterViewInfo, TkxGridHeaderViewInfo)
+  KL_CLASS_EXTERN(TkxGridFooterViewInfo, TkxGridHeaderViewInfo)
  public:
   explicit TkxGridFooterViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxGridHeaderViewInfo(AGridViewInfo) {}
@@ -75,7 +75,7 @@ class TkxGridFooterViewInfo : public TkxGridHeaderViewInfo {
 
 // One summary cell of the footer.
 class TkxGridFooterCellViewInfo : public TkxGridColumnHeaderViewInfo {
-  KL_CLASS(TkxGridFooterCellViewInfo, TkxGridColumnHeaderViewInfo)
+  KL_CLASS_EXTERN(TkxGridFooterCellViewInfo, TkxGridColumnHeaderViewInfo)
  public:
   using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
 
@@ -110,7 +110,7 @@ class TkxGridFooterCellViewInfo : public TkxGridColumnHeaderViewInfo {
 
 // One group footer band of a row; no part of the view (it lives in its row).
 class TkxGridRowFooterViewInfo : public TkxGridFooterViewInfo {
-  KL_CLASS(TkxGridRowFooterViewInfo, TkxGridFooterViewInfo)
+  KL_CLASS_EXTERN(TkxGridRowFooterViewInfo, TkxGridFooterViewInfo)
  public:
   // AOwner is the row's footers object or the row view info itself.
   TkxGridRowFooterViewInfo(TkxGridTableViewInfo* AGridViewInfo, TObject* AOwner, int ALevel)
@@ -138,7 +138,7 @@ class TkxGridRowFooterViewInfo : public TkxGridFooterViewInfo {
 };
 
 class TkxGridRowFooterCellViewInfo : public TkxGridFooterCellViewInfo {
-  KL_CLASS(TkxGridRowFooterCellViewInfo, TkxGridFooterCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridRowFooterCellViewInfo, TkxGridFooterCellViewInfo)
  public:
   using TkxGridFooterCellViewInfo::TkxGridFooterCellViewInfo;
 
@@ -176,7 +176,7 @@ using TkxGridRowFootersViewInfoClass = const TkxGridRowFootersViewInfoMeta*;
 
 // The group footers of one row, innermost first.
 class TkxGridRowFootersViewInfo : public TObject {
-  KL_CLASS_META(TkxGridRowFootersViewInfo, TObject, TkxGridRowFootersViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridRowFootersViewInfo, TObject, TkxGridRowFootersViewInfoMeta)
  public:
   explicit TkxGridRowFootersViewInfo(TkxCustomGridRowViewInfo* ARowViewInfo);
   // The bands follow the row's HasFooter, a virtual question.
@@ -236,7 +236,7 @@ using TkxGridFilterButtonViewInfoClass = const TkxGridFilterButtonViewInfoMeta*;
 
 // The filter bar at the bottom edge: the active filter's text and buttons.
 class TkxGridFilterViewInfo : public TkxCustomGridPartViewInfo {
-  KL_CLASS(TkxGridFilterViewInfo, TkxCustomGridPartViewInfo)
+  KL_CLASS_EXTERN(TkxGridFilterViewInfo, TkxCustomGridPartViewInfo)
  public:
   explicit TkxGridFilterViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxCustomGridPartViewInfo(AGridViewInfo) {}
@@ -292,7 +292,7 @@ class TkxGridFilterButtonsViewInfoMeta : public TMetaClass {
 
 // The close, activate and customize buttons of the filter bar.
 class TkxGridFilterButtonsViewInfo : public TObject {
-  KL_CLASS_META(TkxGridFilterButtonsViewInfo, TObject, TkxGridFilterButtonsViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridFilterButtonsViewInfo, TObject, TkxGridFilterButtonsViewInfoMeta)
  public:
   explicit TkxGridFilterButtonsViewInfo(TkxGridFilterViewInfo* AFilterViewInfo)
       : FilterViewInfo(AFilterViewInfo) {}
@@ -322,7 +322,7 @@ class TkxGridFilterButtonsViewInfo : public TObject {
 };
 
 class TkxCustomGridFilterButtonViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxCustomGridFilterButtonViewInfo, TkxCustomGridViewCellViewInfo,
+  KL_CLASS_META_EXTERN(TkxCustomGridFilterButtonViewInfo, TkxCustomGridViewCellViewInfo,
                 TkxGridFilterButtonViewInfoMeta)
  public:
   explicit TkxCustomGridFilterButtonViewInfo(TkxGridFilterButtonsViewInfo* AOwner)
@@ -345,7 +345,7 @@ class TkxCustomGridFilterButtonViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // Clears the filter.
 class TkxGridFilterCloseButtonViewInfo : public TkxCustomGridFilterButtonViewInfo {
-  KL_CLASS(TkxGridFilterCloseButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
+  KL_CLASS_EXTERN(TkxGridFilterCloseButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
  public:
   using TkxCustomGridFilterButtonViewInfo::TkxCustomGridFilterButtonViewInfo;
   int CalculateHeight() override;
@@ -357,7 +357,7 @@ class TkxGridFilterCloseButtonViewInfo : public TkxCustomGridFilterButtonViewInf
 
 // Switches the filter on or off without changing it.
 class TkxGridFilterActivateButtonViewInfo : public TkxCustomGridFilterButtonViewInfo {
-  KL_CLASS(TkxGridFilterActivateButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
+  KL_CLASS_EXTERN(TkxGridFilterActivateButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
  public:
   using TkxCustomGridFilterButtonViewInfo::TkxCustomGridFilterButtonViewInfo;
   int CalculateHeight() override;
@@ -369,7 +369,7 @@ class TkxGridFilterActivateButtonViewInfo : public TkxCustomGridFilterButtonView
 
 // A text button that opens the filter builder; shown also for an empty filter.
 class TkxGridFilterCustomizeButtonViewInfo : public TkxCustomGridFilterButtonViewInfo {
-  KL_CLASS(TkxGridFilterCustomizeButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
+  KL_CLASS_EXTERN(TkxGridFilterCustomizeButtonViewInfo, TkxCustomGridFilterButtonViewInfo)
  public:
   using TkxCustomGridFilterButtonViewInfo::TkxCustomGridFilterButtonViewInfo;
   bool IsRightAligned() override { return true; }
@@ -421,7 +421,7 @@ using TkxGridIndicatorItemViewInfoClass = const TkxGridIndicatorItemViewInfoMeta
 
 // The indicator column at the left edge, spanning header, rows and footer.
 class TkxGridIndicatorViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxGridIndicatorViewInfo, TkxCustomGridViewCellViewInfo, TkxGridTablePartMeta)
+  KL_CLASS_META_EXTERN(TkxGridIndicatorViewInfo, TkxCustomGridViewCellViewInfo, TkxGridTablePartMeta)
  public:
   explicit TkxGridIndicatorViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxCustomGridViewCellViewInfo(AGridViewInfo), tableViewInfo_(AGridViewInfo) {}
@@ -460,7 +460,7 @@ class TkxGridIndicatorViewInfo : public TkxCustomGridViewCellViewInfo {
 };
 
 class TkxCustomGridIndicatorItemViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxCustomGridIndicatorItemViewInfo, TkxCustomGridViewCellViewInfo,
+  KL_CLASS_META_EXTERN(TkxCustomGridIndicatorItemViewInfo, TkxCustomGridViewCellViewInfo,
                 TkxGridIndicatorItemViewInfoMeta)
  public:
   explicit TkxCustomGridIndicatorItemViewInfo(TkxGridIndicatorViewInfo* AIndicator)
@@ -480,7 +480,7 @@ class TkxCustomGridIndicatorItemViewInfo : public TkxCustomGridViewCellViewInfo 
 };
 
 class TkxGridIndicatorHeaderItemViewInfo : public TkxCustomGridIndicatorItemViewInfo {
-  KL_CLASS(TkxGridIndicatorHeaderItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
+  KL_CLASS_EXTERN(TkxGridIndicatorHeaderItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
  public:
   using TkxCustomGridIndicatorItemViewInfo::TkxCustomGridIndicatorItemViewInfo;
   TkxCustomGridCellPainterClass GetPainterClass() override;
@@ -497,7 +497,7 @@ enum TkxGridIndicatorKind {
 };
 
 class TkxGridIndicatorRowItemViewInfo : public TkxCustomGridIndicatorItemViewInfo {
-  KL_CLASS(TkxGridIndicatorRowItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
+  KL_CLASS_EXTERN(TkxGridIndicatorRowItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
  public:
   using TkxCustomGridIndicatorItemViewInfo::TkxCustomGridIndicatorItemViewInfo;
   ~TkxGridIndicatorRowItemViewInfo() override;
@@ -516,7 +516,7 @@ class TkxGridIndicatorRowItemViewInfo : public TkxCustomGridIndicatorItemViewInf
 };
 
 class TkxGridIndicatorFooterItemViewInfo : public TkxCustomGridIndicatorItemViewInfo {
-  KL_CLASS(TkxGridIndicatorFooterItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
+  KL_CLASS_EXTERN(TkxGridIndicatorFooterItemViewInfo, TkxCustomGridIndicatorItemViewInfo)
  public:
   using TkxCustomGridIndicatorItemViewInfo::TkxCustomGridIndicatorItemViewInfo;
 

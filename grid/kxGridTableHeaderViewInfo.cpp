@@ -823,3 +823,16 @@ TAlignment TkxGridColumnHeaderGlyphViewInfo::GetAlignmentHorz() {
 TkxAlignmentVert TkxGridColumnHeaderGlyphViewInfo::GetAlignmentVert() {
   return Column()->HeaderGlyphAlignmentVert();
 }
+
+KL_CLASS_IMPL(TkxGridColumnContainerZone)
+KL_CLASS_IMPL(TkxGridColumnContainerViewInfo)
+KL_CLASS_IMPL(TkxGridHeaderViewInfoSpecific)
+KL_CLASS_IMPL(TkxGridHeaderViewInfo)
+KL_CLASS_IMPL(TkxGridGroupByBoxViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderViewInfo)
+KL_CLASS_IMPL(TkxGridGroupByBoxColumnHeaderViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderAreaViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderSortingMarkViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderHorzSizingEdgeViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderFilterButtonViewInfo)
+KL_CLASS_IMPL(TkxGridColumnHeaderGlyphViewInfo)

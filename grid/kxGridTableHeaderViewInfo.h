@@ -77,7 +77,7 @@ using TkxGridColumnHeaderAreaViewInfoClass = const TkxGridColumnHeaderAreaViewIn
 
 // Where a dragged column header would be inserted.
 class TkxGridColumnContainerZone : public TObject {
-  KL_CLASS(TkxGridColumnContainerZone, TObject)
+  KL_CLASS_EXTERN(TkxGridColumnContainerZone, TObject)
  public:
   explicit TkxGridColumnContainerZone(int AItemIndex) : ItemIndex(AItemIndex) {}
   virtual bool IsEqual(TkxGridColumnContainerZone* AZone) {
@@ -88,7 +88,7 @@ class TkxGridColumnContainerZone : public TObject {
 
 // A part that shows one cell per column.
 class TkxGridColumnContainerViewInfo : public TkxCustomGridPartViewInfo {
-  KL_CLASS(TkxGridColumnContainerViewInfo, TkxCustomGridPartViewInfo)
+  KL_CLASS_EXTERN(TkxGridColumnContainerViewInfo, TkxCustomGridPartViewInfo)
  public:
   explicit TkxGridColumnContainerViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxCustomGridPartViewInfo(AGridViewInfo) {}
@@ -158,7 +158,7 @@ class TkxGridHeaderViewInfoSpecificMeta : public TMetaClass {
 };
 
 class TkxGridHeaderViewInfoSpecific : public TObject {
-  KL_CLASS_META(TkxGridHeaderViewInfoSpecific, TObject, TkxGridHeaderViewInfoSpecificMeta)
+  KL_CLASS_META_EXTERN(TkxGridHeaderViewInfoSpecific, TObject, TkxGridHeaderViewInfoSpecificMeta)
  public:
   explicit TkxGridHeaderViewInfoSpecific(TkxGridHeaderViewInfo* AContainer)
       : container_(AContainer) {}
@@ -172,7 +172,7 @@ class TkxGridHeaderViewInfoSpecific : public TObject {
 
 // The column header panel: a cell for each visible column, side by side.
 class TkxGridHeaderViewInfo : public TkxGridColumnContainerViewInfo {
-  KL_CLASS(TkxGridHeaderViewInfo, TkxGridColumnContainerViewInfo)
+  KL_CLASS_EXTERN(TkxGridHeaderViewInfo, TkxGridColumnContainerViewInfo)
  public:
   explicit TkxGridHeaderViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxGridColumnContainerViewInfo(AGridViewInfo) {}
@@ -224,7 +224,7 @@ class TkxGridHeaderViewInfo : public TkxGridColumnContainerViewInfo {
 
 // The box above the header that shows the grouping columns as a staircase.
 class TkxGridGroupByBoxViewInfo : public TkxGridColumnContainerViewInfo {
-  KL_CLASS(TkxGridGroupByBoxViewInfo, TkxGridColumnContainerViewInfo)
+  KL_CLASS_EXTERN(TkxGridGroupByBoxViewInfo, TkxGridColumnContainerViewInfo)
  public:
   explicit TkxGridGroupByBoxViewInfo(TkxGridTableViewInfo* AGridViewInfo)
       : TkxGridColumnContainerViewInfo(AGridViewInfo) {}
@@ -259,7 +259,7 @@ class TkxGridGroupByBoxViewInfo : public TkxGridColumnContainerViewInfo {
 // Column header cells
 
 class TkxGridColumnHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxGridColumnHeaderViewInfo, TkxCustomGridViewCellViewInfo,
+  KL_CLASS_META_EXTERN(TkxGridColumnHeaderViewInfo, TkxCustomGridViewCellViewInfo,
                 TkxGridColumnHeaderViewInfoMeta)
  public:
   TkxGridColumnHeaderViewInfo(TkxGridColumnContainerViewInfo* AContainer, TkxGridColumn* AColumn);
@@ -347,7 +347,7 @@ class TkxGridColumnHeaderViewInfo : public TkxCustomGridViewCellViewInfo {
 
 // Every item of the group-by box is as high as the highest.
 class TkxGridGroupByBoxColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo {
-  KL_CLASS(TkxGridGroupByBoxColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
+  KL_CLASS_EXTERN(TkxGridGroupByBoxColumnHeaderViewInfo, TkxGridColumnHeaderViewInfo)
  public:
   using TkxGridColumnHeaderViewInfo::TkxGridColumnHeaderViewInfo;
   int CalculateHeight() override { return Container()->ItemHeight(); }
@@ -357,7 +357,7 @@ class TkxGridGroupByBoxColumnHeaderViewInfo : public TkxGridColumnHeaderViewInfo
 // Areas of a column header cell
 
 class TkxGridColumnHeaderAreaViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxGridColumnHeaderAreaViewInfo, TkxCustomGridViewCellViewInfo,
+  KL_CLASS_META_EXTERN(TkxGridColumnHeaderAreaViewInfo, TkxCustomGridViewCellViewInfo,
                 TkxGridColumnHeaderAreaViewInfoMeta)
  public:
   explicit TkxGridColumnHeaderAreaViewInfo(TkxGridColumnHeaderViewInfo* AColumnHeader)
@@ -393,7 +393,7 @@ class TkxGridColumnHeaderAreaViewInfo : public TkxCustomGridViewCellViewInfo {
 };
 
 class TkxGridColumnHeaderSortingMarkViewInfo : public TkxGridColumnHeaderAreaViewInfo {
-  KL_CLASS(TkxGridColumnHeaderSortingMarkViewInfo, TkxGridColumnHeaderAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderSortingMarkViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
   int CalculateHeight() override;
@@ -405,7 +405,7 @@ class TkxGridColumnHeaderSortingMarkViewInfo : public TkxGridColumnHeaderAreaVie
 
 // Straddles the cell's right edge; a double click there fits the column.
 class TkxGridColumnHeaderHorzSizingEdgeViewInfo : public TkxGridColumnHeaderAreaViewInfo {
-  KL_CLASS(TkxGridColumnHeaderHorzSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderHorzSizingEdgeViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
   // 0: as high as the header.
@@ -421,7 +421,7 @@ class TkxGridColumnHeaderHorzSizingEdgeViewInfo : public TkxGridColumnHeaderArea
 };
 
 class TkxGridColumnHeaderFilterButtonViewInfo : public TkxGridColumnHeaderAreaViewInfo {
-  KL_CLASS(TkxGridColumnHeaderFilterButtonViewInfo, TkxGridColumnHeaderAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderFilterButtonViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
   // A column filter drop-down open for the button closes with it.
@@ -449,7 +449,7 @@ class TkxGridColumnHeaderFilterButtonViewInfo : public TkxGridColumnHeaderAreaVi
 };
 
 class TkxGridColumnHeaderGlyphViewInfo : public TkxGridColumnHeaderAreaViewInfo {
-  KL_CLASS(TkxGridColumnHeaderGlyphViewInfo, TkxGridColumnHeaderAreaViewInfo)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderGlyphViewInfo, TkxGridColumnHeaderAreaViewInfo)
  public:
   using TkxGridColumnHeaderAreaViewInfo::TkxGridColumnHeaderAreaViewInfo;
   int CalculateHeight() override;

@@ -42,3 +42,11 @@ TkxCustomGridTableViewInfo* TkxCustomGridTableDragAndDropObject::TableViewInfo()
   TkxCustomGridController* c = Controller();
   return c ? dynamic_cast<TkxCustomGridTableViewInfo*>(c->ViewInfo()) : nullptr;
 }
+
+KL_CLASS_IMPL(TkxGridRecordHitTest)
+KL_CLASS_IMPL(TkxGridRecordCellHitTest)
+KL_CLASS_IMPL(TkxGridExpandButtonHitTest)
+KL_CLASS_IMPL(TkxGridNavigatorHitTest)
+KL_CLASS_IMPL(TkxGridDragOpenInfoExpand)
+KL_CLASS_IMPL(TkxCustomGridTableDragAndDropObject)
+KL_CLASS_IMPL(TkxGridDragAndDropObject)

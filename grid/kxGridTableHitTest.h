@@ -11,7 +11,7 @@ class TkxCustomGridTableViewInfo;
 // A record. It keeps the record's position, not the record itself: records
 // are made anew on data changes, and a hit test may outlive them.
 class TkxGridRecordHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridRecordHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridRecordHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 101;
   // Whether a press here may change the selection.
@@ -30,7 +30,7 @@ class TkxGridRecordHitTest : public TkxCustomGridViewHitTest {
 
 // A cell of a record: Item says whose.
 class TkxGridRecordCellHitTest : public TkxGridRecordHitTest {
-  KL_CLASS(TkxGridRecordCellHitTest, TkxGridRecordHitTest)
+  KL_CLASS_EXTERN(TkxGridRecordCellHitTest, TkxGridRecordHitTest)
  public:
   static constexpr int Code = 102;
   TkxCustomGridTableItem* Item = nullptr;
@@ -38,21 +38,21 @@ class TkxGridRecordCellHitTest : public TkxGridRecordHitTest {
 
 // The expand button of a record: a press toggles, it never selects.
 class TkxGridExpandButtonHitTest : public TkxGridRecordHitTest {
-  KL_CLASS(TkxGridExpandButtonHitTest, TkxGridRecordHitTest)
+  KL_CLASS_EXTERN(TkxGridExpandButtonHitTest, TkxGridRecordHitTest)
  public:
   static constexpr int Code = 103;
   bool AllowsSelection() override { return false; }
 };
 
 class TkxGridNavigatorHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridNavigatorHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridNavigatorHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 104;
 };
 
 // Expands the record a drag rests over (its own level only).
 class TkxGridDragOpenInfoExpand : public TkxCustomGridDragOpenInfo {
-  KL_CLASS(TkxGridDragOpenInfoExpand, TkxCustomGridDragOpenInfo)
+  KL_CLASS_EXTERN(TkxGridDragOpenInfoExpand, TkxCustomGridDragOpenInfo)
  public:
   explicit TkxGridDragOpenInfoExpand(TkxCustomGridRecord* ATargetRecord)
       : targetRecord_(ATargetRecord) {}
@@ -66,7 +66,7 @@ class TkxGridDragOpenInfoExpand : public TkxCustomGridDragOpenInfo {
 
 // The drag-and-drop object of the table views, typed for them.
 class TkxCustomGridTableDragAndDropObject : public TkxCustomGridDragAndDropObject {
-  KL_CLASS(TkxCustomGridTableDragAndDropObject, TkxCustomGridDragAndDropObject)
+  KL_CLASS_EXTERN(TkxCustomGridTableDragAndDropObject, TkxCustomGridDragAndDropObject)
  public:
   using TkxCustomGridDragAndDropObject::TkxCustomGridDragAndDropObject;
   TkxCustomGridTableController* TableController() const;
@@ -77,7 +77,7 @@ class TkxCustomGridTableDragAndDropObject : public TkxCustomGridDragAndDropObjec
 // The table view's own drags (column moving and sizing, row sizing). The
 // controller's drag auto-scroll hides their image around each scroll step.
 class TkxGridDragAndDropObject : public TkxCustomGridTableDragAndDropObject {
-  KL_CLASS(TkxGridDragAndDropObject, TkxCustomGridTableDragAndDropObject)
+  KL_CLASS_EXTERN(TkxGridDragAndDropObject, TkxCustomGridTableDragAndDropObject)
  public:
   using TkxCustomGridTableDragAndDropObject::TkxCustomGridTableDragAndDropObject;
   virtual void ShowDragImage() {}

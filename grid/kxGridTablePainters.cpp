@@ -539,3 +539,27 @@ TClass TkxGridRowsViewInfo::GetPainterClass() { return &TkxGridRowsPainter::Stat
 TkxGridViewHandlerClass TkxGridTableView::GetPainterClass() {
   return &TkxGridTablePainter::StaticClass();
 }
+
+KL_CLASS_IMPL(TkxCustomGridPartPainter)
+KL_CLASS_IMPL(TkxGridColumnContainerPainter)
+KL_CLASS_IMPL(TkxGridHeaderPainter)
+KL_CLASS_IMPL(TkxGridGroupByBoxPainter)
+KL_CLASS_IMPL(TkxGridFooterPainter)
+KL_CLASS_IMPL(TkxGridColumnHeaderAreaPainter)
+KL_CLASS_IMPL(TkxGridColumnHeaderSortingMarkPainter)
+KL_CLASS_IMPL(TkxGridColumnHeaderFilterButtonPainter)
+KL_CLASS_IMPL(TkxGridColumnHeaderGlyphPainter)
+KL_CLASS_IMPL(TkxGridColumnHeaderPainter)
+KL_CLASS_IMPL(TkxGridFooterCellPainter)
+KL_CLASS_IMPL(TkxCustomGridFilterButtonPainter)
+KL_CLASS_IMPL(TkxGridFilterCloseButtonPainter)
+KL_CLASS_IMPL(TkxGridFilterActivateButtonPainter)
+KL_CLASS_IMPL(TkxGridFilterCustomizeButtonPainter)
+KL_CLASS_IMPL(TkxGridFilterPainter)
+KL_CLASS_IMPL(TkxCustomGridIndicatorItemPainter)
+KL_CLASS_IMPL(TkxGridIndicatorHeaderItemPainter)
+KL_CLASS_IMPL(TkxGridIndicatorRowItemPainter)
+KL_CLASS_IMPL(TkxGridIndicatorFooterItemPainter)
+KL_CLASS_IMPL(TkxGridIndicatorPainter)
+KL_CLASS_IMPL(TkxGridRowsPainter)
+KL_CLASS_IMPL(TkxGridTablePainter)

@@ -23,13 +23,13 @@ TkxButtonState GridCellButtonState(TkxGridCellState AState);
 // Parts and column containers
 
 class TkxCustomGridPartPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxCustomGridPartPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxCustomGridPartPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
 };
 
 class TkxGridColumnContainerPainter : public TkxCustomGridPartPainter {
-  KL_CLASS(TkxGridColumnContainerPainter, TkxCustomGridPartPainter)
+  KL_CLASS_EXTERN(TkxGridColumnContainerPainter, TkxCustomGridPartPainter)
  public:
   using TkxCustomGridPartPainter::TkxCustomGridPartPainter;
   TkxGridColumnContainerViewInfo* ContainerViewInfo() const {
@@ -48,7 +48,7 @@ class TkxGridColumnContainerPainter : public TkxCustomGridPartPainter {
 };
 
 class TkxGridHeaderPainter : public TkxGridColumnContainerPainter {
-  KL_CLASS(TkxGridHeaderPainter, TkxGridColumnContainerPainter)
+  KL_CLASS_EXTERN(TkxGridHeaderPainter, TkxGridColumnContainerPainter)
  public:
   using TkxGridColumnContainerPainter::TkxGridColumnContainerPainter;
   bool DrawItemsFirst() override;
@@ -57,7 +57,7 @@ class TkxGridHeaderPainter : public TkxGridColumnContainerPainter {
 };
 
 class TkxGridGroupByBoxPainter : public TkxGridColumnContainerPainter {
-  KL_CLASS(TkxGridGroupByBoxPainter, TkxGridColumnContainerPainter)
+  KL_CLASS_EXTERN(TkxGridGroupByBoxPainter, TkxGridColumnContainerPainter)
  public:
   using TkxGridColumnContainerPainter::TkxGridColumnContainerPainter;
   // The container, then the connectors from each item to the next.
@@ -65,7 +65,7 @@ class TkxGridGroupByBoxPainter : public TkxGridColumnContainerPainter {
 };
 
 class TkxGridFooterPainter : public TkxGridColumnContainerPainter {
-  KL_CLASS(TkxGridFooterPainter, TkxGridColumnContainerPainter)
+  KL_CLASS_EXTERN(TkxGridFooterPainter, TkxGridColumnContainerPainter)
  public:
   using TkxGridColumnContainerPainter::TkxGridColumnContainerPainter;
   TkxGridFooterViewInfo* FooterViewInfo() const {
@@ -80,7 +80,7 @@ class TkxGridFooterPainter : public TkxGridColumnContainerPainter {
 // Column header cells and their areas
 
 class TkxGridColumnHeaderAreaPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridColumnHeaderAreaPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderAreaPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxGridColumnHeaderAreaViewInfo* AreaViewInfo() const {
@@ -89,28 +89,28 @@ class TkxGridColumnHeaderAreaPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxGridColumnHeaderSortingMarkPainter : public TkxGridColumnHeaderAreaPainter {
-  KL_CLASS(TkxGridColumnHeaderSortingMarkPainter, TkxGridColumnHeaderAreaPainter)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderSortingMarkPainter, TkxGridColumnHeaderAreaPainter)
  public:
   using TkxGridColumnHeaderAreaPainter::TkxGridColumnHeaderAreaPainter;
   void DoPaint() override;
 };
 
 class TkxGridColumnHeaderFilterButtonPainter : public TkxGridColumnHeaderAreaPainter {
-  KL_CLASS(TkxGridColumnHeaderFilterButtonPainter, TkxGridColumnHeaderAreaPainter)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderFilterButtonPainter, TkxGridColumnHeaderAreaPainter)
  public:
   using TkxGridColumnHeaderAreaPainter::TkxGridColumnHeaderAreaPainter;
   void DoPaint() override;
 };
 
 class TkxGridColumnHeaderGlyphPainter : public TkxGridColumnHeaderAreaPainter {
-  KL_CLASS(TkxGridColumnHeaderGlyphPainter, TkxGridColumnHeaderAreaPainter)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderGlyphPainter, TkxGridColumnHeaderAreaPainter)
  public:
   using TkxGridColumnHeaderAreaPainter::TkxGridColumnHeaderAreaPainter;
   void DoPaint() override;
 };
 
 class TkxGridColumnHeaderPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridColumnHeaderPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxGridColumnHeaderViewInfo* HeaderViewInfo() const {
@@ -136,7 +136,7 @@ class TkxGridColumnHeaderPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxGridFooterCellPainter : public TkxGridColumnHeaderPainter {
-  KL_CLASS(TkxGridFooterCellPainter, TkxGridColumnHeaderPainter)
+  KL_CLASS_EXTERN(TkxGridFooterCellPainter, TkxGridColumnHeaderPainter)
  public:
   using TkxGridColumnHeaderPainter::TkxGridColumnHeaderPainter;
   void DrawBorders() override {}
@@ -147,7 +147,7 @@ class TkxGridFooterCellPainter : public TkxGridColumnHeaderPainter {
 // Filter bar
 
 class TkxCustomGridFilterButtonPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxCustomGridFilterButtonPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxCustomGridFilterButtonPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxCustomGridFilterButtonViewInfo* ButtonViewInfo() const {
@@ -157,28 +157,28 @@ class TkxCustomGridFilterButtonPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxGridFilterCloseButtonPainter : public TkxCustomGridFilterButtonPainter {
-  KL_CLASS(TkxGridFilterCloseButtonPainter, TkxCustomGridFilterButtonPainter)
+  KL_CLASS_EXTERN(TkxGridFilterCloseButtonPainter, TkxCustomGridFilterButtonPainter)
  public:
   using TkxCustomGridFilterButtonPainter::TkxCustomGridFilterButtonPainter;
   void DrawContent() override;
 };
 
 class TkxGridFilterActivateButtonPainter : public TkxCustomGridFilterButtonPainter {
-  KL_CLASS(TkxGridFilterActivateButtonPainter, TkxCustomGridFilterButtonPainter)
+  KL_CLASS_EXTERN(TkxGridFilterActivateButtonPainter, TkxCustomGridFilterButtonPainter)
  public:
   using TkxCustomGridFilterButtonPainter::TkxCustomGridFilterButtonPainter;
   void DrawContent() override;
 };
 
 class TkxGridFilterCustomizeButtonPainter : public TkxCustomGridFilterButtonPainter {
-  KL_CLASS(TkxGridFilterCustomizeButtonPainter, TkxCustomGridFilterButtonPainter)
+  KL_CLASS_EXTERN(TkxGridFilterCustomizeButtonPainter, TkxCustomGridFilterButtonPainter)
  public:
   using TkxCustomGridFilterButtonPainter::TkxCustomGridFilterButtonPainter;
   void DoPaint() override;
 };
 
 class TkxGridFilterPainter : public TkxCustomGridPartPainter {
-  KL_CLASS(TkxGridFilterPainter, TkxCustomGridPartPainter)
+  KL_CLASS_EXTERN(TkxGridFilterPainter, TkxCustomGridPartPainter)
  public:
   using TkxCustomGridPartPainter::TkxCustomGridPartPainter;
   TkxGridFilterViewInfo* FilterViewInfo() const {
@@ -194,7 +194,7 @@ class TkxGridFilterPainter : public TkxCustomGridPartPainter {
 // Indicator
 
 class TkxCustomGridIndicatorItemPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxCustomGridIndicatorItemPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxCustomGridIndicatorItemPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxCustomGridIndicatorItemViewInfo* ItemViewInfo() const {
@@ -205,7 +205,7 @@ class TkxCustomGridIndicatorItemPainter : public TkxCustomGridCellPainter {
 };
 
 class TkxGridIndicatorHeaderItemPainter : public TkxCustomGridIndicatorItemPainter {
-  KL_CLASS(TkxGridIndicatorHeaderItemPainter, TkxCustomGridIndicatorItemPainter)
+  KL_CLASS_EXTERN(TkxGridIndicatorHeaderItemPainter, TkxCustomGridIndicatorItemPainter)
  public:
   using TkxCustomGridIndicatorItemPainter::TkxCustomGridIndicatorItemPainter;
   void DrawContent() override;
@@ -214,7 +214,7 @@ class TkxGridIndicatorHeaderItemPainter : public TkxCustomGridIndicatorItemPaint
 };
 
 class TkxGridIndicatorRowItemPainter : public TkxCustomGridIndicatorItemPainter {
-  KL_CLASS(TkxGridIndicatorRowItemPainter, TkxCustomGridIndicatorItemPainter)
+  KL_CLASS_EXTERN(TkxGridIndicatorRowItemPainter, TkxCustomGridIndicatorItemPainter)
  public:
   using TkxCustomGridIndicatorItemPainter::TkxCustomGridIndicatorItemPainter;
   // A glyph button of the row's indicator kind in the item's colour.
@@ -224,7 +224,7 @@ class TkxGridIndicatorRowItemPainter : public TkxCustomGridIndicatorItemPainter 
 };
 
 class TkxGridIndicatorFooterItemPainter : public TkxCustomGridIndicatorItemPainter {
-  KL_CLASS(TkxGridIndicatorFooterItemPainter, TkxCustomGridIndicatorItemPainter)
+  KL_CLASS_EXTERN(TkxGridIndicatorFooterItemPainter, TkxCustomGridIndicatorItemPainter)
  public:
   using TkxCustomGridIndicatorItemPainter::TkxCustomGridIndicatorItemPainter;
   // The footer's separator and border beside the footer.
@@ -232,7 +232,7 @@ class TkxGridIndicatorFooterItemPainter : public TkxCustomGridIndicatorItemPaint
 };
 
 class TkxGridIndicatorPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridIndicatorPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridIndicatorPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   TkxGridIndicatorViewInfo* IndicatorViewInfo() const {
@@ -248,7 +248,7 @@ class TkxGridIndicatorPainter : public TkxCustomGridCellPainter {
 // Rows and the view
 
 class TkxGridRowsPainter : public TkxCustomGridRecordsPainter {
-  KL_CLASS(TkxGridRowsPainter, TkxCustomGridRecordsPainter)
+  KL_CLASS_EXTERN(TkxGridRowsPainter, TkxCustomGridRecordsPainter)
  public:
   using TkxCustomGridRecordsPainter::TkxCustomGridRecordsPainter;
   // The cells of a data row, then its cells area cell.
@@ -258,7 +258,7 @@ class TkxGridRowsPainter : public TkxCustomGridRecordsPainter {
 };
 
 class TkxGridTablePainter : public TkxCustomGridTablePainter {
-  KL_CLASS(TkxGridTablePainter, TkxCustomGridTablePainter)
+  KL_CLASS_EXTERN(TkxGridTablePainter, TkxCustomGridTablePainter)
  public:
   using TkxCustomGridTablePainter::TkxCustomGridTablePainter;
   TkxGridTableViewInfo* GridTableViewInfo() const {

@@ -1408,3 +1408,26 @@ TClass TkxGridMasterDataRow::GetViewInfoClass() {
 }
 
 TClass TkxGridColumn::GetCellViewInfoClass() { return &TkxGridDataCellViewInfo::StaticClass(); }
+
+KL_CLASS_IMPL(TkxGridPreviewHitTest)
+KL_CLASS_IMPL(TkxCustomGridRowViewInfo)
+KL_CLASS_IMPL(TkxGridCellViewInfo)
+KL_CLASS_IMPL(TkxGridDataCellViewInfo)
+KL_CLASS_IMPL(TkxGridDataRowCellsAreaViewInfo)
+KL_CLASS_IMPL(TkxGridPreviewCellViewInfo)
+KL_CLASS_IMPL(TkxGridDataRowViewInfo)
+KL_CLASS_IMPL(TkxGridNewItemRowViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsSiteViewInfo)
+KL_CLASS_IMPL(TkxGridExpandButtonCellViewInfo)
+KL_CLASS_IMPL(TkxGridDetailsAreaViewInfo)
+KL_CLASS_IMPL(TkxGridMasterDataRowViewInfo)
+KL_CLASS_IMPL(TkxGridGroupCellViewInfo)
+KL_CLASS_IMPL(TkxGridGroupRowViewInfo)
+KL_CLASS_IMPL(TkxCustomGridRowPainter)
+KL_CLASS_IMPL(TkxGridDataRowPainter)
+KL_CLASS_IMPL(TkxGridNewItemRowPainter)
+KL_CLASS_IMPL(TkxGridGroupCellPainter)
+KL_CLASS_IMPL(TkxGridGroupRowPainter)
+KL_CLASS_IMPL(TkxGridExpandButtonCellPainter)
+KL_CLASS_IMPL(TkxGridMasterDataRowPainter)
+KL_CLASS_IMPL(TkxGridDataCellPainter)

@@ -72,7 +72,7 @@ using TkxGridDataCellViewInfoClass = const TkxGridDataCellViewInfoMeta*;
 
 // The preview band of a data row.
 class TkxGridPreviewHitTest : public TkxGridRecordCellHitTest {
-  KL_CLASS(TkxGridPreviewHitTest, TkxGridRecordCellHitTest)
+  KL_CLASS_EXTERN(TkxGridPreviewHitTest, TkxGridRecordCellHitTest)
  public:
   static constexpr int Code = 231;
 };
@@ -81,7 +81,7 @@ class TkxGridPreviewHitTest : public TkxGridRecordCellHitTest {
 // Row base
 
 class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
-  KL_CLASS(TkxCustomGridRowViewInfo, TkxCustomGridRecordViewInfo)
+  KL_CLASS_EXTERN(TkxCustomGridRowViewInfo, TkxCustomGridRecordViewInfo)
  public:
   TkxCustomGridRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                            TkxCustomGridRecord* ARecord);
@@ -183,7 +183,7 @@ class TkxCustomGridRowViewInfo : public TkxCustomGridRecordViewInfo {
 // Cells of a row
 
 class TkxGridCellViewInfo : public TkxGridTableCellViewInfo {
-  KL_CLASS_META(TkxGridCellViewInfo, TkxGridTableCellViewInfo, TkxGridCellViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridCellViewInfo, TkxGridTableCellViewInfo, TkxGridCellViewInfoMeta)
  public:
   using TkxGridTableCellViewInfo::TkxGridTableCellViewInfo;
   TColor GetBorderColor(TkxBorder ASide) override;
@@ -201,7 +201,7 @@ class TkxGridDataRowViewInfo;
 
 // The cell of one column in a data row.
 class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
-  KL_CLASS_META(TkxGridDataCellViewInfo, TkxGridTableDataCellViewInfo, TkxGridDataCellViewInfoMeta)
+  KL_CLASS_META_EXTERN(TkxGridDataCellViewInfo, TkxGridTableDataCellViewInfo, TkxGridDataCellViewInfoMeta)
  public:
   TkxGridDataCellViewInfo(TkxGridDataRowViewInfo* ARow, TkxGridColumn* AColumn);
   int CalculateWidth() override;
@@ -219,7 +219,7 @@ class TkxGridDataCellViewInfo : public TkxGridTableDataCellViewInfo {
 
 // One cell over the cells area of a row when no column is visible.
 class TkxGridDataRowCellsAreaViewInfo : public TkxGridCellViewInfo {
-  KL_CLASS(TkxGridDataRowCellsAreaViewInfo, TkxGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridDataRowCellsAreaViewInfo, TkxGridCellViewInfo)
  public:
   explicit TkxGridDataRowCellsAreaViewInfo(TkxCustomGridRowViewInfo* ARow);
   // False only when a preview of some height lies below the cells.
@@ -230,7 +230,7 @@ class TkxGridDataRowCellsAreaViewInfo : public TkxGridCellViewInfo {
 
 // The preview band: the preview column's text across the row.
 class TkxGridPreviewCellViewInfo : public TkxGridDataCellViewInfo {
-  KL_CLASS(TkxGridPreviewCellViewInfo, TkxGridDataCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridPreviewCellViewInfo, TkxGridDataCellViewInfo)
  public:
   using TkxGridDataCellViewInfo::TkxGridDataCellViewInfo;
   int CalculateHeight() override;
@@ -251,7 +251,7 @@ class TkxGridPreviewCellViewInfo : public TkxGridDataCellViewInfo {
 // Data row
 
 class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
-  KL_CLASS(TkxGridDataRowViewInfo, TkxCustomGridRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridDataRowViewInfo, TkxCustomGridRowViewInfo)
  public:
   TkxGridDataRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                          TkxCustomGridRecord* ARecord);
@@ -324,7 +324,7 @@ class TkxGridDataRowViewInfo : public TkxCustomGridRowViewInfo {
 // New-item row
 
 class TkxGridNewItemRowViewInfo : public TkxGridDataRowViewInfo {
-  KL_CLASS(TkxGridNewItemRowViewInfo, TkxGridDataRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridNewItemRowViewInfo, TkxGridDataRowViewInfo)
  public:
   using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
 
@@ -384,7 +384,7 @@ using TkxGridDetailsSiteViewInfoClass = const TkxGridDetailsSiteViewInfoMeta*;
 // The site of a master row's detail views: the tabs of the detail levels and
 // the active detail view, under the row's cells.
 class TkxGridDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
-  KL_CLASS_META(TkxGridDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo,
+  KL_CLASS_META_EXTERN(TkxGridDetailsSiteViewInfo, TkxCustomGridDetailsSiteViewInfo,
                 TkxGridDetailsSiteViewInfoMeta)
  public:
   explicit TkxGridDetailsSiteViewInfo(TkxGridMasterDataRowViewInfo* ARowViewInfo);
@@ -416,7 +416,7 @@ class TkxGridDetailsSiteViewInfo : public TkxCustomGridDetailsSiteViewInfo {
 // The cell left of a master row's cells that holds its expand button; it
 // runs down beside the detail.
 class TkxGridExpandButtonCellViewInfo : public TkxGridCellViewInfo {
-  KL_CLASS(TkxGridExpandButtonCellViewInfo, TkxGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridExpandButtonCellViewInfo, TkxGridCellViewInfo)
  public:
   using TkxGridCellViewInfo::TkxGridCellViewInfo;
   virtual int GetExpandButtonAreaWidth();
@@ -432,7 +432,7 @@ class TkxGridExpandButtonCellViewInfo : public TkxGridCellViewInfo {
 
 // A cell over the details site: it draws the grid line under the detail.
 class TkxGridDetailsAreaViewInfo : public TkxGridCellViewInfo {
-  KL_CLASS(TkxGridDetailsAreaViewInfo, TkxGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridDetailsAreaViewInfo, TkxGridCellViewInfo)
  public:
   using TkxGridCellViewInfo::TkxGridCellViewInfo;
   int CalculateHeight() override;
@@ -442,7 +442,7 @@ class TkxGridDetailsAreaViewInfo : public TkxGridCellViewInfo {
 };
 
 class TkxGridMasterDataRowViewInfo : public TkxGridDataRowViewInfo {
-  KL_CLASS(TkxGridMasterDataRowViewInfo, TkxGridDataRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridMasterDataRowViewInfo, TkxGridDataRowViewInfo)
  public:
   using TkxGridDataRowViewInfo::TkxGridDataRowViewInfo;
   void AfterConstruction() override;
@@ -492,7 +492,7 @@ class TkxGridGroupRowViewInfo;
 
 // The cell that covers a group row and shows its caption.
 class TkxGridGroupCellViewInfo : public TkxGridCellViewInfo {
-  KL_CLASS(TkxGridGroupCellViewInfo, TkxGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxGridGroupCellViewInfo, TkxGridCellViewInfo)
  public:
   explicit TkxGridGroupCellViewInfo(TkxCustomGridRowViewInfo* ARow);
   bool DoCustomDraw(TkxCanvas* ACanvas) override;
@@ -511,7 +511,7 @@ class TkxGridGroupCellViewInfo : public TkxGridCellViewInfo {
 };
 
 class TkxGridGroupRowViewInfo : public TkxCustomGridRowViewInfo {
-  KL_CLASS(TkxGridGroupRowViewInfo, TkxCustomGridRowViewInfo)
+  KL_CLASS_EXTERN(TkxGridGroupRowViewInfo, TkxCustomGridRowViewInfo)
  public:
   TkxGridGroupRowViewInfo(TkxCustomGridRecordsViewInfo* ARecordsViewInfo,
                           TkxCustomGridRecord* ARecord);
@@ -545,7 +545,7 @@ class TkxGridGroupRowViewInfo : public TkxCustomGridRowViewInfo {
 // Painters
 
 class TkxCustomGridRowPainter : public TkxCustomGridRecordPainter {
-  KL_CLASS(TkxCustomGridRowPainter, TkxCustomGridRecordPainter)
+  KL_CLASS_EXTERN(TkxCustomGridRowPainter, TkxCustomGridRecordPainter)
  public:
   using TkxCustomGridRecordPainter::TkxCustomGridRecordPainter;
   TkxCustomGridRowViewInfo* RowViewInfo() const {
@@ -563,7 +563,7 @@ class TkxCustomGridRowPainter : public TkxCustomGridRecordPainter {
 };
 
 class TkxGridDataRowPainter : public TkxCustomGridRowPainter {
-  KL_CLASS(TkxGridDataRowPainter, TkxCustomGridRowPainter)
+  KL_CLASS_EXTERN(TkxGridDataRowPainter, TkxCustomGridRowPainter)
  public:
   using TkxCustomGridRowPainter::TkxCustomGridRowPainter;
   virtual bool DrawsCells() { return true; }
@@ -576,7 +576,7 @@ class TkxGridDataRowPainter : public TkxCustomGridRowPainter {
 };
 
 class TkxGridNewItemRowPainter : public TkxGridDataRowPainter {
-  KL_CLASS(TkxGridNewItemRowPainter, TkxGridDataRowPainter)
+  KL_CLASS_EXTERN(TkxGridNewItemRowPainter, TkxGridDataRowPainter)
  public:
   using TkxGridDataRowPainter::TkxGridDataRowPainter;
   bool DrawsCells() override;
@@ -586,14 +586,14 @@ class TkxGridNewItemRowPainter : public TkxGridDataRowPainter {
 };
 
 class TkxGridGroupCellPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridGroupCellPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridGroupCellPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DrawBorder(TkxBorder ASide) override;
 };
 
 class TkxGridGroupRowPainter : public TkxCustomGridRowPainter {
-  KL_CLASS(TkxGridGroupRowPainter, TkxCustomGridRowPainter)
+  KL_CLASS_EXTERN(TkxGridGroupRowPainter, TkxCustomGridRowPainter)
  public:
   using TkxCustomGridRowPainter::TkxCustomGridRowPainter;
   void DrawBackground() override {}
@@ -602,14 +602,14 @@ class TkxGridGroupRowPainter : public TkxCustomGridRowPainter {
 };
 
 class TkxGridExpandButtonCellPainter : public TkxCustomGridCellPainter {
-  KL_CLASS(TkxGridExpandButtonCellPainter, TkxCustomGridCellPainter)
+  KL_CLASS_EXTERN(TkxGridExpandButtonCellPainter, TkxCustomGridCellPainter)
  public:
   using TkxCustomGridCellPainter::TkxCustomGridCellPainter;
   void DrawBorder(TkxBorder ASide) override;
 };
 
 class TkxGridMasterDataRowPainter : public TkxGridDataRowPainter {
-  KL_CLASS(TkxGridMasterDataRowPainter, TkxGridDataRowPainter)
+  KL_CLASS_EXTERN(TkxGridMasterDataRowPainter, TkxGridDataRowPainter)
  public:
   using TkxGridDataRowPainter::TkxGridDataRowPainter;
   TkxGridMasterDataRowViewInfo* MasterRowViewInfo() const {
@@ -623,7 +623,7 @@ class TkxGridMasterDataRowPainter : public TkxGridDataRowPainter {
 };
 
 class TkxGridDataCellPainter : public TkxGridTableDataCellPainter {
-  KL_CLASS(TkxGridDataCellPainter, TkxGridTableDataCellPainter)
+  KL_CLASS_EXTERN(TkxGridDataCellPainter, TkxGridTableDataCellPainter)
  public:
   using TkxGridTableDataCellPainter::TkxGridTableDataCellPainter;
   // Borders go to the view painter's grid lines while it collects them.

@@ -28,20 +28,20 @@ enum TkxGridColumnContainerKind { ccNone, ccHeader, ccGroupByBox, ccCustomizatio
 
 // A part of one column: the column and the container it was hit in.
 class TkxCustomGridColumnHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxCustomGridColumnHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxCustomGridColumnHitTest, TkxCustomGridViewHitTest)
  public:
   TkxGridColumn* Column = nullptr;
   TkxGridColumnContainerKind ColumnContainerKind = ccNone;
 };
 
 class TkxGridGroupByBoxHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridGroupByBoxHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridGroupByBoxHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 201;
 };
 
 class TkxGridColumnHeaderHitTest : public TkxCustomGridColumnHitTest {
-  KL_CLASS(TkxGridColumnHeaderHitTest, TkxCustomGridColumnHitTest)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderHitTest, TkxCustomGridColumnHitTest)
  public:
   static constexpr int Code = 202;
   // The controller's column moving class, when the column may move.
@@ -49,7 +49,7 @@ class TkxGridColumnHeaderHitTest : public TkxCustomGridColumnHitTest {
 };
 
 class TkxGridColumnHeaderHorzSizingEdgeHitTest : public TkxCustomGridColumnHitTest {
-  KL_CLASS(TkxGridColumnHeaderHorzSizingEdgeHitTest, TkxCustomGridColumnHitTest)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderHorzSizingEdgeHitTest, TkxCustomGridColumnHitTest)
  public:
   static constexpr int Code = 203;
   TCursor Cursor() override { return GridHorzSizeCursor(); }
@@ -58,68 +58,68 @@ class TkxGridColumnHeaderHorzSizingEdgeHitTest : public TkxCustomGridColumnHitTe
 };
 
 class TkxGridColumnHeaderFilterButtonHitTest : public TkxCustomGridColumnHitTest {
-  KL_CLASS(TkxGridColumnHeaderFilterButtonHitTest, TkxCustomGridColumnHitTest)
+  KL_CLASS_EXTERN(TkxGridColumnHeaderFilterButtonHitTest, TkxCustomGridColumnHitTest)
  public:
   static constexpr int Code = 204;
 };
 
 class TkxGridFooterHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridFooterHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridFooterHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 205;
 };
 
 class TkxGridFooterCellHitTest : public TkxCustomGridColumnHitTest {
-  KL_CLASS(TkxGridFooterCellHitTest, TkxCustomGridColumnHitTest)
+  KL_CLASS_EXTERN(TkxGridFooterCellHitTest, TkxCustomGridColumnHitTest)
  public:
   static constexpr int Code = 206;
 };
 
 class TkxGridGroupFooterHitTest : public TkxGridFooterHitTest {
-  KL_CLASS(TkxGridGroupFooterHitTest, TkxGridFooterHitTest)
+  KL_CLASS_EXTERN(TkxGridGroupFooterHitTest, TkxGridFooterHitTest)
  public:
   static constexpr int Code = 207;
 };
 
 class TkxGridGroupFooterCellHitTest : public TkxGridFooterCellHitTest {
-  KL_CLASS(TkxGridGroupFooterCellHitTest, TkxGridFooterCellHitTest)
+  KL_CLASS_EXTERN(TkxGridGroupFooterCellHitTest, TkxGridFooterCellHitTest)
  public:
   static constexpr int Code = 208;
 };
 
 class TkxGridFilterHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridFilterHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridFilterHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 209;
 };
 
 class TkxGridFilterActivateButtonHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridFilterActivateButtonHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridFilterActivateButtonHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 210;
 };
 
 class TkxGridFilterCloseButtonHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridFilterCloseButtonHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridFilterCloseButtonHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 211;
 };
 
 class TkxGridFilterCustomizeButtonHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridFilterCustomizeButtonHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridFilterCustomizeButtonHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 212;
 };
 
 class TkxGridRowIndicatorHitTest : public TkxGridRecordHitTest {
-  KL_CLASS(TkxGridRowIndicatorHitTest, TkxGridRecordHitTest)
+  KL_CLASS_EXTERN(TkxGridRowIndicatorHitTest, TkxGridRecordHitTest)
  public:
   static constexpr int Code = 213;
 };
 
 // The bottom edge of a row: dragging it sizes the rows.
 class TkxGridRowSizingEdgeHitTest : public TkxGridRecordHitTest {
-  KL_CLASS(TkxGridRowSizingEdgeHitTest, TkxGridRecordHitTest)
+  KL_CLASS_EXTERN(TkxGridRowSizingEdgeHitTest, TkxGridRecordHitTest)
  public:
   static constexpr int Code = 214;
   TCursor Cursor() override { return GridVertSizeCursor(); }
@@ -128,14 +128,14 @@ class TkxGridRowSizingEdgeHitTest : public TkxGridRecordHitTest {
 };
 
 class TkxGridIndicatorHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridIndicatorHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridIndicatorHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 215;
 };
 
 // The indent before a grouped row: a click there is not a record click.
 class TkxGridRowLevelIndentHitTest : public TkxGridRecordHitTest {
-  KL_CLASS(TkxGridRowLevelIndentHitTest, TkxGridRecordHitTest)
+  KL_CLASS_EXTERN(TkxGridRowLevelIndentHitTest, TkxGridRecordHitTest)
  public:
   static constexpr int Code = 216;
   bool AllowsSelection() override { return false; }
@@ -143,13 +143,13 @@ class TkxGridRowLevelIndentHitTest : public TkxGridRecordHitTest {
 
 // The point lies on the customization form.
 class TkxGridCustomozationFormHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridCustomozationFormHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridCustomozationFormHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 217;
 };
 
 class TkxGridHeaderHitTest : public TkxCustomGridViewHitTest {
-  KL_CLASS(TkxGridHeaderHitTest, TkxCustomGridViewHitTest)
+  KL_CLASS_EXTERN(TkxGridHeaderHitTest, TkxCustomGridViewHitTest)
  public:
   static constexpr int Code = 218;
 };
@@ -179,7 +179,7 @@ class TkxGridTableCustomizationFormMeta : public TComponentMeta {
 using TkxGridTableCustomizationFormClass = const TkxGridTableCustomizationFormMeta*;
 
 class TkxGridTableController : public TkxCustomGridTableController {
-  KL_CLASS(TkxGridTableController, TkxCustomGridTableController)
+  KL_CLASS_EXTERN(TkxGridTableController, TkxCustomGridTableController)
  public:
   // Scroll bar and drag auto-scroll steps, in pixels, and the drag margins.
   static constexpr int HorzScrollStep = 10;
@@ -310,7 +310,7 @@ class TkxGridTableController : public TkxCustomGridTableController {
 // View data and rows
 
 class TkxGridViewData : public TkxCustomGridTableViewData {
-  KL_CLASS(TkxGridViewData, TkxCustomGridTableViewData)
+  KL_CLASS_EXTERN(TkxGridViewData, TkxCustomGridTableViewData)
  public:
   using TkxCustomGridTableViewData::TkxCustomGridTableViewData;
   // A group row below the grouping depth, a master row in a master view,
@@ -327,7 +327,7 @@ class TkxGridViewData : public TkxCustomGridTableViewData {
 };
 
 class TkxCustomGridRow : public TkxCustomGridRecord {
-  KL_CLASS(TkxCustomGridRow, TkxCustomGridRecord)
+  KL_CLASS_EXTERN(TkxCustomGridRow, TkxCustomGridRecord)
  public:
   using TkxCustomGridRecord::TkxCustomGridRecord;
   // Whether a double click toggles the row.
@@ -336,7 +336,7 @@ class TkxCustomGridRow : public TkxCustomGridRecord {
 };
 
 class TkxGridDataRow : public TkxCustomGridRow {
-  KL_CLASS(TkxGridDataRow, TkxCustomGridRow)
+  KL_CLASS_EXTERN(TkxGridDataRow, TkxCustomGridRow)
  public:
   using TkxCustomGridRow::TkxCustomGridRow;
   void DoCollapse(bool ARecurse) override { (void)ARecurse; }
@@ -347,7 +347,7 @@ class TkxGridDataRow : public TkxCustomGridRow {
 
 // The row for entering a new record.
 class TkxGridNewItemRow : public TkxGridDataRow {
-  KL_CLASS(TkxGridNewItemRow, TkxGridDataRow)
+  KL_CLASS_EXTERN(TkxGridNewItemRow, TkxGridDataRow)
  public:
   using TkxGridDataRow::TkxGridDataRow;
   TClass GetViewInfoClass() override;
@@ -355,7 +355,7 @@ class TkxGridNewItemRow : public TkxGridDataRow {
 
 // A data row whose details may be expanded below it.
 class TkxGridMasterDataRow : public TkxGridDataRow {
-  KL_CLASS(TkxGridMasterDataRow, TkxGridDataRow)
+  KL_CLASS_EXTERN(TkxGridMasterDataRow, TkxGridDataRow)
  public:
   using TkxGridDataRow::TkxGridDataRow;
   void DoCollapse(bool ARecurse) override;
@@ -379,7 +379,7 @@ class TkxGridMasterDataRow : public TkxGridDataRow {
 };
 
 class TkxGridGroupRow : public TkxCustomGridRow {
-  KL_CLASS(TkxGridGroupRow, TkxCustomGridRow)
+  KL_CLASS_EXTERN(TkxGridGroupRow, TkxCustomGridRow)
  public:
   using TkxCustomGridRow::TkxCustomGridRow;
   void DoCollapse(bool ARecurse) override;
@@ -397,7 +397,7 @@ class TkxGridGroupRow : public TkxCustomGridRow {
 
 // Opens a detail tab of a master row when a drag rests over it.
 class TkxGridDragOpenInfoMasterDataRowTab : public TkxGridDragOpenInfoTab {
-  KL_CLASS(TkxGridDragOpenInfoMasterDataRowTab, TkxGridDragOpenInfoTab)
+  KL_CLASS_EXTERN(TkxGridDragOpenInfoMasterDataRowTab, TkxGridDragOpenInfoTab)
  public:
   TkxGridDragOpenInfoMasterDataRowTab(TkxGridLevel* ALevel, TkxGridMasterDataRow* AGridRow)
       : TkxGridDragOpenInfoTab(ALevel), gridRow_(AGridRow), rowAlive_(AGridRow) {}
@@ -415,7 +415,7 @@ class TkxGridDragOpenInfoMasterDataRowTab : public TkxGridDragOpenInfoTab {
 // Options of the table view
 
 class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
-  KL_CLASS_META(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior,
+  KL_CLASS_META_EXTERN(TkxGridTableOptionsBehavior, TkxCustomGridTableOptionsBehavior,
                 TPublishedMeta<TkxCustomGridTableOptionsBehavior::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -429,7 +429,7 @@ class TkxGridTableOptionsBehavior : public TkxCustomGridTableOptionsBehavior {
 };
 
 class TkxGridTableOptionsCustomize : public TkxCustomGridTableOptionsCustomize {
-  KL_CLASS_META(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize,
+  KL_CLASS_META_EXTERN(TkxGridTableOptionsCustomize, TkxCustomGridTableOptionsCustomize,
                 TPublishedMeta<TkxCustomGridTableOptionsCustomize::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -464,13 +464,13 @@ class TkxGridTableOptionsCustomize : public TkxCustomGridTableOptionsCustomize {
 };
 
 class TkxGridTableOptionsSelection : public TkxCustomGridTableOptionsSelection {
-  KL_CLASS(TkxGridTableOptionsSelection, TkxCustomGridTableOptionsSelection)
+  KL_CLASS_EXTERN(TkxGridTableOptionsSelection, TkxCustomGridTableOptionsSelection)
  public:
   using TkxCustomGridTableOptionsSelection::TkxCustomGridTableOptionsSelection;
 };
 
 class TkxGridTableFiltering : public TkxCustomGridTableFiltering {
-  KL_CLASS_META(TkxGridTableFiltering, TkxCustomGridTableFiltering,
+  KL_CLASS_META_EXTERN(TkxGridTableFiltering, TkxCustomGridTableFiltering,
                 TPublishedMeta<TkxCustomGridTableFiltering::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -481,7 +481,7 @@ enum TkxGridGroupFootersMode { gfInvisible, gfVisibleWhenExpanded, gfAlwaysVisib
 KL_ENUM_INFO(TkxGridGroupFootersMode, "gfInvisible", "gfVisibleWhenExpanded", "gfAlwaysVisible")
 
 class TkxGridTableOptionsView : public TkxCustomGridTableOptionsView {
-  KL_CLASS_META(TkxGridTableOptionsView, TkxCustomGridTableOptionsView,
+  KL_CLASS_META_EXTERN(TkxGridTableOptionsView, TkxCustomGridTableOptionsView,
                 TPublishedMeta<TkxCustomGridTableOptionsView::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -570,7 +570,7 @@ KL_ENUM_INFO(TkxGridPreviewPlace, "ppBottom", "ppTop")
 
 // The preview text shown under (or above) each data row.
 class TkxGridPreview : public TkxCustomGridOptions {
-  KL_CLASS_META(TkxGridPreview, TkxCustomGridOptions,
+  KL_CLASS_META_EXTERN(TkxGridPreview, TkxCustomGridOptions,
                 TPublishedMeta<TkxCustomGridOptions::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -623,7 +623,7 @@ using TkxGridGetPreviewStyleEvent =
                 TkxStyle*& AStyle)>;
 
 class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
-  KL_CLASS_META(TkxGridTableViewStyles, TkxCustomGridTableViewStyles,
+  KL_CLASS_META_EXTERN(TkxGridTableViewStyles, TkxCustomGridTableViewStyles,
                 TPublishedMeta<TkxCustomGridTableViewStyles::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -670,7 +670,7 @@ class TkxGridTableViewStyles : public TkxCustomGridTableViewStyles {
 };
 
 class TkxGridTableViewStyleSheet : public TkxCustomStyleSheet {
-  KL_CLASS(TkxGridTableViewStyleSheet, TkxCustomStyleSheet)
+  KL_CLASS_EXTERN(TkxGridTableViewStyleSheet, TkxCustomStyleSheet)
   KL_PUBLISHED()
  public:
   using TkxCustomStyleSheet::TkxCustomStyleSheet;
@@ -681,7 +681,7 @@ class TkxGridTableViewStyleSheet : public TkxCustomStyleSheet {
 };
 
 class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps {
-  KL_CLASS(TkxGridTableBackgroundBitmaps, TkxCustomGridTableBackgroundBitmaps)
+  KL_CLASS_EXTERN(TkxGridTableBackgroundBitmaps, TkxCustomGridTableBackgroundBitmaps)
  public:
   static constexpr int FilterBox = 2;
   static constexpr int Footer = 3;
@@ -713,7 +713,7 @@ class TkxGridTableBackgroundBitmaps : public TkxCustomGridTableBackgroundBitmaps
   void SetPropertyValue(const AnsiString& Name, const Variant& Value) override;
 
 class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObject {
-  KL_CLASS(TkxGridTableSummaryItem, TkxDataSummaryItem)
+  KL_CLASS_EXTERN(TkxGridTableSummaryItem, TkxDataSummaryItem)
   KL_PUBLISHED()
   KX_GRID_SUMMARY_COLUMN_STORING
  public:
@@ -724,7 +724,7 @@ class TkxGridTableSummaryItem : public TkxDataSummaryItem, public IkxStoringObje
 
 class TkxGridTableSummaryGroupItemLink : public TkxDataSummaryGroupItemLink,
                                          public IkxStoringObject {
-  KL_CLASS_META(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink,
+  KL_CLASS_META_EXTERN(TkxGridTableSummaryGroupItemLink, TkxDataSummaryGroupItemLink,
                 TPublishedMeta<TkxDataSummaryGroupItemLink::MetaClass>)
   KL_PUBLISHED()
   KX_GRID_SUMMARY_COLUMN_STORING
@@ -753,7 +753,7 @@ using TkxGridUserFilteringEvent =
     TEvent<void(TkxGridColumn* Sender, const Variant& AValue, const AnsiString& ADisplayText)>;
 
 class TkxGridColumnOptions : public TkxCustomGridTableItemOptions {
-  KL_CLASS_META(TkxGridColumnOptions, TkxCustomGridTableItemOptions,
+  KL_CLASS_META_EXTERN(TkxGridColumnOptions, TkxCustomGridTableItemOptions,
                 TPublishedMeta<TkxCustomGridTableItemOptions::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -773,7 +773,7 @@ using TkxGridGetColumnHeaderStyleEvent =
     TEvent<void(TkxGridTableView* Sender, TkxGridColumn* AColumn, TkxStyle*& AStyle)>;
 
 class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
-  KL_CLASS_META(TkxGridColumnStyles, TkxCustomGridTableItemStyles,
+  KL_CLASS_META_EXTERN(TkxGridColumnStyles, TkxCustomGridTableItemStyles,
                 TPublishedMeta<TkxCustomGridTableItemStyles::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -797,7 +797,7 @@ class TkxGridColumnStyles : public TkxCustomGridTableItemStyles {
 };
 
 class TkxGridColumn : public TkxCustomGridTableItem {
-  KL_CLASS_META(TkxGridColumn, TkxCustomGridTableItem,
+  KL_CLASS_META_EXTERN(TkxGridColumn, TkxCustomGridTableItem,
                 TPublishedMeta<TkxCustomGridTableItem::MetaClass>)
   KL_PUBLISHED()
  public:
@@ -888,7 +888,7 @@ using TkxGridTableCustomDrawEvent = TEvent<void(TkxGridTableView* Sender, TkxCan
                                                 TkxCustomGridCellViewInfo* AViewInfo, bool& ADone)>;
 
 class TkxGridTableView : public TkxCustomGridTableView {
-  KL_CLASS(TkxGridTableView, TkxCustomGridTableView)
+  KL_CLASS_EXTERN(TkxGridTableView, TkxCustomGridTableView)
   KL_PUBLISHED()
  public:
   explicit TkxGridTableView(TComponent* AOwner) : TkxCustomGridTableView(AOwner) {}

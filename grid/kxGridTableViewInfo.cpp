@@ -661,3 +661,10 @@ int TkxGridTableViewInfo::GetPartsHeight(TkxGridPartAlignment AAlignment) {
 int TkxGridTableViewInfo::HeaderHeight() { return header_ ? header_->GetHeight() : 0; }
 
 int TkxGridTableViewInfo::FooterHeight() { return footer_ ? footer_->GetHeight() : 0; }
+
+KL_CLASS_IMPL(TkxGridTableViewInfoCacheItem)
+KL_CLASS_IMPL(TkxGridMasterTableViewInfoCacheItem)
+KL_CLASS_IMPL(TkxGridTableViewInfoCache)
+KL_CLASS_IMPL(TkxCustomGridPartViewInfo)
+KL_CLASS_IMPL(TkxGridRowsViewInfo)
+KL_CLASS_IMPL(TkxGridTableViewInfo)

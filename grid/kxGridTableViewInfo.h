@@ -28,7 +28,7 @@ enum TkxGridPartAlignment { gpaTop, gpaBottom };
 
 // A table row also keeps its preview height.
 class TkxGridTableViewInfoCacheItem : public TkxCustomGridTableViewInfoCacheItem {
-  KL_CLASS(TkxGridTableViewInfoCacheItem, TkxCustomGridTableViewInfoCacheItem)
+  KL_CLASS_EXTERN(TkxGridTableViewInfoCacheItem, TkxCustomGridTableViewInfoCacheItem)
  public:
   using TkxCustomGridTableViewInfoCacheItem::TkxCustomGridTableViewInfoCacheItem;
   void UnassignValues(bool AKeepMaster) override;
@@ -46,7 +46,7 @@ class TkxGridTableViewInfoCacheItem : public TkxCustomGridTableViewInfoCacheItem
 
 // A row of a master view also keeps the sizes of its details site.
 class TkxGridMasterTableViewInfoCacheItem : public TkxGridTableViewInfoCacheItem {
-  KL_CLASS(TkxGridMasterTableViewInfoCacheItem, TkxGridTableViewInfoCacheItem)
+  KL_CLASS_EXTERN(TkxGridMasterTableViewInfoCacheItem, TkxGridTableViewInfoCacheItem)
  public:
   using TkxGridTableViewInfoCacheItem::TkxGridTableViewInfoCacheItem;
   // Clears every value and, for a master row whose detail view exists, the
@@ -82,7 +82,7 @@ class TkxGridMasterTableViewInfoCacheItem : public TkxGridTableViewInfoCacheItem
 };
 
 class TkxGridTableViewInfoCache : public TkxCustomGridTableViewInfoCache {
-  KL_CLASS(TkxGridTableViewInfoCache, TkxCustomGridTableViewInfoCache)
+  KL_CLASS_EXTERN(TkxGridTableViewInfoCache, TkxCustomGridTableViewInfoCache)
  public:
   using TkxCustomGridTableViewInfoCache::TkxCustomGridTableViewInfoCache;
   // Master rows keep their details' sizes as well.
@@ -115,7 +115,7 @@ using TkxGridTablePartClass = const TkxGridTablePartMeta*;
 
 // A horizontal band of the table view stacked above or below the rows.
 class TkxCustomGridPartViewInfo : public TkxCustomGridViewCellViewInfo {
-  KL_CLASS_META(TkxCustomGridPartViewInfo, TkxCustomGridViewCellViewInfo, TkxGridTablePartMeta)
+  KL_CLASS_META_EXTERN(TkxCustomGridPartViewInfo, TkxCustomGridViewCellViewInfo, TkxGridTablePartMeta)
  public:
   explicit TkxCustomGridPartViewInfo(TkxGridTableViewInfo* AGridViewInfo);
 
@@ -160,7 +160,7 @@ class TkxCustomGridPartViewInfo : public TkxCustomGridViewCellViewInfo {
 // Rows
 
 class TkxGridRowsViewInfo : public TkxCustomGridRecordsViewInfo {
-  KL_CLASS(TkxGridRowsViewInfo, TkxCustomGridRecordsViewInfo)
+  KL_CLASS_EXTERN(TkxGridRowsViewInfo, TkxCustomGridRecordsViewInfo)
  public:
   explicit TkxGridRowsViewInfo(TkxCustomGridTableViewInfo* AViewInfo)
       : TkxCustomGridRecordsViewInfo(AViewInfo) {}
@@ -236,7 +236,7 @@ class TkxGridRowsViewInfo : public TkxCustomGridRecordsViewInfo {
 // The view info
 
 class TkxGridTableViewInfo : public TkxCustomGridTableViewInfo {
-  KL_CLASS(TkxGridTableViewInfo, TkxCustomGridTableViewInfo)
+  KL_CLASS_EXTERN(TkxGridTableViewInfo, TkxCustomGridTableViewInfo)
  public:
   explicit TkxGridTableViewInfo(TkxCustomGridView* AGridView)
       : TkxCustomGridTableViewInfo(AGridView) {}

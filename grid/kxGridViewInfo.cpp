@@ -439,3 +439,7 @@ void TkxCustomGridPainter::Invalidate() {
 void TkxCustomGridPainter::InvalidateRect(const TRect& R) {
   if (TkxCustomGridViewInfo* viewInfo = ViewInfo()) viewInfo->Site()->InvalidateRect(R, false);
 }
+
+KL_CLASS_IMPL(TkxCustomGridViewInfo)
+KL_CLASS_IMPL(TkxCustomGridViewCellViewInfo)
+KL_CLASS_IMPL(TkxCustomGridPainter)

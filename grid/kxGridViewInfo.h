@@ -20,7 +20,7 @@ inline constexpr int kxGridNoMousePos = 2147483647;
 inline constexpr int kxGridParkedSiteLeft = 30000;
 
 class TkxCustomGridViewInfo : public TkxGridViewHandler {
-  KL_CLASS(TkxCustomGridViewInfo, TkxGridViewHandler)
+  KL_CLASS_EXTERN(TkxCustomGridViewInfo, TkxGridViewHandler)
  public:
   explicit TkxCustomGridViewInfo(TkxCustomGridView* AGridView) : TkxGridViewHandler(AGridView) {}
   // The site comes from GetSiteClass, then the view infos are made.
@@ -106,7 +106,7 @@ class TkxCustomGridViewInfo : public TkxGridViewHandler {
 // A cell of a view: it lives in the view's site and joins the view info's
 // list of cells for as long as it lives.
 class TkxCustomGridViewCellViewInfo : public TkxCustomGridCellViewInfo {
-  KL_CLASS(TkxCustomGridViewCellViewInfo, TkxCustomGridCellViewInfo)
+  KL_CLASS_EXTERN(TkxCustomGridViewCellViewInfo, TkxCustomGridCellViewInfo)
  public:
   explicit TkxCustomGridViewCellViewInfo(TkxCustomGridViewInfo* AGridViewInfo);
   ~TkxCustomGridViewCellViewInfo() override;
@@ -144,7 +144,7 @@ class TkxCustomGridViewCellViewInfo : public TkxCustomGridCellViewInfo {
 
 // Paints a view: the parts, then what no part covered with the background.
 class TkxCustomGridPainter : public TkxGridViewHandler {
-  KL_CLASS(TkxCustomGridPainter, TkxGridViewHandler)
+  KL_CLASS_EXTERN(TkxCustomGridPainter, TkxGridViewHandler)
  public:
   explicit TkxCustomGridPainter(TkxCustomGridView* AGridView) : TkxGridViewHandler(AGridView) {}
   ~TkxCustomGridPainter() override;

@@ -707,3 +707,8 @@ void TkxNavigatorViewInfo::PaintNavigator() {
                                        selected_);
   if (inplace_) canvas_->ExcludeClipRect(R);
 }
+
+KL_CLASS_IMPL(TkxNavigatorButton)
+KL_CLASS_IMPL(TkxCustomNavigatorButtons)
+KL_CLASS_IMPL(TkxNavigatorControlButtons)
+KL_CLASS_IMPL(TkxNavigatorViewInfo)

@@ -60,7 +60,7 @@ int GetCursorHeightBelowHotSpot();
 // Buttons
 
 class TkxNavigatorButton : public TPersistent {
-  KL_CLASS_META(TkxNavigatorButton, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(TkxNavigatorButton, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TkxNavigatorButton(TkxCustomNavigatorButtons* AButtons) : buttons_(AButtons) {}
@@ -134,7 +134,7 @@ using TkxCustomNavigatorButtonsMeta = TPublishedMeta<TkxNavigatorButtonsMetaBase
 using TkxCustomNavigatorButtonsClass = const TkxCustomNavigatorButtonsMeta*;
 
 class TkxCustomNavigatorButtons : public TPersistent {
-  KL_CLASS_META(TkxCustomNavigatorButtons, TPersistent, TkxCustomNavigatorButtonsMeta)
+  KL_CLASS_META_EXTERN(TkxCustomNavigatorButtons, TPersistent, TkxCustomNavigatorButtonsMeta)
   KL_PUBLISHED()
  public:
   explicit TkxCustomNavigatorButtons(IkxNavigatorOwner* AOwner);
@@ -194,7 +194,7 @@ using TkxNavigatorGetNavigatorEvent = TEvent<void(IkxNavigator*& ANavigator)>;
 // The set a view publishes: the buttons by name, and the navigator they work
 // on from OnGetNavigator (none while it is unassigned).
 class TkxNavigatorControlButtons : public TkxCustomNavigatorButtons {
-  KL_CLASS(TkxNavigatorControlButtons, TkxCustomNavigatorButtons)
+  KL_CLASS_EXTERN(TkxNavigatorControlButtons, TkxCustomNavigatorButtons)
   KL_PUBLISHED()
  public:
   using TkxCustomNavigatorButtons::TkxCustomNavigatorButtons;
@@ -230,7 +230,7 @@ struct TkxNavigatorButtonViewInfo {
 };
 
 class TkxNavigatorViewInfo : public TObject {
-  KL_CLASS(TkxNavigatorViewInfo, TObject)
+  KL_CLASS_EXTERN(TkxNavigatorViewInfo, TObject)
  public:
   TkxNavigatorViewInfo(IkxNavigatorOwner* AOwner, bool AInplace);
   void BeforeDestruction() override;

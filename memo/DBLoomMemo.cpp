@@ -376,3 +376,5 @@ const TPropTable& TDBLoomMemo::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TDBLoomMemo)

@@ -11,7 +11,7 @@
 #include "LoomMemo.h"
 
 class TDBLoomMemo : public TLoomMemo {
-  KL_CLASS_META(TDBLoomMemo, TLoomMemo, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TDBLoomMemo, TLoomMemo, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TDBLoomMemo(TComponent* AOwner);

@@ -58,3 +58,5 @@ void TDynArray2::ReadItem(int Index, void* Dest) const {
 void TDynArray2::WriteItem(int Index, const void* Source) {
   std::memcpy(Items(Index), Source, itemSize_);
 }
+
+KL_CLASS_IMPL(TDynArray2)

@@ -10,7 +10,7 @@
 #include "Classes.h"
 
 class TDynArray2 : public TPersistent {
-  KL_CLASS(TDynArray2, TPersistent)
+  KL_CLASS_EXTERN(TDynArray2, TPersistent)
  public:
   static constexpr int kBlockSize = 32768;
 

@@ -28,3 +28,5 @@ void TlmFormatPacer::Pulse() {
   if (!running_ || !memo_ || !memo_->HandleAllocated()) return;
   memo_->Perform(WM_LOOMFORMATSLICE, 0, 0);
 }
+
+KL_CLASS_IMPL(TlmFormatPacer)

@@ -11,7 +11,7 @@
 class TLoomMemo;
 
 class TlmFormatPacer : public TObject {
-  KL_CLASS(TlmFormatPacer, TObject)
+  KL_CLASS_EXTERN(TlmFormatPacer, TObject)
  public:
   // Paused until Start; owned by the memo.
   explicit TlmFormatPacer(TLoomMemo* AMemo);

@@ -212,3 +212,5 @@ void TKeywordList::WriteStrings(TWriter* Writer) {
   }
   Writer->WriteListEnd();
 }
+
+KL_CLASS_IMPL(TKeywordList)

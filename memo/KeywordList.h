@@ -38,7 +38,7 @@ struct TKeyInfoLen : TKeyHeader {
 };
 
 class TKeywordList : public TStrings {
-  KL_CLASS(TKeywordList, TStrings)
+  KL_CLASS_EXTERN(TKeywordList, TStrings)
  public:
   ~TKeywordList() override;
 

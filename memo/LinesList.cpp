@@ -29,3 +29,5 @@ void TLinesList::SetLineTotal(int N) {
   if (paragraph_->HasExtra())
     paragraph_->Extra->Lines.resize(static_cast<size_t>(N - 1), LineRec{});
 }
+
+KL_CLASS_IMPL(TLinesList)

@@ -7,7 +7,7 @@
 #include "System.h"
 
 class TLinesList : public TObject {
-  KL_CLASS(TLinesList, TObject)
+  KL_CLASS_EXTERN(TLinesList, TObject)
  public:
   TLinesList() = default;
 

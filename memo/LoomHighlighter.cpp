@@ -19,3 +19,6 @@ bool TLoomHighlighter::ScanStart(TLoomNavigator*, TLoomNavigator*, int) { return
 bool TLoomHighlighter::ScanStop(TLoomNavigator*, TLoomNavigator*, int) { return false; }
 void TLoomHighlighter::Notify(TLoomMemo*, int32_t) {}
 void TLoomHighlighter::BeforeReparse(TLoomNavigator*, TLoomNavigator*) {}
+
+KL_CLASS_IMPL(TLoomHighlighter)
+KL_CLASS_IMPL(TpmsCollapseHandler)

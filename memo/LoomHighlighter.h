@@ -17,7 +17,7 @@ struct IpmNotify : IInterface {
 };
 
 class TLoomHighlighter : public TComponent, public IpmNotify {
-  KL_CLASS(TLoomHighlighter, TComponent)
+  KL_CLASS_EXTERN(TLoomHighlighter, TComponent)
   KL_INTERFACES(TComponent, IpmNotify)
  public:
   explicit TLoomHighlighter(TComponent* AOwner);
@@ -49,7 +49,7 @@ class TLoomHighlighter : public TComponent, public IpmNotify {
 // A component a memo hands its collapsed paragraphs to; it has nothing of
 // its own, descendants implement the memo's collapse-handler interface.
 class TpmsCollapseHandler : public TComponent {
-  KL_CLASS(TpmsCollapseHandler, TComponent)
+  KL_CLASS_EXTERN(TpmsCollapseHandler, TComponent)
  public:
   using TComponent::TComponent;
 };

@@ -750,3 +750,5 @@ const TPropTable& TLoomMemo::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TLoomMemo)

@@ -169,7 +169,7 @@ struct TLoomFormatStats {
 };
 
 class TLoomMemo : public TCustomControl, public IpmEditCommands {
-  KL_CLASS_META(TLoomMemo, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TLoomMemo, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_INTERFACES(TCustomControl, IpmEditCommands)
   KL_PUBLISHED()
  public:

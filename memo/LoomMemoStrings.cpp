@@ -219,3 +219,7 @@ void TLoomLinesStrings::Insert(int Index, const AnsiString& S) {
     memo_->SetSelTextBuf(("\r\n" + S).c_str());
   }
 }
+
+KL_CLASS_IMPL(TLoomMemoStrings)
+KL_CLASS_IMPL(TLoomParaStrings)
+KL_CLASS_IMPL(TLoomLinesStrings)

@@ -11,7 +11,7 @@ class TLoomMemo;
 class TLoomNavigator;
 
 class TLoomMemoStrings : public TStrings {
-  KL_CLASS(TLoomMemoStrings, TStrings)
+  KL_CLASS_EXTERN(TLoomMemoStrings, TStrings)
  public:
   explicit TLoomMemoStrings(TLoomMemo* Memo) : memo_(Memo) {}
   TLoomMemo* Memo() const { return memo_; }
@@ -44,7 +44,7 @@ class TLoomMemoStrings : public TStrings {
 
 // Items are paragraphs.
 class TLoomParaStrings : public TLoomMemoStrings {
-  KL_CLASS(TLoomParaStrings, TLoomMemoStrings)
+  KL_CLASS_EXTERN(TLoomParaStrings, TLoomMemoStrings)
  public:
   using TLoomMemoStrings::TLoomMemoStrings;
   AnsiString Get(int Index) override;
@@ -58,7 +58,7 @@ class TLoomParaStrings : public TLoomMemoStrings {
 // Items are displayed lines (paragraphs while WordWrap is off); lines are
 // laid out as they are asked for.
 class TLoomLinesStrings : public TLoomMemoStrings {
-  KL_CLASS(TLoomLinesStrings, TLoomMemoStrings)
+  KL_CLASS_EXTERN(TLoomLinesStrings, TLoomMemoStrings)
  public:
   using TLoomMemoStrings::TLoomMemoStrings;
   void BeforeDestruction() override;

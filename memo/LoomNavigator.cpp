@@ -680,3 +680,5 @@ int TLoomNavigator::ColumnsBeyondEnd(const ParagraphRec* Par, int Column, int Ta
   // A tab may carry the walk past the column: then nothing lies beyond.
   return std::max(0, Column - col);
 }
+
+KL_CLASS_IMPL(TLoomNavigator)

@@ -22,7 +22,7 @@ class TLoomNavigator;
 using TNavigatorEvent = TEvent<void(TLoomNavigator* Sender)>;
 
 class TLoomNavigator : public TObject {
-  KL_CLASS(TLoomNavigator, TObject)
+  KL_CLASS_EXTERN(TLoomNavigator, TObject)
  public:
   // Registers with the memo's navigator list. A component that is not a
   // TLoomMemo raises Exception "Internal error: component is not a TLoomMemo";

@@ -319,3 +319,5 @@ void TParagraphsList::ShiftStartPosAndLine(int Index, int PosDelta, int LineDelt
     r->FirstLine += LineDelta;
   });
 }
+
+KL_CLASS_IMPL(TParagraphsList)

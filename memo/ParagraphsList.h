@@ -17,7 +17,7 @@ class TParagraphsList;
 using TParagraphsProgress = void (*)(void* Data, TParagraphsList* List);
 
 class TParagraphsList : public TDynArray2 {
-  KL_CLASS(TParagraphsList, TDynArray2)
+  KL_CLASS_EXTERN(TParagraphsList, TDynArray2)
  public:
   // Size of each loading buffer; one byte of it is kept for the terminator.
   static constexpr int kLoadBufferSize = 65501;

@@ -233,3 +233,5 @@ void TStartStopKeyList::WriteKeys(TWriter* Writer) {
   }
   Writer->WriteListEnd();
 }
+
+KL_CLASS_IMPL(TStartStopKeyList)

@@ -42,7 +42,7 @@ struct StartStopInfo {
 };
 
 class TStartStopKeyList : public TDynArray2 {
-  KL_CLASS(TStartStopKeyList, TDynArray2)
+  KL_CLASS_EXTERN(TStartStopKeyList, TDynArray2)
  public:
   // Pointer-sized text slots make a record wider than 64 bytes; the stride
   // keeps records 16-byte aligned.

@@ -462,3 +462,6 @@ const TPropTable& TURLHighlighter::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(THighlightInfo)
+KL_CLASS_IMPL(TURLHighlighter)

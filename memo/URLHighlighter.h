@@ -19,7 +19,7 @@ struct ParagraphRec;
 // How one kind of highlight is shown. OnChange follows every change but one
 // of Cursor.
 class THighlightInfo : public TPersistent {
-  KL_CLASS_META(THighlightInfo, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(THighlightInfo, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   THighlightInfo() = default;
@@ -57,7 +57,7 @@ enum TURLType : uint8_t { utWeb, utEmail, utNews, utFile, utOther };
 using TURLEvent = TEvent<bool(TObject* Sender, int16_t CurrentContext, TURLType URLType)>;
 
 class TURLHighlighter : public TLoomHighlighter {
-  KL_CLASS_META(TURLHighlighter, TLoomHighlighter, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TURLHighlighter, TLoomHighlighter, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TURLHighlighter(TComponent* AOwner);

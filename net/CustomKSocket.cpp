@@ -1415,3 +1415,5 @@ bool TCustomKSocket::TimevalCompare(const timeval& A, const timeval& B, bool Equ
   if (A.tv_usec != B.tv_usec) return A.tv_usec > B.tv_usec;
   return EqualWanted;
 }
+
+KL_CLASS_IMPL(TCustomKSocket)

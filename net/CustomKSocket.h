@@ -71,7 +71,7 @@ inline constexpr UINT_PTR kResumeReadingTimer = 1;
 inline constexpr int kDnsBufferSize = 1025;
 
 class TCustomKSocket : public TComponent {
-  KL_CLASS(TCustomKSocket, TComponent)
+  KL_CLASS_EXTERN(TCustomKSocket, TComponent)
  public:
   explicit TCustomKSocket(TComponent* AOwner);
   ~TCustomKSocket() override;

@@ -897,3 +897,6 @@ void THttpClient::FollowRelocation(TObject*, WORD) {
   if (!proxy_.empty()) targetPort_ = proxyPortUsed_;
   if (window_) PostMessageA(window_, WM_HTTP_RELOCATE, serial_, 0);
 }
+
+KL_CLASS_IMPL(EHttpException)
+KL_CLASS_IMPL(THttpClient)

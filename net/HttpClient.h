@@ -15,7 +15,7 @@
 // The error of a failed request: the HTTP status code, or one of the codes
 // below.
 class EHttpException : public Exception {
-  KL_CLASS(EHttpException, Exception)
+  KL_CLASS_EXTERN(EHttpException, Exception)
  public:
   EHttpException() = default;
   EHttpException(const AnsiString& Msg, int ErrorCode) : Exception(Msg), errorCode_(ErrorCode) {}
@@ -67,7 +67,7 @@ inline constexpr WORD kHttpAborted = 3;
 inline constexpr int kHttpMaxRelocations = 10;
 
 class THttpClient : public TComponent {
-  KL_CLASS(THttpClient, TComponent)
+  KL_CLASS_EXTERN(THttpClient, TComponent)
  public:
   explicit THttpClient(TComponent* AOwner);
   ~THttpClient() override;

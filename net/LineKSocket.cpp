@@ -284,3 +284,6 @@ int TCustomSyncKSocket::WaitForFlag(bool& Flag) {
   }
   return 0;
 }
+
+KL_CLASS_IMPL(TCustomLineKSocket)
+KL_CLASS_IMPL(TCustomSyncKSocket)

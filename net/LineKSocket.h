@@ -18,7 +18,7 @@ using TSyncProc = TEvent<void()>;
 inline constexpr int kWaitStopped = 12001;
 
 class TCustomLineKSocket : public TCustomSocksKSocket {
-  KL_CLASS(TCustomLineKSocket, TCustomSocksKSocket)
+  KL_CLASS_EXTERN(TCustomLineKSocket, TCustomSocksKSocket)
  public:
   explicit TCustomLineKSocket(TComponent* AOwner) : TCustomSocksKSocket(AOwner) {}
 
@@ -91,7 +91,7 @@ class TCustomLineKSocket : public TCustomSocksKSocket {
 };
 
 class TCustomSyncKSocket : public TCustomLineKSocket {
-  KL_CLASS(TCustomSyncKSocket, TCustomLineKSocket)
+  KL_CLASS_EXTERN(TCustomSyncKSocket, TCustomLineKSocket)
  public:
   explicit TCustomSyncKSocket(TComponent* AOwner) : TCustomLineKSocket(AOwner) {}
 

@@ -41,3 +41,5 @@ int TBuffer::Consume(int N) {
   if (readCount_ == writeCount_) readCount_ = writeCount_ = 0;
   return n;
 }
+
+KL_CLASS_IMPL(TBuffer)

@@ -11,7 +11,7 @@
 // Invariant: 0 <= ReadCount <= WriteCount <= Capacity. The unread bytes are
 // those from ReadCount up to WriteCount.
 class TBuffer : public TObject {
-  KL_CLASS(TBuffer, TObject)
+  KL_CLASS_EXTERN(TBuffer, TObject)
  public:
   explicit TBuffer(int Capacity);
 

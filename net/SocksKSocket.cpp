@@ -418,3 +418,5 @@ void TCustomSocksKSocket::DoSocksError(int Error, const AnsiString& Msg) {
 void TCustomSocksKSocket::DoSocksAuthState(TSocksAuthState AuthState) {
   if (OnSocksAuthState) OnSocksAuthState(this, AuthState);
 }
+
+KL_CLASS_IMPL(TCustomSocksKSocket)

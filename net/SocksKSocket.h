@@ -41,7 +41,7 @@ inline constexpr int kSocksMaxField = 255;
 inline constexpr int kSocksReplySize = 262;
 
 class TCustomSocksKSocket : public TCustomKSocket {
-  KL_CLASS(TCustomSocksKSocket, TCustomKSocket)
+  KL_CLASS_EXTERN(TCustomSocksKSocket, TCustomKSocket)
  public:
   explicit TCustomSocksKSocket(TComponent* AOwner) : TCustomKSocket(AOwner) {}
 

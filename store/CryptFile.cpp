@@ -184,3 +184,5 @@ const TPropTable& TCryptFile::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TCryptFile)

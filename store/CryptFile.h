@@ -26,7 +26,7 @@ class ICryptFileDialogs {
 };
 
 class TCryptFile : public TComponent {
-  KL_CLASS_META(TCryptFile, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TCryptFile, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TCryptFile(TComponent* AOwner);

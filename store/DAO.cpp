@@ -629,3 +629,25 @@ DAOField* DAORelation::CreateField(const Variant& Name, const Variant& Type, con
        &result);
   return Wrap<DAOField>(result);
 }
+
+KL_CLASS_IMPL(EDAOError)
+KL_CLASS_IMPL(DAOBase)
+KL_CLASS_IMPL(DAOCollection)
+KL_CLASS_IMPL(DAODynaCollection)
+KL_CLASS_IMPL(DAODAO)
+KL_CLASS_IMPL(DAODBEngine)
+KL_CLASS_IMPL(DAOLocalEngine)
+KL_CLASS_IMPL(EDAOTryNextVersion)
+KL_CLASS_IMPL(DAOWorkspaces)
+KL_CLASS_IMPL(DAOWorkspace)
+KL_CLASS_IMPL(DAODatabase)
+KL_CLASS_IMPL(DAOTableDefs)
+KL_CLASS_IMPL(DAOTableDef)
+KL_CLASS_IMPL(DAORecordset)
+KL_CLASS_IMPL(DAOFields)
+KL_CLASS_IMPL(DAOField)
+KL_CLASS_IMPL(DAOIndexes)
+KL_CLASS_IMPL(DAOIndexFields)
+KL_CLASS_IMPL(DAOIndex)
+KL_CLASS_IMPL(DAORelations)
+KL_CLASS_IMPL(DAORelation)

@@ -17,7 +17,7 @@
 #include "Variants.h"
 
 class EDAOError : public Exception {
-  KL_CLASS(EDAOError, Exception)
+  KL_CLASS_EXTERN(EDAOError, Exception)
  public:
   EDAOError(const AnsiString& Msg, HRESULT Code) : Exception(Msg), errorCode_(Code) {}
   // The automation result code.
@@ -54,7 +54,7 @@ class DAOBaseMeta : public TMetaClass {
 };
 
 class DAOBase : public TObject {
-  KL_CLASS_META(DAOBase, TObject, DAOBaseMeta)
+  KL_CLASS_META_EXTERN(DAOBase, TObject, DAOBaseMeta)
  public:
   DAOBase(IDispatch* Intf, DAOBase* Parent);
   ~DAOBase() override;
@@ -89,14 +89,14 @@ class DAOBase : public TObject {
 };
 
 class DAOCollection : public DAOBase {
-  KL_CLASS(DAOCollection, DAOBase)
+  KL_CLASS_EXTERN(DAOCollection, DAOBase)
  public:
   using DAOBase::DAOBase;
   short GetCount() const;
 };
 
 class DAODynaCollection : public DAOCollection {
-  KL_CLASS(DAODynaCollection, DAOCollection)
+  KL_CLASS_EXTERN(DAODynaCollection, DAOCollection)
  public:
   using DAOCollection::DAOCollection;
   void Append(DAOBase* Object);
@@ -104,7 +104,7 @@ class DAODynaCollection : public DAOCollection {
 };
 
 class DAODAO : public DAOBase {
-  KL_CLASS(DAODAO, DAOBase)
+  KL_CLASS_EXTERN(DAODAO, DAOBase)
  public:
   using DAOBase::DAOBase;
   ~DAODAO() override;
@@ -128,7 +128,7 @@ class DAOIndex;
 class DAOIndexFields;
 
 class DAODBEngine : public DAODAO {
-  KL_CLASS(DAODBEngine, DAODAO)
+  KL_CLASS_EXTERN(DAODBEngine, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAODBEngine() override;
@@ -148,7 +148,7 @@ class DAODBEngine : public DAODAO {
 // An engine of the selected Jet version, from the class factory of its
 // in-process server.
 class DAOLocalEngine : public DAODBEngine {
-  KL_CLASS(DAOLocalEngine, DAODBEngine)
+  KL_CLASS_EXTERN(DAOLocalEngine, DAODBEngine)
  public:
   // Private takes the private engine class. With SilentFactoryFailure a
   // failed factory lookup raises EDAOTryNextVersion instead of EDAOError.
@@ -160,7 +160,7 @@ class DAOLocalEngine : public DAODBEngine {
 
 // Raised by DAOLocalEngine for a missing factory when asked to stay silent.
 class EDAOTryNextVersion : public EAbort {
-  KL_CLASS(EDAOTryNextVersion, EAbort)
+  KL_CLASS_EXTERN(EDAOTryNextVersion, EAbort)
  public:
   explicit EDAOTryNextVersion(HRESULT Code) : errorCode_(Code) {}
   int32_t ErrorCode() const { return errorCode_; }
@@ -170,14 +170,14 @@ class EDAOTryNextVersion : public EAbort {
 };
 
 class DAOWorkspaces : public DAODynaCollection {
-  KL_CLASS(DAOWorkspaces, DAODynaCollection)
+  KL_CLASS_EXTERN(DAOWorkspaces, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
   DAOWorkspace* GetItem(const Variant& Index);
 };
 
 class DAOWorkspace : public DAODAO {
-  KL_CLASS(DAOWorkspace, DAODAO)
+  KL_CLASS_EXTERN(DAOWorkspace, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAOWorkspace() override;
@@ -189,7 +189,7 @@ class DAOWorkspace : public DAODAO {
 };
 
 class DAODatabase : public DAODAO {
-  KL_CLASS(DAODatabase, DAODAO)
+  KL_CLASS_EXTERN(DAODatabase, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAODatabase() override;
@@ -212,14 +212,14 @@ class DAODatabase : public DAODAO {
 };
 
 class DAOTableDefs : public DAODynaCollection {
-  KL_CLASS(DAOTableDefs, DAODynaCollection)
+  KL_CLASS_EXTERN(DAOTableDefs, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
   DAOTableDef* GetItem(const Variant& Index);
 };
 
 class DAOTableDef : public DAODAO {
-  KL_CLASS(DAOTableDef, DAODAO)
+  KL_CLASS_EXTERN(DAOTableDef, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAOTableDef() override;
@@ -235,7 +235,7 @@ class DAOTableDef : public DAODAO {
 };
 
 class DAORecordset : public DAODAO {
-  KL_CLASS(DAORecordset, DAODAO)
+  KL_CLASS_EXTERN(DAORecordset, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAORecordset() override;
@@ -252,14 +252,14 @@ class DAORecordset : public DAODAO {
 };
 
 class DAOFields : public DAODynaCollection {
-  KL_CLASS(DAOFields, DAODynaCollection)
+  KL_CLASS_EXTERN(DAOFields, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
   DAOField* GetItem(const Variant& Index);
 };
 
 class DAOField : public DAODAO {
-  KL_CLASS(DAOField, DAODAO)
+  KL_CLASS_EXTERN(DAOField, DAODAO)
  public:
   using DAODAO::DAODAO;
   void SetName(const AnsiString& Value);
@@ -270,20 +270,20 @@ class DAOField : public DAODAO {
 };
 
 class DAOIndexes : public DAODynaCollection {
-  KL_CLASS(DAOIndexes, DAODynaCollection)
+  KL_CLASS_EXTERN(DAOIndexes, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
   DAOIndex* GetItem(const Variant& Index);
 };
 
 class DAOIndexFields : public DAODynaCollection {
-  KL_CLASS(DAOIndexFields, DAODynaCollection)
+  KL_CLASS_EXTERN(DAOIndexFields, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
 };
 
 class DAOIndex : public DAODAO {
-  KL_CLASS(DAOIndex, DAODAO)
+  KL_CLASS_EXTERN(DAOIndex, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAOIndex() override;
@@ -302,13 +302,13 @@ class DAOIndex : public DAODAO {
 };
 
 class DAORelations : public DAODynaCollection {
-  KL_CLASS(DAORelations, DAODynaCollection)
+  KL_CLASS_EXTERN(DAORelations, DAODynaCollection)
  public:
   using DAODynaCollection::DAODynaCollection;
 };
 
 class DAORelation : public DAODAO {
-  KL_CLASS(DAORelation, DAODAO)
+  KL_CLASS_EXTERN(DAORelation, DAODAO)
  public:
   using DAODAO::DAODAO;
   ~DAORelation() override;

@@ -800,3 +800,5 @@ void TDM::AddHistoryRecord(const AnsiString& FieldName, const AnsiString& OldVal
   q->ParamByName("ParamNew")->SetAsString(NewValue);
   q->ExecSQL();
 }
+
+KL_CLASS_IMPL(TDM)

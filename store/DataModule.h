@@ -15,7 +15,7 @@
 #include "StoreState.h"
 
 class TDM : public TDataModule {
-  KL_CLASS(TDM, TDataModule)
+  KL_CLASS_EXTERN(TDM, TDataModule)
  public:
   // State and Notify belong to the application and outlive the module.
   TDM(TComponent* AOwner, TStoreState& State, IStoreNotify& Notify);

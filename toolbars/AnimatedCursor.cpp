@@ -383,3 +383,6 @@ TBitmap* TAnimatedCursorImage::DrawFrameStrip(TColor Background) {
   ReduceToColors(strip.get(), std::max<int>(colorCount_, 16));
   return strip.release();
 }
+
+KL_CLASS_IMPL(TIconFrame)
+KL_CLASS_IMPL(TAnimatedCursorImage)

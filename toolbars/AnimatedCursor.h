@@ -38,7 +38,7 @@ inline constexpr uint32_t AF_SEQUENCE = 2;  // "seq " chunks order the steps
 
 // One step of the animation.
 class TIconFrame : public TPersistent {
-  KL_CLASS(TIconFrame, TPersistent)
+  KL_CLASS_EXTERN(TIconFrame, TPersistent)
  public:
   TIconFrame();
   ~TIconFrame() override;
@@ -81,7 +81,7 @@ struct TIconChunk {
 bool ReadIconChunk(const uint8_t* Data, uint32_t Size, TIconChunk& Chunk);
 
 class TAnimatedCursorImage : public TPersistent {
-  KL_CLASS(TAnimatedCursorImage, TPersistent)
+  KL_CLASS_EXTERN(TAnimatedCursorImage, TPersistent)
  public:
   TAnimatedCursorImage();
   ~TAnimatedCursorImage() override;

@@ -439,3 +439,6 @@ void TNewHint::Paint() {
   }
   picture->Free();
 }
+
+KL_CLASS_IMPL(TBalloonHint)
+KL_CLASS_IMPL(TNewHint)

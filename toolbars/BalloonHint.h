@@ -31,7 +31,7 @@ int BalloonHintRadius();
 bool BalloonHintActive();
 
 class TBalloonHint : public TComponent {
-  KL_CLASS_META(TBalloonHint, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TBalloonHint, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TBalloonHint(TComponent* AOwner);
@@ -109,7 +109,7 @@ void PaintBalloon(TCanvas* Canvas, int W, int H, const TBalloonLook& Look, TFont
                   const AnsiString& Text);
 
 class TNewHint : public THintWindow {
-  KL_CLASS(TNewHint, THintWindow)
+  KL_CLASS_EXTERN(TNewHint, THintWindow)
  public:
   explicit TNewHint(TComponent* AOwner);
   ~TNewHint() override;

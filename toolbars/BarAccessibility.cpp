@@ -854,3 +854,8 @@ void BarAccessibilityFinalize() {
 }
 
 bool BarAccessibilityComStarted() { return Live().comStarted; }
+
+KL_CLASS_IMPL(TBarBaseAccObject)
+KL_CLASS_IMPL(TBarCustomAccObject)
+KL_CLASS_IMPL(TBarViewAccObject)
+KL_CLASS_IMPL(TBarItemViewerAccObject)

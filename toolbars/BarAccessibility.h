@@ -71,7 +71,7 @@ WideString AltKeyDisplayName();
 // offered. Objects are counted by their interfaces; what they describe is
 // not owned and may go before them.
 class TBarBaseAccObject : public TInterfacedObject, public IAccessible {
-  KL_CLASS(TBarBaseAccObject, TInterfacedObject)
+  KL_CLASS_EXTERN(TBarBaseAccObject, TInterfacedObject)
   KL_INTERFACES(TInterfacedObject, IDispatch)
   KL_PLATFORM_IUNKNOWN()
  public:
@@ -90,7 +90,7 @@ class TBarBaseAccObject : public TInterfacedObject, public IAccessible {
 // work disconnects from their clients. The list is shared between threads
 // and guarded by a critical section.
 class TBarCustomAccObject : public TBarBaseAccObject {
-  KL_CLASS(TBarCustomAccObject, TBarBaseAccObject)
+  KL_CLASS_EXTERN(TBarCustomAccObject, TBarBaseAccObject)
  public:
   TBarCustomAccObject();
   ~TBarCustomAccObject() override;
@@ -108,7 +108,7 @@ class TBarCustomAccObject : public TBarBaseAccObject {
 // The object of a view: a toolbar, a menu bar or a popup menu, whose
 // children are the item objects of its accessible viewers.
 class TBarViewAccObject : public TBarCustomAccObject {
-  KL_CLASS(TBarViewAccObject, TBarCustomAccObject)
+  KL_CLASS_EXTERN(TBarViewAccObject, TBarCustomAccObject)
   KL_INTERFACES(TBarCustomAccObject, IAccessible)
  public:
   explicit TBarViewAccObject(TBarView* AView);
@@ -153,7 +153,7 @@ class TBarViewAccObject : public TBarCustomAccObject {
 // The object of one item viewer; its only child is the open submenu's view
 // object while the viewer's submenu is open.
 class TBarItemViewerAccObject : public TBarCustomAccObject {
-  KL_CLASS(TBarItemViewerAccObject, TBarCustomAccObject)
+  KL_CLASS_EXTERN(TBarItemViewerAccObject, TBarCustomAccObject)
   KL_INTERFACES(TBarCustomAccObject, IAccessible)
  public:
   explicit TBarItemViewerAccObject(TBarItemViewer* AViewer);

@@ -1,3 +1,5 @@
 #include "BarBackground.h"
 
 TBarBasicBackground::TBarBasicBackground(TComponent* AOwner) : TComponent(AOwner) {}
+
+KL_CLASS_IMPL(TBarBasicBackground)

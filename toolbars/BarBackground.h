@@ -13,7 +13,7 @@
 using TBarBackgroundChangeHandler = TEvent<void()>;
 
 class TBarBasicBackground : public TComponent {
-  KL_CLASS(TBarBasicBackground, TComponent)
+  KL_CLASS_EXTERN(TBarBasicBackground, TComponent)
  public:
   explicit TBarBasicBackground(TComponent* AOwner);
 

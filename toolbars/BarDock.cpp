@@ -716,3 +716,5 @@ const TPropTable& TBarDock::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TBarDock)

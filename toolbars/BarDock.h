@@ -30,7 +30,7 @@ using TBarRequestDockEvent =
     TEvent<void(TObject* Sender, TBarCustomDockableWindow* Bar, bool& Accept)>;
 
 class TBarDock : public TCustomControl {
-  KL_CLASS_META(TBarDock, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TBarDock, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TBarDock(TComponent* AOwner);

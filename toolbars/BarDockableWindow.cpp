@@ -652,3 +652,5 @@ const TPropTable& TBarCustomDockableWindow::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TBarCustomDockableWindow)

@@ -39,7 +39,7 @@ using TBarDockChangingEvent = TEvent<void(TObject* Sender, bool Floating, TBarDo
 
 class TBarCustomDockableWindow : public TCustomControl {
   friend class TBarDock;
-  KL_CLASS_META(TBarCustomDockableWindow, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TBarCustomDockableWindow, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TBarCustomDockableWindow(TComponent* AOwner);

@@ -431,3 +431,5 @@ void TBarFloatingWindowParent::CMShowingChanged(TMessage& Message) {
   SetWindowPos(WindowHandle(), nullptr, 0, 0, 0, 0,
                flags | (Showing() && show_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
+
+KL_CLASS_IMPL(TBarFloatingWindowParent)

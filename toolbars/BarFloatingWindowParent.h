@@ -22,7 +22,7 @@ inline constexpr LRESULT kBarHitFloatingClose = TBarCustomDockableWindow::HitClo
 inline constexpr LRESULT kBarHitFloatingCaption = 2002;
 
 class TBarFloatingWindowParent : public TCustomForm {
-  KL_CLASS(TBarFloatingWindowParent, TCustomForm)
+  KL_CLASS_EXTERN(TBarFloatingWindowParent, TCustomForm)
  public:
   // Made without owner and without a stored description by the window it
   // is going to host.

@@ -130,3 +130,6 @@ void TBarCustomImageList::Notification(TComponent* AComponent, TOperation Operat
   if (AComponent == disabledList_) SetDisabledVariantList(nullptr);
   if (AComponent == hotList_) SetHotVariantList(nullptr);
 }
+
+KL_CLASS_IMPL(TBarImageChangeLink)
+KL_CLASS_IMPL(TBarCustomImageList)

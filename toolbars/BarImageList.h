@@ -11,7 +11,7 @@
 // An item's registration with an image list, with the list's image size as
 // it was last recorded.
 class TBarImageChangeLink : public TChangeLink {
-  KL_CLASS(TBarImageChangeLink, TChangeLink)
+  KL_CLASS_EXTERN(TBarImageChangeLink, TChangeLink)
  public:
   TBarImageChangeLink() = default;
 
@@ -28,7 +28,7 @@ class TBarImageChangeLink : public TChangeLink {
 };
 
 class TBarCustomImageList : public TImageList {
-  KL_CLASS(TBarCustomImageList, TImageList)
+  KL_CLASS_EXTERN(TBarCustomImageList, TImageList)
  public:
   explicit TBarCustomImageList(TComponent* AOwner);
   ~TBarCustomImageList() override;

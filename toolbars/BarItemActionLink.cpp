@@ -76,3 +76,5 @@ void TBarCustomItemActionLink::SetVisible(bool Value) {
 void TBarCustomItemActionLink::SetOnExecute(const TNotifyEvent& Value) {
   if (IsOnExecuteLinked()) client_->OnClick = Value;
 }
+
+KL_CLASS_IMPL(TBarCustomItemActionLink)

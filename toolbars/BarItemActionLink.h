@@ -9,7 +9,7 @@
 #include "BarItems.h"
 
 class TBarCustomItemActionLink : public TActionLink {
-  KL_CLASS(TBarCustomItemActionLink, TActionLink)
+  KL_CLASS_EXTERN(TBarCustomItemActionLink, TActionLink)
  public:
   TBarCustomItemActionLink() = default;
 

@@ -169,3 +169,9 @@ const TPropTable& TBarControlItem::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TBarRootItem)
+KL_CLASS_IMPL(TBarItem)
+KL_CLASS_IMPL(TBarSubmenuItem)
+KL_CLASS_IMPL(TBarSeparatorItem)
+KL_CLASS_IMPL(TBarControlItem)

@@ -8,14 +8,14 @@
 
 // The root of a toolbar's tree.
 class TBarRootItem : public TBarCustomItem {
-  KL_CLASS(TBarRootItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarRootItem, TBarCustomItem)
  public:
   explicit TBarRootItem(TComponent* AOwner) : TBarCustomItem(AOwner) {}
 };
 
 // A command.
 class TBarItem : public TBarCustomItem {
-  KL_CLASS(TBarItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarItem, TBarCustomItem)
   KL_PUBLISHED()
  public:
   explicit TBarItem(TComponent* AOwner) : TBarCustomItem(AOwner) {}
@@ -24,7 +24,7 @@ class TBarItem : public TBarCustomItem {
 // An item that opens a popup of its children (or of LinkSubitems' children);
 // as a split button (DropdownCombo) its command part runs on its own.
 class TBarSubmenuItem : public TBarCustomItem {
-  KL_CLASS(TBarSubmenuItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarSubmenuItem, TBarCustomItem)
   KL_PUBLISHED()
  public:
   explicit TBarSubmenuItem(TComponent* AOwner);
@@ -35,7 +35,7 @@ class TBarSubmenuItem : public TBarCustomItem {
 
 // A separator; a blank one takes its space but draws nothing.
 class TBarSeparatorItem : public TBarCustomItem {
-  KL_CLASS(TBarSeparatorItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarSeparatorItem, TBarCustomItem)
   KL_PUBLISHED()
  public:
   explicit TBarSeparatorItem(TComponent* AOwner);
@@ -53,7 +53,7 @@ class TBarSeparatorItem : public TBarCustomItem {
 // with itself unless KeepControl is set or the control comes from an
 // ancestor form.
 class TBarControlItem : public TBarCustomItem {
-  KL_CLASS(TBarControlItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarControlItem, TBarCustomItem)
   KL_PUBLISHED()
  public:
   explicit TBarControlItem(TComponent* AOwner);

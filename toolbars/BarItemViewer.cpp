@@ -751,3 +751,6 @@ void TBarSeparatorItemViewer::Paint(TCanvas* Canvas, const TRect& ClientAreaRect
     DrawEdge(dc, &r, EDGE_ETCHED, BF_LEFT);
   }
 }
+
+KL_CLASS_IMPL(TBarItemViewer)
+KL_CLASS_IMPL(TBarSeparatorItemViewer)

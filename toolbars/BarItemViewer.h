@@ -46,7 +46,7 @@ inline constexpr int kRolePushButton = 43;
 inline constexpr int kRoleButtonMenu = 57;
 
 class TBarItemViewer : public TObject, public IBarQueueTarget {
-  KL_CLASS_META(TBarItemViewer, TObject, TBarItemViewerMeta)
+  KL_CLASS_META_EXTERN(TBarItemViewer, TObject, TBarItemViewerMeta)
  public:
   TBarItemViewer(TBarView* AView, TBarCustomItem* AItem, int ANestLevel);
   ~TBarItemViewer() override;
@@ -167,7 +167,7 @@ class TBarItemViewer : public TObject, public IBarQueueTarget {
 // Draws separators: an etched line across or along the view, nothing when
 // the separator is blank.
 class TBarSeparatorItemViewer : public TBarItemViewer {
-  KL_CLASS(TBarSeparatorItemViewer, TBarItemViewer)
+  KL_CLASS_EXTERN(TBarSeparatorItemViewer, TBarItemViewer)
  public:
   using TBarItemViewer::TBarItemViewer;
 

@@ -654,3 +654,5 @@ void TBarCustomItem::SetParentComponent(TComponent* Value) {
   if (Supports(Value, owner))
     if (TBarCustomItem* root = owner->GetItems()) root->Add(this);
 }
+
+KL_CLASS_IMPL(TBarCustomItem)

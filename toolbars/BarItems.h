@@ -122,7 +122,7 @@ inline constexpr int kBarMaxRelayDepth = 10;
 inline constexpr int kBarMaxLinkJumps = 25;
 
 class TBarCustomItem : public TComponent, public IBarQueueTarget {
-  KL_CLASS_META(TBarCustomItem, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TBarCustomItem, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TBarCustomItem(TComponent* AOwner);

@@ -453,3 +453,5 @@ void TBarView::RunMenuLoop(TLoopStart Options) {
       break;
   }
 }
+
+KL_CLASS_IMPL(TBarModalHandler)

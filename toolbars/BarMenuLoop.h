@@ -12,7 +12,7 @@
 // Holds the mouse capture for the loop's time and tells accessibility
 // clients that a menu is in use.
 class TBarModalHandler : public TObject {
-  KL_CLASS(TBarModalHandler, TObject)
+  KL_CLASS_EXTERN(TBarModalHandler, TObject)
  public:
   // Takes the capture for Wnd, or for a hidden window of its own when Wnd is 0.
   explicit TBarModalHandler(HWND Wnd);

@@ -483,3 +483,6 @@ TBarPopupWindow* CreateItemPopup(TBarCustomItem* Item, TBarView* ParentView,
   }
   return window;
 }
+
+KL_CLASS_IMPL(TBarPopupView)
+KL_CLASS_IMPL(TBarPopupWindow)

@@ -16,7 +16,7 @@ class TBarPopupWindow;
 // The view of a popup window: its window follows the content (with the
 // 3-pixel frame) and its font is the window's.
 class TBarPopupView : public TBarView {
-  KL_CLASS(TBarPopupView, TBarView)
+  KL_CLASS_EXTERN(TBarPopupView, TBarView)
  public:
   using TBarView::TBarView;
   // The window becomes Width + 6 by Height + 6, keeping its position.
@@ -46,7 +46,7 @@ class TBarPopupWindowMeta : public TComponentMeta {
 };
 
 class TBarPopupWindow : public TCustomControl {
-  KL_CLASS_META(TBarPopupWindow, TCustomControl, TBarPopupWindowMeta)
+  KL_CLASS_META_EXTERN(TBarPopupWindow, TCustomControl, TBarPopupWindowMeta)
  public:
   // An invisible window listing Item's children for ParentView (nil for a
   // popup at a point); its view is made once the object is complete.

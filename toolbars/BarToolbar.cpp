@@ -653,3 +653,9 @@ const TPropTable& TBarToolbar::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TBarToolbarView)
+KL_CLASS_IMPL(TBarChevronItem)
+KL_CLASS_IMPL(TBarChevronItemViewer)
+KL_CLASS_IMPL(TBarCustomToolbar)
+KL_CLASS_IMPL(TBarToolbar)

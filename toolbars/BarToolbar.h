@@ -23,7 +23,7 @@ class TBarCustomToolbar;
 // The toolbar's view: it sizes the toolbar to its content, lays out with the
 // toolbar's row limits and font, and lists the chevron after the items.
 class TBarToolbarView : public TBarView {
-  KL_CLASS(TBarToolbarView, TBarView)
+  KL_CLASS_EXTERN(TBarToolbarView, TBarView)
  public:
   // AOwner is the toolbar.
   TBarToolbarView(TComponent* AOwner, TBarView* AParentView, TBarCustomItem* AParentItem,
@@ -45,7 +45,7 @@ class TBarToolbarView : public TBarView {
 
 // The item of the chevron button: its popup lists the toolbar's hidden items.
 class TBarChevronItem : public TBarCustomItem {
-  KL_CLASS(TBarChevronItem, TBarCustomItem)
+  KL_CLASS_EXTERN(TBarChevronItem, TBarCustomItem)
  public:
   // AOwner is the toolbar.
   explicit TBarChevronItem(TComponent* AOwner);
@@ -62,7 +62,7 @@ class TBarChevronItem : public TBarCustomItem {
 // Paints the chevron button: its edge when hot or pushed and the double
 // arrow along the toolbar's line.
 class TBarChevronItemViewer : public TBarItemViewer {
-  KL_CLASS(TBarChevronItemViewer, TBarItemViewer)
+  KL_CLASS_EXTERN(TBarChevronItemViewer, TBarItemViewer)
  public:
   using TBarItemViewer::TBarItemViewer;
   void Paint(TCanvas* Canvas, const TRect& ClientAreaRect, bool IsSelected, bool IsPushed,
@@ -93,7 +93,7 @@ struct TBarToolbarSizing {
 };
 
 class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner {
-  KL_CLASS(TBarCustomToolbar, TBarCustomDockableWindow)
+  KL_CLASS_EXTERN(TBarCustomToolbar, TBarCustomDockableWindow)
   KL_INTERFACES(TBarCustomDockableWindow, IBarItemsOwner)
  public:
   explicit TBarCustomToolbar(TComponent* AOwner);
@@ -280,7 +280,7 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IBarItemsOwner
 
 // The toolbar as placed on forms: it publishes the properties.
 class TBarToolbar : public TBarCustomToolbar {
-  KL_CLASS(TBarToolbar, TBarCustomToolbar)
+  KL_CLASS_EXTERN(TBarToolbar, TBarCustomToolbar)
   KL_PUBLISHED()
  public:
   explicit TBarToolbar(TComponent* AOwner) : TBarCustomToolbar(AOwner) {}

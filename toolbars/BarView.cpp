@@ -1135,3 +1135,5 @@ void TBarView::DrawAllItems(TCanvas* Canvas) {
     if (viewers_[i] != selected) DrawItem(viewers_[i], Canvas, false);
   if (selected) DrawItem(selected, Canvas, false);
 }
+
+KL_CLASS_IMPL(TBarView)

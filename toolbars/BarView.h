@@ -101,7 +101,7 @@ class TBarViewMeta : public TComponentMeta {
 using TBarViewClass = const TBarViewMeta*;
 
 class TBarView : public TComponent {
-  KL_CLASS_META(TBarView, TComponent, TBarViewMeta)
+  KL_CLASS_META_EXTERN(TBarView, TComponent, TBarViewMeta)
  public:
   // IsPopup is the opposite of IsToolbar (the popup that lists a toolbar's
   // overflow sets both afterwards).

@@ -51,3 +51,5 @@ const TPropTable& TColoredSizeGripSB::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TColoredSizeGripSB)

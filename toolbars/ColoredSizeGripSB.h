@@ -7,7 +7,7 @@
 #include "TypInfo.h"
 
 class TColoredSizeGripSB : public TStatusBar {
-  KL_CLASS_META(TColoredSizeGripSB, TStatusBar, TPublishedMeta<TStatusBar::MetaClass>)
+  KL_CLASS_META_EXTERN(TColoredSizeGripSB, TStatusBar, TPublishedMeta<TStatusBar::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TColoredSizeGripSB(TComponent* AOwner) : TStatusBar(AOwner) {}

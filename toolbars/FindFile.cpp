@@ -440,3 +440,6 @@ const TPropTable& TFindFile::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TFindFile)
+KL_CLASS_IMPL(TSearchThread)

@@ -32,7 +32,7 @@ using TNewFolderEvent = TEvent<void(TObject* Sender, const AnsiString& Folder, b
 class TSearchThread;
 
 class TFindFile : public TComponent {
-  KL_CLASS_META(TFindFile, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TFindFile, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TFindFile(TComponent* AOwner);
@@ -169,7 +169,7 @@ class TFindFile : public TComponent {
 // filters itself and hands each event to the GUI thread; it frees itself when
 // it ends.
 class TSearchThread : public TThread {
-  KL_CLASS(TSearchThread, TThread)
+  KL_CLASS_EXTERN(TSearchThread, TThread)
  public:
   explicit TSearchThread(TFindFile* AOwner);
 

@@ -1239,3 +1239,7 @@ void TGIFImage::SaveToClipboardFormat(UINT& AFormat, HANDLE& AData, HPALETTE& AP
   }
   first->SaveToClipboardFormat(AFormat, AData, APalette);
 }
+
+KL_CLASS_IMPL(TExtension)
+KL_CLASS_IMPL(TGIFFrame)
+KL_CLASS_IMPL(TGIFImage)

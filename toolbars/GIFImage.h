@@ -116,7 +116,7 @@ enum TGIFExtensionKind : uint8_t { ekGraphicControl, ekPlainText, ekApplication,
 // An extension block: its fixed bytes as read, and its data sub-blocks, one
 // string each.
 class TExtension : public TPersistent {
-  KL_CLASS(TExtension, TPersistent)
+  KL_CLASS_EXTERN(TExtension, TPersistent)
  public:
   explicit TExtension(TGIFExtensionKind Kind = ekComment);
   ~TExtension() override;
@@ -148,7 +148,7 @@ class TExtension : public TPersistent {
 // Frames
 
 class TGIFFrame : public TPersistent {
-  KL_CLASS(TGIFFrame, TPersistent)
+  KL_CLASS_EXTERN(TGIFFrame, TPersistent)
  public:
   explicit TGIFFrame(TGIFImage* Owner);
   ~TGIFFrame() override;
@@ -224,7 +224,7 @@ class TGIFFrame : public TPersistent {
 enum TGIFVersion : uint8_t { gvNone, gv87a, gv89a };
 
 class TGIFImage : public TGraphic {
-  KL_CLASS(TGIFImage, TGraphic)
+  KL_CLASS_EXTERN(TGIFImage, TGraphic)
  public:
   TGIFImage();
   ~TGIFImage() override;

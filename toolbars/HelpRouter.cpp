@@ -259,3 +259,5 @@ const TPropTable& THelpRouter::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(THelpRouter)

@@ -44,7 +44,7 @@ using THtmlHelpProc = HWND(WINAPI*)(HWND Caller, LPCSTR File, UINT Command, DWOR
 using TWinHelpProc = BOOL(WINAPI*)(HWND Main, LPCSTR File, UINT Command, ULONG_PTR Data);
 
 class THelpRouter : public TComponent {
-  KL_CLASS_META(THelpRouter, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(THelpRouter, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit THelpRouter(TComponent* AOwner);

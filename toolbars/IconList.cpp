@@ -250,3 +250,5 @@ void TIconList::DefineProperties(TFiler* Filer) {
   Filer->DefineBinaryProperty("Icons", TStreamProc(this, &TIconList::LoadFromStream),
                               TStreamProc(this, &TIconList::SaveToStream), StoreIcons(Filer));
 }
+
+KL_CLASS_IMPL(TIconList)

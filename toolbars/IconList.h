@@ -10,7 +10,7 @@
 #include "Icons.h"
 
 class TIconList : public TPersistent {
-  KL_CLASS(TIconList, TPersistent)
+  KL_CLASS_EXTERN(TIconList, TPersistent)
  public:
   TIconList() = default;
   ~TIconList() override;

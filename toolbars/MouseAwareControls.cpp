@@ -25,3 +25,6 @@ void TMyPanel::CMMouseLeave(TMessage& Message) {
   TPanel::CMMouseLeave(Message);
   if (alive && OnMouseLeave) OnMouseLeave(this);
 }
+
+KL_CLASS_IMPL(TMyImage)
+KL_CLASS_IMPL(TMyPanel)

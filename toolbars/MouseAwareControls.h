@@ -6,7 +6,7 @@
 #include "ExtCtrls.h"
 
 class TMyImage : public TImage {
-  KL_CLASS(TMyImage, TImage)
+  KL_CLASS_EXTERN(TMyImage, TImage)
  public:
   explicit TMyImage(TComponent* AOwner) : TImage(AOwner) {}
 
@@ -19,7 +19,7 @@ class TMyImage : public TImage {
 };
 
 class TMyPanel : public TPanel {
-  KL_CLASS(TMyPanel, TPanel)
+  KL_CLASS_EXTERN(TMyPanel, TPanel)
  public:
   explicit TMyPanel(TComponent* AOwner) : TPanel(AOwner) {}
 

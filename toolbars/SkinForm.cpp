@@ -169,3 +169,6 @@ const TPropTable& TSkinForm::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TRegionType)
+KL_CLASS_IMPL(TSkinForm)

@@ -23,7 +23,7 @@ inline constexpr WPARAM kSysCommandDragMove = 61458;
 // A region held for a skinned form. The region handle belongs to this object
 // and is deleted with it.
 class TRegionType : public TPersistent {
-  KL_CLASS(TRegionType, TPersistent)
+  KL_CLASS_EXTERN(TRegionType, TPersistent)
  public:
   TRegionType() = default;
   ~TRegionType() override;
@@ -42,7 +42,7 @@ class TRegionType : public TPersistent {
 };
 
 class TSkinForm : public TImage {
-  KL_CLASS_META(TSkinForm, TImage, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TSkinForm, TImage, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TSkinForm(TComponent* AOwner);

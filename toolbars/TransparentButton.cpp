@@ -603,3 +603,5 @@ const TPropTable& TTransparentButton::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TTransparentButton)

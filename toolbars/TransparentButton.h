@@ -35,7 +35,7 @@ KL_ENUM_INFO(TFrameStyle, "fsRegular", "fsIndent", "fsExplorer", "fsNone", "fsLi
 using TNumGlyphs = int;
 
 class TTransparentButton : public TGraphicControl {
-  KL_CLASS_META(TTransparentButton, TGraphicControl, TPublishedMeta<TGraphicControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TTransparentButton, TGraphicControl, TPublishedMeta<TGraphicControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TTransparentButton(TComponent* AOwner);

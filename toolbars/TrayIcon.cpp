@@ -340,3 +340,5 @@ const TPropTable& TTrayIcon::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TTrayIcon)

@@ -21,7 +21,7 @@ inline constexpr UINT WM_TRAYICON = 45140;
 using TShellNotifyProc = std::function<BOOL(DWORD Message, PNOTIFYICONDATAA Data)>;
 
 class TTrayIcon : public TComponent {
-  KL_CLASS_META(TTrayIcon, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TTrayIcon, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TTrayIcon(TComponent* AOwner);

@@ -452,3 +452,5 @@ const TPropTable& TktfProgressBar::PublishedProperties() {
   static const TPropTable table = MakePropTable<inherited>(props);
   return table;
 }
+
+KL_CLASS_IMPL(TktfProgressBar)

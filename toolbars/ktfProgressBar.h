@@ -29,7 +29,7 @@ KL_ENUM_INFO(TktfPBStyle, "sSolid", "sRectangles", "sExSolid", "sExRectangles", 
 TColor BlendColor(TColor C1, TColor C2, int i, int n);
 
 class TktfProgressBar : public TCustomControl {
-  KL_CLASS_META(TktfProgressBar, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TktfProgressBar, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TktfProgressBar(TComponent* AOwner);

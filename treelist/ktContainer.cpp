@@ -177,3 +177,11 @@ void TktContainerHintWindow::Paint() {
 void TktContainerHintWindow::WMNCHitTest(TWMNCHitTest& Message) { Message.Result = HTTRANSPARENT; }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktStyleController)
+KL_CLASS_IMPL(kt::TktEditStyleController)
+KL_CLASS_IMPL(kt::TktEditStyle)
+KL_CLASS_IMPL(kt::TktEditViewData)
+KL_CLASS_IMPL(kt::TktInplaceEdit)
+KL_CLASS_IMPL(kt::TCustomktContainer)
+KL_CLASS_IMPL(kt::TktContainerHintWindow)

@@ -63,7 +63,7 @@ using TktEditValidateEvent = TEvent<void(TObject* Sender, AnsiString& ErrorText,
 // Style controllers: a change reaches every listening editor.
 
 class TktStyleController : public TComponent {
-  KL_CLASS(TktStyleController, TComponent)
+  KL_CLASS_EXTERN(TktStyleController, TComponent)
  public:
   explicit TktStyleController(TComponent* AOwner) : TComponent(AOwner) {}
   void Loaded() override;
@@ -87,7 +87,7 @@ class TktStyleController : public TComponent {
 };
 
 class TktEditStyleController : public TktStyleController {
-  KL_CLASS_META(TktEditStyleController, TktStyleController, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TktEditStyleController, TktStyleController, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TktEditStyleController(TComponent* AOwner) : TktStyleController(AOwner) {}
@@ -147,7 +147,7 @@ class TktEditStyleMeta : public TPersistent::MetaClass {
 using TktEditStyleClass = const TktEditStyleMeta*;
 
 class TktEditStyle : public TPersistent {
-  KL_CLASS_META(TktEditStyle, TPersistent, TPublishedMeta<TktEditStyleMeta>)
+  KL_CLASS_META_EXTERN(TktEditStyle, TPersistent, TPublishedMeta<TktEditStyleMeta>)
   KL_PUBLISHED()
  public:
   explicit TktEditStyle(TktInplaceEdit* Edit) : edit_(Edit) {}
@@ -219,7 +219,7 @@ class TktEditStyle : public TPersistent {
 // View data: a snapshot of an editor, made per paint or measurement.
 
 class TktEditViewData : public TObject {
-  KL_CLASS(TktEditViewData, TObject)
+  KL_CLASS_EXTERN(TktEditViewData, TObject)
  public:
   bool Enabled = true;
   bool Focused = false;
@@ -293,7 +293,7 @@ using TktInplaceEditClass = const TktInplaceEditMeta*;
 // The editor base.
 
 class TktInplaceEdit : public TWinControl {
-  KL_CLASS_META(TktInplaceEdit, TWinControl, TktInplaceEditMeta)
+  KL_CLASS_META_EXTERN(TktInplaceEdit, TWinControl, TktInplaceEditMeta)
  public:
   explicit TktInplaceEdit(TComponent* AOwner);
   ~TktInplaceEdit() override;
@@ -467,7 +467,7 @@ class TktInplaceEdit : public TWinControl {
 // The container: hosts in-place editors and answers their questions.
 
 class TCustomktContainer : public TCustomControl {
-  KL_CLASS(TCustomktContainer, TCustomControl)
+  KL_CLASS_EXTERN(TCustomktContainer, TCustomControl)
  public:
   explicit TCustomktContainer(TComponent* AOwner) : TCustomControl(AOwner) {}
 
@@ -520,7 +520,7 @@ class TCustomktContainer : public TCustomControl {
 // The container's hint window: a topmost popup the mouse passes through.
 
 class TktContainerHintWindow : public TCustomControl {
-  KL_CLASS(TktContainerHintWindow, TCustomControl)
+  KL_CLASS_EXTERN(TktContainerHintWindow, TCustomControl)
  public:
   explicit TktContainerHintWindow(TComponent* AOwner);
   // At Point with the screen width and the status font's size.

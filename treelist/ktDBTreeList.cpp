@@ -569,3 +569,8 @@ void ktDBTreeListFormsFinalize() {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktDBTreeListNode)
+KL_CLASS_IMPL(kt::TktDBTreeListDataLink)
+KL_CLASS_IMPL(kt::TCustomktDBTreeList)
+KL_CLASS_IMPL(kt::TktDBTreeList)

@@ -143,7 +143,7 @@ struct TktChangeDBTreeListNodeInfo {
 
 // A node of the dataset-bound tree list: the record's data and its parent value.
 class TktDBTreeListNode : public TktDBTreeListControlNode {
-  KL_CLASS(TktDBTreeListNode, TktDBTreeListControlNode)
+  KL_CLASS_EXTERN(TktDBTreeListNode, TktDBTreeListControlNode)
  public:
   explicit TktDBTreeListNode(TCustomktTreeList* AOwner) : TktDBTreeListControlNode(AOwner) {}
   // Deletes the node's record and the records of its subtree, children
@@ -211,7 +211,7 @@ struct TNodeBuffer {
 // The tree list's link: the control's link plus the requests to focus a
 // field's control and the layout changes of the dataset.
 class TktDBTreeListDataLink : public TktDBTreeListControlDataLink {
-  KL_CLASS(TktDBTreeListDataLink, TktDBTreeListControlDataLink)
+  KL_CLASS_EXTERN(TktDBTreeListDataLink, TktDBTreeListControlDataLink)
  public:
   explicit TktDBTreeListDataLink(TCustomktDBTreeList* Tree);
   TCustomktDBTreeList* Tree() const { return tree_; }
@@ -247,7 +247,7 @@ struct TktNodeKeyLess {
 };
 
 class TCustomktDBTreeList : public TCustomktDBTreeListControl {
-  KL_CLASS(TCustomktDBTreeList, TCustomktDBTreeListControl)
+  KL_CLASS_EXTERN(TCustomktDBTreeList, TCustomktDBTreeListControl)
  public:
   explicit TCustomktDBTreeList(TComponent* AOwner);
   ~TCustomktDBTreeList() override;
@@ -544,7 +544,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
 // The tree list as forms hold it: publishes the binding, the images and the
 // four option sets.
 class TktDBTreeList : public TCustomktDBTreeList {
-  KL_CLASS_META(TktDBTreeList, TCustomktDBTreeList, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TktDBTreeList, TCustomktDBTreeList, TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TktDBTreeList(TComponent* AOwner) : TCustomktDBTreeList(AOwner) {}

@@ -1651,3 +1651,11 @@ void ktDBTreeListFinalize() {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktDBTreeListControlDataLink)
+KL_CLASS_IMPL(kt::TktDBTreeListControlNode)
+KL_CLASS_IMPL(kt::TCustomktFilterEdit)
+KL_CLASS_IMPL(kt::TktInplaceDBTreeListMaskEdit)
+KL_CLASS_IMPL(kt::TktDBTreeListColumn)
+KL_CLASS_IMPL(kt::TktDBTreeListMaskColumn)
+KL_CLASS_IMPL(kt::TCustomktDBTreeListControl)

@@ -46,7 +46,7 @@ struct TNodeVariantData {
 // The control's link: every notification goes to the control; the field map
 // holds a dataset field index per entry, -1 for a name the dataset lacks.
 class TktDBTreeListControlDataLink : public TDataLink {
-  KL_CLASS(TktDBTreeListControlDataLink, TDataLink)
+  KL_CLASS_EXTERN(TktDBTreeListControlDataLink, TDataLink)
  public:
   explicit TktDBTreeListControlDataLink(TCustomktDBTreeListControl* Control);
   ~TktDBTreeListControlDataLink() override;
@@ -84,7 +84,7 @@ class TktDBTreeListControlDataLink : public TDataLink {
 // A node of the dataset-bound control: the record key, a preview text and
 // the values of each column.
 class TktDBTreeListControlNode : public TktTreeListTextNode {
-  KL_CLASS(TktDBTreeListControlNode, TktTreeListTextNode)
+  KL_CLASS_EXTERN(TktDBTreeListControlNode, TktTreeListTextNode)
  public:
   explicit TktDBTreeListControlNode(TCustomktTreeList* AOwner) : TktTreeListTextNode(AOwner) {}
   virtual void DeleteRecords() {}
@@ -108,21 +108,21 @@ class TCustomktFilterEditMeta : public TktInplaceTextEditMeta {
 // A masked editor standing on its own, outside a container's cell, for
 // entering a column's filter value.
 class TCustomktFilterEdit : public TktInplaceMaskEdit {
-  KL_CLASS_META(TCustomktFilterEdit, TktInplaceMaskEdit, TCustomktFilterEditMeta)
+  KL_CLASS_META_EXTERN(TCustomktFilterEdit, TktInplaceMaskEdit, TCustomktFilterEditMeta)
  public:
   explicit TCustomktFilterEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
 };
 
 // The in-place editor of the masked data columns.
 class TktInplaceDBTreeListMaskEdit : public TktInplaceMaskEdit {
-  KL_CLASS(TktInplaceDBTreeListMaskEdit, TktInplaceMaskEdit)
+  KL_CLASS_EXTERN(TktInplaceDBTreeListMaskEdit, TktInplaceMaskEdit)
  public:
   explicit TktInplaceDBTreeListMaskEdit(TComponent* AOwner) : TktInplaceMaskEdit(AOwner) {}
 };
 
 // A column bound to a dataset field by name.
 class TktDBTreeListColumn : public TktTreeListColumn {
-  KL_CLASS(TktDBTreeListColumn, TktTreeListColumn)
+  KL_CLASS_EXTERN(TktDBTreeListColumn, TktTreeListColumn)
   KL_PUBLISHED()
  public:
   explicit TktDBTreeListColumn(TComponent* AOwner) : TktTreeListColumn(AOwner) {}
@@ -221,7 +221,7 @@ class TktDBTreeListColumn : public TktTreeListColumn {
 
 // A data column with an edit mask (the field's, until one is written).
 class TktDBTreeListMaskColumn : public TktDBTreeListColumn {
-  KL_CLASS(TktDBTreeListMaskColumn, TktDBTreeListColumn)
+  KL_CLASS_EXTERN(TktDBTreeListMaskColumn, TktDBTreeListColumn)
   KL_PUBLISHED()
  public:
   explicit TktDBTreeListMaskColumn(TComponent* AOwner) : TktDBTreeListColumn(AOwner) {}
@@ -247,7 +247,7 @@ class TktDBTreeListMaskColumn : public TktDBTreeListColumn {
 };
 
 class TCustomktDBTreeListControl : public TCustomktTreeListControl {
-  KL_CLASS(TCustomktDBTreeListControl, TCustomktTreeListControl)
+  KL_CLASS_EXTERN(TCustomktDBTreeListControl, TCustomktTreeListControl)
  public:
   explicit TCustomktDBTreeListControl(TComponent* AOwner);
   ~TCustomktDBTreeListControl() override;

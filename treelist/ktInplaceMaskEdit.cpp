@@ -535,3 +535,5 @@ void TktInplaceMaskEdit::WndProc(TMessage& Message) {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktInplaceMaskEdit)

@@ -12,7 +12,7 @@
 namespace kt {
 
 class TktInplaceMaskEdit : public TktInplaceTextEdit {
-  KL_CLASS(TktInplaceMaskEdit, TktInplaceTextEdit)
+  KL_CLASS_EXTERN(TktInplaceMaskEdit, TktInplaceTextEdit)
  public:
   explicit TktInplaceMaskEdit(TComponent* AOwner) : TktInplaceTextEdit(AOwner) {}
 

@@ -718,3 +718,6 @@ void TktInplaceTextEdit::WMContextMenu(TWMContextMenu& Message) {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktTextEditViewData)
+KL_CLASS_IMPL(kt::TktInplaceTextEdit)

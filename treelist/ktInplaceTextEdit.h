@@ -18,7 +18,7 @@
 namespace kt {
 
 class TktTextEditViewData : public TktEditViewData {
-  KL_CLASS(TktTextEditViewData, TktEditViewData)
+  KL_CLASS_EXTERN(TktTextEditViewData, TktEditViewData)
  public:
   TEditCharCase CharCase = ecNormal;
   bool EndEllipsis = false;  // left false by an editor; the tree list's cells set it
@@ -46,7 +46,7 @@ enum TktTextEditMenuCommand {
 };
 
 class TktInplaceTextEdit : public TktInplaceEdit, public IRichEditOleCallback {
-  KL_CLASS_META(TktInplaceTextEdit, TktInplaceEdit, TktInplaceTextEditMeta)
+  KL_CLASS_META_EXTERN(TktInplaceTextEdit, TktInplaceEdit, TktInplaceTextEditMeta)
   KL_PLATFORM_IUNKNOWN()
  public:
   explicit TktInplaceTextEdit(TComponent* AOwner);

@@ -664,3 +664,6 @@ void TCustomktTreeList::ExpandAll(bool Value) {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktTreeListNode)
+KL_CLASS_IMPL(kt::TCustomktTreeList)

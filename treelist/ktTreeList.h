@@ -223,7 +223,7 @@ using TktTreeListNodeClass = const TktTreeListNodeMeta*;
 // parent whose last child left has no child list; Level is the number of
 // ancestors.
 class TktTreeListNode : public TObject {
-  KL_CLASS_META(TktTreeListNode, TObject, TktTreeListNodeMeta)
+  KL_CLASS_META_EXTERN(TktTreeListNode, TObject, TktTreeListNodeMeta)
  public:
   // EInvalidktTreeListOperation "Invalid Owner TktTreeListNode" without an owner.
   explicit TktTreeListNode(TCustomktTreeList* AOwner);
@@ -450,7 +450,7 @@ struct TktTreeListMetrics {
 };
 
 class TCustomktTreeList : public TCustomktContainer {
-  KL_CLASS(TCustomktTreeList, TCustomktContainer)
+  KL_CLASS_EXTERN(TCustomktTreeList, TCustomktContainer)
  public:
   explicit TCustomktTreeList(TComponent* AOwner);
   ~TCustomktTreeList() override;

@@ -805,3 +805,11 @@ void TktTreeListColumn::WriteStoredRowIndex(TWriter* Writer) {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktTreeListBand)
+KL_CLASS_IMPL(kt::TktTreeListBands)
+KL_CLASS_IMPL(kt::TktTreeListColumn)
+KL_CLASS_IMPL(kt::TktTreeListTextNode)
+KL_CLASS_IMPL(kt::TCustomktTreeListControl)
+KL_CLASS_IMPL(kt::TktTreeListMaskColumn)
+KL_CLASS_IMPL(kt::TktCheckEditStyleController)

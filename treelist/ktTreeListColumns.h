@@ -20,7 +20,7 @@ class TktTreeListBands;
 class TktTreeListColumn;
 
 class TktTreeListBand : public TCollectionItem {
-  KL_CLASS_META(TktTreeListBand, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
+  KL_CLASS_META_EXTERN(TktTreeListBand, TCollectionItem, TPublishedMeta<TCollectionItemMeta>)
   KL_PUBLISHED()
  public:
   explicit TktTreeListBand(TCollection* Collection);
@@ -71,7 +71,7 @@ class TktTreeListBand : public TCollectionItem {
 };
 
 class TktTreeListBands : public TCollection {
-  KL_CLASS(TktTreeListBands, TCollection)
+  KL_CLASS_EXTERN(TktTreeListBands, TCollection)
  public:
   TktTreeListBands(TCustomktTreeListControl* TreeList, TCollectionItemClass ItemClass);
   TktTreeListBand* Add() { return static_cast<TktTreeListBand*>(TCollection::Add()); }
@@ -104,7 +104,7 @@ using TktTLCustomDrawHeader =
                 TktTreeListColumnSort& ASorted, bool& ADone)>;
 
 class TktTreeListColumn : public TComponent {
-  KL_CLASS_META(TktTreeListColumn, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TktTreeListColumn, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TktTreeListColumn(TComponent* AOwner);
@@ -331,7 +331,7 @@ using TktTLSortStateEvent =
 
 // The node of the column control: its images and one text per column.
 class TktTreeListTextNode : public TktTreeListNode {
-  KL_CLASS(TktTreeListTextNode, TktTreeListNode)
+  KL_CLASS_EXTERN(TktTreeListTextNode, TktTreeListNode)
  public:
   explicit TktTreeListTextNode(TCustomktTreeList* AOwner) : TktTreeListNode(AOwner) {}
   int ImageIndex = 0;
@@ -347,7 +347,7 @@ class TktTreeListTextNode : public TktTreeListNode {
 // its layout in the registry or an INI file, and creates the in-place editor
 // each column class names.
 class TCustomktTreeListControl : public TCustomktTreeList {
-  KL_CLASS(TCustomktTreeListControl, TCustomktTreeList)
+  KL_CLASS_EXTERN(TCustomktTreeListControl, TCustomktTreeList)
  public:
   explicit TCustomktTreeListControl(TComponent* AOwner);
   ~TCustomktTreeListControl() override;
@@ -683,7 +683,7 @@ class TCustomktTreeListControl : public TCustomktTreeList {
 
 // A column whose editor takes an edit mask.
 class TktTreeListMaskColumn : public TktTreeListColumn {
-  KL_CLASS(TktTreeListMaskColumn, TktTreeListColumn)
+  KL_CLASS_EXTERN(TktTreeListMaskColumn, TktTreeListColumn)
   KL_PUBLISHED()
  public:
   explicit TktTreeListMaskColumn(TComponent* AOwner) : TktTreeListColumn(AOwner) {}
@@ -703,7 +703,7 @@ class TktTreeListMaskColumn : public TktTreeListColumn {
 
 // The shared style controller of the check editors: no border, 3D buttons.
 class TktCheckEditStyleController : public TktEditStyleController {
-  KL_CLASS(TktCheckEditStyleController, TktEditStyleController)
+  KL_CLASS_EXTERN(TktCheckEditStyleController, TktEditStyleController)
  public:
   explicit TktCheckEditStyleController(TComponent* AOwner);
   void RestoreDefaults() override;

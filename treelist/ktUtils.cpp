@@ -319,3 +319,5 @@ void ktUtilsFinalize() {
 }
 
 }  // namespace kt
+
+KL_CLASS_IMPL(kt::TktRegIniWrapper)

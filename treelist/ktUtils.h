@@ -22,7 +22,7 @@ namespace kt {
 // is a subkey of the store's key. Store failures pass on unchanged; using the
 // wrapper without a store raises EInvalidOperation.
 class TktRegIniWrapper : public TObject {
-  KL_CLASS(TktRegIniWrapper, TObject)
+  KL_CLASS_EXTERN(TktRegIniWrapper, TObject)
  public:
   TObject* IniObject() const { return iniObject_; }
   void SetIniObject(TObject* Value) { iniObject_ = Value; }

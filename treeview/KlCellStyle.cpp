@@ -40,3 +40,6 @@ void TKlCellStyle::SetControl(TKlCellControl* Value) {
   if (control_) control_->OwnerStyle = this;
   Update();
 }
+
+KL_CLASS_IMPL(TKlCellControl)
+KL_CLASS_IMPL(TKlCellStyle)

@@ -15,7 +15,7 @@ class TKlCellStyle;
 // Visible and PopupMenu are the control's own). The application supplies
 // the concrete class; none exists in this system.
 class TKlCellControl : public TControl {
-  KL_CLASS(TKlCellControl, TControl)
+  KL_CLASS_EXTERN(TKlCellControl, TControl)
  public:
   explicit TKlCellControl(TComponent* AOwner) : TControl(AOwner) {}
   // Asked after MouseDown: true lets the press go on to select the row.
@@ -34,7 +34,7 @@ class TKlCellControl : public TControl {
 inline constexpr int KlDefaultCellDrawFlags = 0x8824;
 
 class TKlCellStyle : public TObject {
-  KL_CLASS(TKlCellStyle, TObject)
+  KL_CLASS_EXTERN(TKlCellStyle, TObject)
  public:
   // AOwnerItem may be nil (the tree's scratch style of virtual mode).
   explicit TKlCellStyle(TKlTreeItem* AOwnerItem) : OwnerItem(AOwnerItem) {}

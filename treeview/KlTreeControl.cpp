@@ -785,3 +785,7 @@ void TCustomKlTree::InvalidateViewRect(const TRect& Rect) {
 void TCustomKlTree::UpdateView() {
   if (view_->HandleAllocated()) UpdateWindow(view_->Handle());
 }
+
+KL_CLASS_IMPL(TCustomKlTree)
+KL_CLASS_IMPL(TKlTreeDragObject)
+KL_CLASS_IMPL(TKlTree)

@@ -104,7 +104,7 @@ using TKlUnassignedEvent3 = TEvent<void(TObject* Sender, TKlTreeItem* Item, int 
   void Set##Name(Type Value) { Field = Value; }
 
 class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
-  KL_CLASS(TCustomKlTree, kl::TKlXPThemedControl)
+  KL_CLASS_EXTERN(TCustomKlTree, kl::TKlXPThemedControl)
  public:
   explicit TCustomKlTree(TComponent* AOwner);
   void AfterConstruction() override;
@@ -1024,7 +1024,7 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
 // cursors. The drag frees it once it has finished (the framework's drag loop
 // still asks the object after its Finished, so it cannot free itself there).
 class TKlTreeDragObject : public TDragControlObject {
-  KL_CLASS(TKlTreeDragObject, TDragControlObject)
+  KL_CLASS_EXTERN(TKlTreeDragObject, TDragControlObject)
  public:
   using TDragControlObject::TDragControlObject;
   TCursor GetDragCursor(bool Accepted, int X, int Y) override;
@@ -1040,7 +1040,7 @@ DWORD KlDragTypesToDropEffects(kl::TDragTypes Types);
 
 // The same control with its settings published for stored forms.
 class TKlTree : public TCustomKlTree {
-  KL_CLASS(TKlTree, TCustomKlTree)
+  KL_CLASS_EXTERN(TKlTree, TCustomKlTree)
  public:
   using TCustomKlTree::TCustomKlTree;
 };

@@ -127,3 +127,6 @@ void TKlTreeInplaceManager::Notification(TComponent* AComponent, TOperation Oper
     if (i >= 0) editors_->Delete(i);
   }
 }
+
+KL_CLASS_IMPL(TKlTreeInplaceEditor)
+KL_CLASS_IMPL(TKlTreeInplaceManager)

@@ -24,7 +24,7 @@ using TInplaceValidationEvent = TEvent<void(TObject* Sender, bool& InputValid)>;
 // back to the tree's view. Values are wide texts, so a cell's text reaches
 // the editor and comes back unchanged.
 class TKlTreeInplaceEditor : public TComponent {
-  KL_CLASS(TKlTreeInplaceEditor, TComponent)
+  KL_CLASS_EXTERN(TKlTreeInplaceEditor, TComponent)
  public:
   explicit TKlTreeInplaceEditor(TComponent* AOwner) : TComponent(AOwner) {}
   void BeforeDestruction() override;
@@ -86,7 +86,7 @@ class TKlTreeInplaceEditor : public TComponent {
 // The editors registered with one tree, in registration order; it does not
 // own them, and an editor that is destroyed leaves the list.
 class TKlTreeInplaceManager : public TComponent {
-  KL_CLASS(TKlTreeInplaceManager, TComponent)
+  KL_CLASS_EXTERN(TKlTreeInplaceManager, TComponent)
  public:
   explicit TKlTreeInplaceManager(TComponent* AOwner);
   ~TKlTreeInplaceManager() override;

@@ -1908,3 +1908,5 @@ int32_t TKlTreeItem::ReadOwnData(TStream* Stream) {
   if (owner_) owner_->DoItemLoad(this, Stream);
   return ReadCount(Stream);
 }
+
+KL_CLASS_IMPL(TKlTreeItem)

@@ -108,7 +108,7 @@ using TKlTreeItemClass = const TKlTreeItemMeta*;
 // is in neither. The children list and the Styles list are nil or non-empty.
 // The selected mark and the Selected state are set together.
 class TKlTreeItem : public TPersistent {
-  KL_CLASS_META(TKlTreeItem, TPersistent, TKlTreeItemMeta)
+  KL_CLASS_META_EXTERN(TKlTreeItem, TPersistent, TKlTreeItemMeta)
  public:
   explicit TKlTreeItem(IKlTreeHost* AOwner);
   TKlTreeItem(const TKlTreeItem&) = delete;

@@ -622,3 +622,5 @@ void TKlTreeItems::DeletionEnds(TKlTreeItem* Child) {
   }
   deletingChain_ = std::min(deletingChain_, deleting_.size());
 }
+
+KL_CLASS_IMPL(TKlTreeItems)

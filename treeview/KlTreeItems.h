@@ -19,7 +19,7 @@ using TKlIterateProc = void (*)(TKlTreeItem* Item, int Index, bool& ContinueIter
 using TKlLookupCompareProc = bool (*)(TKlTreeItem* Item, void* SearchDetails);
 
 class TKlTreeItems : public TPersistent {
-  KL_CLASS(TKlTreeItems, TPersistent)
+  KL_CLASS_EXTERN(TKlTreeItems, TPersistent)
  public:
   explicit TKlTreeItems(IKlTreeHost* AOwner) : owner_(AOwner) {}
   TKlTreeItems(IKlTreeHost* AOwner, TKlTreeItemClass AItemClass)

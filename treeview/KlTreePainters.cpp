@@ -493,3 +493,5 @@ void TKlTreePainters::DrawImages(TCanvas* Canvas, TKlTreeItem* Item, const TRect
   else
     C.Left += plan.Advance;
 }
+
+KL_CLASS_IMPL(TKlImagePictures)

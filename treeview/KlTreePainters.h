@@ -150,7 +150,7 @@ TKlRowRelations KlRowLineRelations(TKlTreeItem* Item, bool Filtered, TKlSiblingC
 // that blend with the destination go to the list itself. The copies of a
 // list are dropped when it changes or goes away.
 class TKlImagePictures : public TObject {
-  KL_CLASS(TKlImagePictures, TObject)
+  KL_CLASS_EXTERN(TKlImagePictures, TObject)
  public:
   TKlImagePictures() = default;
   ~TKlImagePictures() override;

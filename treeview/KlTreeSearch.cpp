@@ -112,3 +112,5 @@ void TKlTreeView::SearchTextTimeout(TObject*) {
   FSearchThread = nullptr;
   FSearchText.clear();
 }
+
+KL_CLASS_IMPL(TSearchTextTimeoutThread)

@@ -10,7 +10,7 @@
 // handler (OnTerminate) is read only on the GUI thread, so the view can
 // detach it there while the thread runs.
 class TSearchTextTimeoutThread : public TThread {
-  KL_CLASS(TSearchTextTimeoutThread, TThread)
+  KL_CLASS_EXTERN(TSearchTextTimeoutThread, TThread)
  public:
   static constexpr DWORD QuietPeriod = 500;
 

@@ -355,3 +355,5 @@ void TKlTreeView::WMSize(TWMSize& Message) {
   kl::TKlBkGndType t = FTree->backgroundType_;
   if (t != kl::bgtColorFill && t != kl::bgtCenterBitmap) UpdateBackgroundBitmap();
 }
+
+KL_CLASS_IMPL(TKlTreeView)

@@ -26,7 +26,7 @@ class TKlTreeInplaceEditor;
 class TSearchTextTimeoutThread;
 
 class TKlTreeView : public TCustomControl {
-  KL_CLASS(TKlTreeView, TCustomControl)
+  KL_CLASS_EXTERN(TKlTreeView, TCustomControl)
  public:
   // Owner must be a tree (else EInvalidCast).
   explicit TKlTreeView(TComponent* AOwner);

@@ -1290,3 +1290,7 @@ bool TDataLink::UpdateAction(TBasicAction* Action) {
   Action->UpdateTarget(dataSource_);
   return true;
 }
+
+KL_CLASS_IMPL(TDataSet)
+KL_CLASS_IMPL(TDataSource)
+KL_CLASS_IMPL(TDataLink)

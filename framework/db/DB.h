@@ -68,7 +68,7 @@ struct TRecordValues {
 // record source from a record's identity, so they survive refreshes and tell
 // a deleted record (BookmarkValid false).
 class TDataSet : public TComponent {
-  KL_CLASS(TDataSet, TComponent)
+  KL_CLASS_EXTERN(TDataSet, TComponent)
  public:
   explicit TDataSet(TComponent* AOwner);
   ~TDataSet() override;
@@ -359,7 +359,7 @@ class TDataSet : public TComponent {
 // Connects a dataset to data links. While Enabled is false its links see an
 // inactive dataset. AutoEdit lets a link's Edit put the dataset into edit state.
 class TDataSource : public TComponent {
-  KL_CLASS(TDataSource, TComponent)
+  KL_CLASS_EXTERN(TDataSource, TComponent)
  public:
   explicit TDataSource(TComponent* AOwner);
   ~TDataSource() override;
@@ -408,7 +408,7 @@ class TDataSource : public TComponent {
 // DataSetChanged, DataSetChanged and LayoutChanged call RecordChanged(nil).
 // Free a link with Free(); it leaves its data source then.
 class TDataLink : public TPersistent {
-  KL_CLASS(TDataLink, TPersistent)
+  KL_CLASS_EXTERN(TDataLink, TPersistent)
  public:
   TDataLink() = default;
   ~TDataLink() override;

@@ -973,3 +973,26 @@ void TAggregateField::SetDisplayFormat(const AnsiString& Value) {
   displayFormat_ = Value;
   PropertyChanged(false);
 }
+
+KL_CLASS_IMPL(TFieldDef)
+KL_CLASS_IMPL(TFieldDefs)
+KL_CLASS_IMPL(TFields)
+KL_CLASS_IMPL(TField)
+KL_CLASS_IMPL(TStringField)
+KL_CLASS_IMPL(TWideStringField)
+KL_CLASS_IMPL(TNumericField)
+KL_CLASS_IMPL(TIntegerField)
+KL_CLASS_IMPL(TSmallintField)
+KL_CLASS_IMPL(TWordField)
+KL_CLASS_IMPL(TAutoIncField)
+KL_CLASS_IMPL(TFloatField)
+KL_CLASS_IMPL(TCurrencyField)
+KL_CLASS_IMPL(TBCDField)
+KL_CLASS_IMPL(TBooleanField)
+KL_CLASS_IMPL(TDateTimeField)
+KL_CLASS_IMPL(TDateField)
+KL_CLASS_IMPL(TTimeField)
+KL_CLASS_IMPL(TBlobField)
+KL_CLASS_IMPL(TMemoField)
+KL_CLASS_IMPL(TGraphicField)
+KL_CLASS_IMPL(TAggregateField)

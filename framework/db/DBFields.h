@@ -17,7 +17,7 @@ TFieldClass DefaultFieldClass(TFieldType Type);
 
 // One column of a cursor as its dataset reports it.
 class TFieldDef : public TCollectionItem {
-  KL_CLASS(TFieldDef, TCollectionItem)
+  KL_CLASS_EXTERN(TFieldDef, TCollectionItem)
  public:
   explicit TFieldDef(TCollection* Collection) : TCollectionItem(Collection) {}
 
@@ -56,7 +56,7 @@ class TFieldDef : public TCollectionItem {
 };
 
 class TFieldDefs : public TOwnedCollection {
-  KL_CLASS(TFieldDefs, TOwnedCollection)
+  KL_CLASS_EXTERN(TFieldDefs, TOwnedCollection)
  public:
   explicit TFieldDefs(TDataSet* ADataSet);
 
@@ -79,7 +79,7 @@ class TFieldDefs : public TOwnedCollection {
 // its owner component and leaves the list when it is freed.
 
 class TFields : public TObject {
-  KL_CLASS(TFields, TObject)
+  KL_CLASS_EXTERN(TFields, TObject)
  public:
   explicit TFields(TDataSet* ADataSet) : dataSet_(ADataSet) {}
   ~TFields() override;
@@ -120,7 +120,7 @@ using TFieldSetTextEvent = TEvent<void(TField* Sender, const AnsiString& Text)>;
 // state. Conversions the class does not support raise EDatabaseError
 // "Cannot access field 'x' as type T". A Null value reads as "", 0 or False.
 class TField : public TComponent {
-  KL_CLASS(TField, TComponent)
+  KL_CLASS_EXTERN(TField, TComponent)
  public:
   explicit TField(TComponent* AOwner);
   ~TField() override;
@@ -284,7 +284,7 @@ class TField : public TComponent {
 
 // Text of at most Size bytes (longer text is cut; an empty text is stored as Null).
 class TStringField : public TField {
-  KL_CLASS(TStringField, TField)
+  KL_CLASS_EXTERN(TStringField, TField)
  public:
   explicit TStringField(TComponent* AOwner);
   void SetAsString(const AnsiString& Value) override;
@@ -306,7 +306,7 @@ class TStringField : public TField {
 
 // Text in UTF-16 of at most Size characters.
 class TWideStringField : public TStringField {
-  KL_CLASS(TWideStringField, TStringField)
+  KL_CLASS_EXTERN(TWideStringField, TStringField)
  public:
   explicit TWideStringField(TComponent* AOwner);
   void SetAsString(const AnsiString& Value) override;
@@ -324,7 +324,7 @@ class TWideStringField : public TStringField {
 
 // Right-aligned numbers with display and edit formats (FormatFloat masks).
 class TNumericField : public TField {
-  KL_CLASS(TNumericField, TField)
+  KL_CLASS_EXTERN(TNumericField, TField)
  public:
   explicit TNumericField(TComponent* AOwner);
   const AnsiString& DisplayFormat() const { return displayFormat_; }
@@ -345,7 +345,7 @@ class TNumericField : public TField {
 // A 32-bit integer; MinValue/MaxValue (when either is not 0) limit what may be
 // written, else the range of the type does.
 class TIntegerField : public TNumericField {
-  KL_CLASS(TIntegerField, TNumericField)
+  KL_CLASS_EXTERN(TIntegerField, TNumericField)
  public:
   explicit TIntegerField(TComponent* AOwner);
   int MinValue() const { return minValue_; }
@@ -377,7 +377,7 @@ class TIntegerField : public TNumericField {
 };
 
 class TSmallintField : public TIntegerField {
-  KL_CLASS(TSmallintField, TIntegerField)
+  KL_CLASS_EXTERN(TSmallintField, TIntegerField)
  public:
   explicit TSmallintField(TComponent* AOwner);
 
@@ -386,7 +386,7 @@ class TSmallintField : public TIntegerField {
 };
 
 class TWordField : public TIntegerField {
-  KL_CLASS(TWordField, TIntegerField)
+  KL_CLASS_EXTERN(TWordField, TIntegerField)
  public:
   explicit TWordField(TComponent* AOwner);
 
@@ -396,7 +396,7 @@ class TWordField : public TIntegerField {
 
 // An integer the database numbers itself.
 class TAutoIncField : public TIntegerField {
-  KL_CLASS(TAutoIncField, TIntegerField)
+  KL_CLASS_EXTERN(TAutoIncField, TIntegerField)
  public:
   explicit TAutoIncField(TComponent* AOwner);
 };
@@ -404,7 +404,7 @@ class TAutoIncField : public TIntegerField {
 // A double; Currency shows it as money; Precision is the significant digits
 // of the general format.
 class TFloatField : public TNumericField {
-  KL_CLASS(TFloatField, TNumericField)
+  KL_CLASS_EXTERN(TFloatField, TNumericField)
  public:
   explicit TFloatField(TComponent* AOwner);
   bool Currency() const { return currency_; }
@@ -438,14 +438,14 @@ class TFloatField : public TNumericField {
 };
 
 class TCurrencyField : public TFloatField {
-  KL_CLASS(TCurrencyField, TFloatField)
+  KL_CLASS_EXTERN(TCurrencyField, TFloatField)
  public:
   explicit TCurrencyField(TComponent* AOwner);
 };
 
 // A fixed-point number held as Currency; Size is its number of decimals.
 class TBCDField : public TNumericField {
-  KL_CLASS(TBCDField, TNumericField)
+  KL_CLASS_EXTERN(TBCDField, TNumericField)
  public:
   explicit TBCDField(TComponent* AOwner);
   bool Currency() const { return currency_; }
@@ -485,7 +485,7 @@ class TBCDField : public TNumericField {
 
 // DisplayValues "Yes;No" names the texts of True and False ("True;False" by default).
 class TBooleanField : public TField {
-  KL_CLASS(TBooleanField, TField)
+  KL_CLASS_EXTERN(TBooleanField, TField)
  public:
   explicit TBooleanField(TComponent* AOwner);
   const AnsiString& DisplayValues() const { return displayValues_; }
@@ -508,7 +508,7 @@ class TBooleanField : public TField {
 
 // A date and time (OLE date); text is read with the program's date settings.
 class TDateTimeField : public TField {
-  KL_CLASS(TDateTimeField, TField)
+  KL_CLASS_EXTERN(TDateTimeField, TField)
  public:
   explicit TDateTimeField(TComponent* AOwner);
   const AnsiString& DisplayFormat() const { return displayFormat_; }
@@ -531,14 +531,14 @@ class TDateTimeField : public TField {
 
 // The date part only.
 class TDateField : public TDateTimeField {
-  KL_CLASS(TDateField, TDateTimeField)
+  KL_CLASS_EXTERN(TDateField, TDateTimeField)
  public:
   explicit TDateField(TComponent* AOwner);
 };
 
 // The time of day only.
 class TTimeField : public TDateTimeField {
-  KL_CLASS(TTimeField, TDateTimeField)
+  KL_CLASS_EXTERN(TTimeField, TDateTimeField)
  public:
   explicit TTimeField(TComponent* AOwner);
 };
@@ -548,7 +548,7 @@ class TTimeField : public TDateTimeField {
 
 // Bytes of any length; AsString is the contents, the texts show "(BLOB)".
 class TBlobField : public TField {
-  KL_CLASS(TBlobField, TField)
+  KL_CLASS_EXTERN(TBlobField, TField)
  public:
   explicit TBlobField(TComponent* AOwner);
   TFieldType BlobType() const { return DataType(); }
@@ -565,13 +565,13 @@ class TBlobField : public TField {
 };
 
 class TMemoField : public TBlobField {
-  KL_CLASS(TMemoField, TBlobField)
+  KL_CLASS_EXTERN(TMemoField, TBlobField)
  public:
   explicit TMemoField(TComponent* AOwner);
 };
 
 class TGraphicField : public TBlobField {
-  KL_CLASS(TGraphicField, TBlobField)
+  KL_CLASS_EXTERN(TGraphicField, TBlobField)
  public:
   explicit TGraphicField(TComponent* AOwner);
 };
@@ -579,7 +579,7 @@ class TGraphicField : public TBlobField {
 // A value computed over several records. Kept for its settings: datasets here
 // compute no aggregates, so its value is Null.
 class TAggregateField : public TField {
-  KL_CLASS(TAggregateField, TField)
+  KL_CLASS_EXTERN(TAggregateField, TField)
  public:
   explicit TAggregateField(TComponent* AOwner);
   bool Active() const { return active_; }

@@ -275,3 +275,6 @@ void TParams::Assign(TPersistent* Source) {
   }
   inherited::Assign(Source);
 }
+
+KL_CLASS_IMPL(TParam)
+KL_CLASS_IMPL(TParams)

@@ -8,7 +8,7 @@
 // also sets DataType; writing Value sets it from the variant's type while it
 // is ftUnknown. Bound tells whether a value was given.
 class TParam : public TCollectionItem {
-  KL_CLASS(TParam, TCollectionItem)
+  KL_CLASS_EXTERN(TParam, TCollectionItem)
  public:
   explicit TParam(TCollection* Collection) : TCollectionItem(Collection) {}
 
@@ -65,7 +65,7 @@ class TParam : public TCollectionItem {
 };
 
 class TParams : public TCollection {
-  KL_CLASS(TParams, TCollection)
+  KL_CLASS_EXTERN(TParams, TCollection)
  public:
   explicit TParams(TPersistent* AOwner = nullptr);
 

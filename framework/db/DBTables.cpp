@@ -1150,3 +1150,9 @@ void TTable::CancelRange() {
     Cancel();
   }
 }
+
+KL_CLASS_IMPL(TSession)
+KL_CLASS_IMPL(TDatabase)
+KL_CLASS_IMPL(TEngineDataSet)
+KL_CLASS_IMPL(TQuery)
+KL_CLASS_IMPL(TTable)

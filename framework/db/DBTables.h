@@ -15,7 +15,7 @@ class TEngineDataSet;
 // The engine's session. The default session ("Default") starts the engine at
 // the first connection and stops it when the unit shuts down.
 class TSession : public TComponent {
-  KL_CLASS(TSession, TComponent)
+  KL_CLASS_EXTERN(TSession, TComponent)
  public:
   explicit TSession(TComponent* AOwner);
   ~TSession() override;
@@ -66,7 +66,7 @@ extern const TUnitEntry DBTablesUnit;
 // Params "PWD=<password>" carries the database password. The engine learns the
 // program's date order and separator when it connects and whenever they change.
 class TDatabase : public TComponent {
-  KL_CLASS_META(TDatabase, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TDatabase, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TDatabase(TComponent* AOwner);
@@ -149,7 +149,7 @@ class TDatabase : public TComponent {
 // What queries and tables share: a database by name and a record source over
 // an engine cursor. Values cross to the engine by the field type of each field.
 class TEngineDataSet : public TDataSet {
-  KL_CLASS_META(TEngineDataSet, TDataSet, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TEngineDataSet, TDataSet, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TEngineDataSet(TComponent* AOwner);
@@ -215,7 +215,7 @@ class TEngineDataSet : public TDataSet {
 // parameters without a value take the master's fields of the same names, and
 // the query opens again whenever the master's record changes.
 class TQuery : public TEngineDataSet {
-  KL_CLASS(TQuery, TEngineDataSet)
+  KL_CLASS_EXTERN(TQuery, TEngineDataSet)
   KL_PUBLISHED()
  public:
   explicit TQuery(TComponent* AOwner);
@@ -275,7 +275,7 @@ struct TTableIndexDef {
 // All records of one table, updatable; in the order of the current index
 // (IndexName, or the fields of IndexFieldNames ascending), else as stored.
 class TTable : public TEngineDataSet {
-  KL_CLASS(TTable, TEngineDataSet)
+  KL_CLASS_EXTERN(TTable, TEngineDataSet)
   KL_PUBLISHED()
  public:
   explicit TTable(TComponent* AOwner) : TEngineDataSet(AOwner) {}

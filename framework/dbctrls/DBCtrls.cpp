@@ -105,3 +105,5 @@ void TFieldDataLink::UpdateData() {
   }
   modified_ = false;
 }
+
+KL_CLASS_IMPL(TFieldDataLink)

@@ -32,7 +32,7 @@ bool DBUseRightToLeftAlignment(TControl* Control, TField* Field);
 //
 // The control owns the link and frees it (Free) before it goes.
 class TFieldDataLink : public TDataLink {
-  KL_CLASS(TFieldDataLink, TDataLink)
+  KL_CLASS_EXTERN(TFieldDataLink, TDataLink)
  public:
   TFieldDataLink();
 

@@ -899,3 +899,5 @@ void TBitmap::WriteData(TStream* Stream) {
   Stream->WriteBuffer(&size, sizeof size);
   if (size) Stream->WriteBuffer(data.Memory(), size);
 }
+
+KL_CLASS_IMPL(TBitmap)

@@ -26,7 +26,7 @@ class TBitmapCanvas;
 // the image, white; resizing keeps the pixels that still fit. Drawing on the
 // Canvas fires OnChange.
 class TBitmap : public TGraphic {
-  KL_CLASS(TBitmap, TGraphic)
+  KL_CLASS_EXTERN(TBitmap, TGraphic)
  public:
   TBitmap();
   ~TBitmap() override;

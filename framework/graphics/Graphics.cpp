@@ -850,3 +850,10 @@ bool TGraphic::Equals(TGraphic* Graphic) {
   Graphic->WriteData(&b);
   return a.Size() == b.Size() && CompareMem(a.Memory(), b.Memory(), static_cast<size_t>(a.Size()));
 }
+
+KL_CLASS_IMPL(TGraphicsObject)
+KL_CLASS_IMPL(TFont)
+KL_CLASS_IMPL(TPen)
+KL_CLASS_IMPL(TBrush)
+KL_CLASS_IMPL(TCanvas)
+KL_CLASS_IMPL(TGraphic)

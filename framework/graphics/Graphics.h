@@ -120,7 +120,7 @@ inline constexpr const char* SOutOfResources = "Out of system resources";
 // created when first asked for. OnChange fires once for every change of a
 // value (a canvas using the object deselects it then).
 class TGraphicsObject : public TPersistent {
-  KL_CLASS(TGraphicsObject, TPersistent)
+  KL_CLASS_EXTERN(TGraphicsObject, TPersistent)
  public:
   ~TGraphicsObject() override;
 
@@ -161,7 +161,7 @@ TFontCharset ResolvedCharset(TFontCharset Charset);
 // Publishes its values, so a font held by a published property is stored as
 // "Font.Name", "Font.Height"... (Size only mirrors Height and is not stored).
 class TFont : public TGraphicsObject {
-  KL_CLASS_META(TFont, TGraphicsObject, TPublishedMeta<TMetaClass>)
+  KL_CLASS_META_EXTERN(TFont, TGraphicsObject, TPublishedMeta<TMetaClass>)
   KL_PUBLISHED()
  public:
   TFont();
@@ -230,7 +230,7 @@ enum TPenMode {
 };
 
 class TPen : public TGraphicsObject {
-  KL_CLASS(TPen, TGraphicsObject)
+  KL_CLASS_EXTERN(TPen, TGraphicsObject)
  public:
   void Assign(TPersistent* Source) override;
 
@@ -269,7 +269,7 @@ enum TBrushStyle {
 };
 
 class TBrush : public TGraphicsObject {
-  KL_CLASS(TBrush, TGraphicsObject)
+  KL_CLASS_EXTERN(TBrush, TGraphicsObject)
  public:
   void Assign(TPersistent* Source) override;
 
@@ -330,7 +330,7 @@ class TGraphic;
 // Threads: a thread drawing on a canvas holds Lock; OnChanging and OnChange
 // bracket every drawing routine.
 class TCanvas : public TPersistent {
-  KL_CLASS(TCanvas, TPersistent)
+  KL_CLASS_EXTERN(TCanvas, TPersistent)
  public:
   TCanvas();
   ~TCanvas() override;
@@ -465,7 +465,7 @@ using TGraphicClass = const TGraphicMeta*;
 // An image that a canvas can draw: a bitmap, an icon, a metafile, a JPEG
 // picture. Descendants keep their own data and stream format.
 class TGraphic : public TPersistent {
-  KL_CLASS_META(TGraphic, TPersistent, TGraphicMeta)
+  KL_CLASS_META_EXTERN(TGraphic, TPersistent, TGraphicMeta)
  public:
   virtual bool Empty() = 0;
   virtual int Width() = 0;

@@ -313,3 +313,5 @@ void TIcon::Draw(TCanvas* ACanvas, const TRect& Rect) {
   DrawIconEx(ACanvas->Handle(), Rect.Left, Rect.Top, handle_, Rect.Width(), Rect.Height(), 0,
              nullptr, DI_NORMAL);
 }
+
+KL_CLASS_IMPL(TIcon)

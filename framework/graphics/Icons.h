@@ -7,7 +7,7 @@
 // the handle is made of the image that best fits the requested size (the
 // system's icon size unless one was set before loading).
 class TIcon : public TGraphic {
-  KL_CLASS(TIcon, TGraphic)
+  KL_CLASS_EXTERN(TIcon, TGraphic)
  public:
   TIcon();
   ~TIcon() override;

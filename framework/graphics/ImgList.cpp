@@ -486,3 +486,8 @@ TImageList* TImageList::CreateSize(int AWidth, int AHeight) {
   list->SetSize(AWidth, AHeight);
   return list;
 }
+
+KL_CLASS_IMPL(TChangeLink)
+KL_CLASS_IMPL(TCustomImageList)
+KL_CLASS_IMPL(TDragImageList)
+KL_CLASS_IMPL(TImageList)

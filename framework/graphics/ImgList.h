@@ -19,7 +19,7 @@ class TCustomImageList;
 // A user's registration with an image list (RegisterChanges). Freeing the link
 // unregisters it; freeing the list leaves the link without a Sender.
 class TChangeLink : public TObject {
-  KL_CLASS(TChangeLink, TObject)
+  KL_CLASS_EXTERN(TChangeLink, TObject)
  public:
   TChangeLink() = default;
   ~TChangeLink() override;
@@ -36,7 +36,7 @@ class TChangeLink : public TObject {
 };
 
 class TCustomImageList : public TComponent {
-  KL_CLASS(TCustomImageList, TComponent)
+  KL_CLASS_EXTERN(TCustomImageList, TComponent)
  public:
   // 16 x 16 images, masked.
   explicit TCustomImageList(TComponent* AOwner);
@@ -137,7 +137,7 @@ class TCustomImageList : public TComponent {
 
 // An image list that also shows one of its images beside the mouse while dragging.
 class TDragImageList : public TCustomImageList {
-  KL_CLASS(TDragImageList, TCustomImageList)
+  KL_CLASS_EXTERN(TDragImageList, TCustomImageList)
  public:
   explicit TDragImageList(TComponent* AOwner) : TCustomImageList(AOwner) {}
   void BeforeDestruction() override;
@@ -168,7 +168,7 @@ class TDragImageList : public TCustomImageList {
 };
 
 class TImageList : public TDragImageList {
-  KL_CLASS(TImageList, TDragImageList)
+  KL_CLASS_EXTERN(TImageList, TDragImageList)
  public:
   explicit TImageList(TComponent* AOwner) : TDragImageList(AOwner) {}
   // An unowned list of images of that size.

@@ -464,3 +464,5 @@ void JpegInitialize() {
 }
 
 void JpegFinalize() { TPicture::UnregisterGraphicClass(&TJPEGImage::StaticClass()); }
+
+KL_CLASS_IMPL(TJPEGImage)

@@ -25,7 +25,7 @@ inline constexpr const char* SJPEGImageFile = "JPEG Image File";
 inline constexpr const char* SChangeJPGSize = "Cannot change the size of a JPEG image";
 
 class TJPEGImage : public TGraphic {
-  KL_CLASS(TJPEGImage, TGraphic)
+  KL_CLASS_EXTERN(TJPEGImage, TGraphic)
  public:
   TJPEGImage();
   ~TJPEGImage() override;

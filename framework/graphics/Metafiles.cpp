@@ -573,3 +573,6 @@ TMetafileCanvas::~TMetafileCanvas() {
   SetHandle(nullptr);
   if (dc) metafile_->SetHandle(CloseEnhMetaFile(dc));
 }
+
+KL_CLASS_IMPL(TMetafile)
+KL_CLASS_IMPL(TMetafileCanvas)

@@ -5,7 +5,7 @@
 #include "Graphics.h"
 
 class TMetafile : public TGraphic {
-  KL_CLASS(TMetafile, TGraphic)
+  KL_CLASS_EXTERN(TMetafile, TGraphic)
  public:
   TMetafile() = default;
   ~TMetafile() override;
@@ -59,7 +59,7 @@ class TMetafile : public TGraphic {
 // A canvas that records into a new enhanced metafile; the recording becomes
 // the metafile's picture when the canvas is freed.
 class TMetafileCanvas : public TCanvas {
-  KL_CLASS(TMetafileCanvas, TCanvas)
+  KL_CLASS_EXTERN(TMetafileCanvas, TCanvas)
  public:
   // ReferenceDevice: the context whose resolution the recording uses (nil: the screen).
   TMetafileCanvas(TMetafile* AMetafile, HDC ReferenceDevice);

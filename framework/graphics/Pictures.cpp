@@ -253,3 +253,5 @@ void TPicture::LoadFromClipboardFormat(UINT AFormat, HANDLE AData, HPALETTE APal
 void TPicture::SaveToClipboardFormat(UINT& AFormat, HANDLE& AData, HPALETTE& APalette) {
   if (graphic_) graphic_->SaveToClipboardFormat(AFormat, AData, APalette);
 }
+
+KL_CLASS_IMPL(TPicture)

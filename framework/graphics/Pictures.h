@@ -21,7 +21,7 @@ inline constexpr TUnitEntry GraphicsUnit{"Graphics", GraphicsInitialize, Graphic
 
 // Owns its graphic; changes of the graphic, and replacing it, fire OnChange.
 class TPicture : public TPersistent {
-  KL_CLASS(TPicture, TPersistent)
+  KL_CLASS_EXTERN(TPicture, TPersistent)
  public:
   TPicture();
   ~TPicture() override;

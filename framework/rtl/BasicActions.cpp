@@ -105,3 +105,6 @@ void TBasicAction::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == actionComponent_) actionComponent_ = nullptr;
 }
+
+KL_CLASS_IMPL(TBasicActionLink)
+KL_CLASS_IMPL(TBasicAction)

@@ -14,7 +14,7 @@ class TBasicAction;
 // client owns it; the action keeps a list of its links and tells each of them
 // when it changes.
 class TBasicActionLink : public TObject {
-  KL_CLASS(TBasicActionLink, TObject)
+  KL_CLASS_EXTERN(TBasicActionLink, TObject)
  public:
   TBasicActionLink() = default;
   ~TBasicActionLink() override;
@@ -49,7 +49,7 @@ using TBasicActionLinkClass = TClass;
 using TActionEvent = TEvent<void(TBasicAction* Action, bool& Handled)>;
 
 class TBasicAction : public TComponent {
-  KL_CLASS(TBasicAction, TComponent)
+  KL_CLASS_EXTERN(TBasicAction, TComponent)
  public:
   explicit TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
   ~TBasicAction() override;

@@ -1372,3 +1372,22 @@ void TResourceStream::Initialize(HINSTANCE Instance, LPCSTR Name, LPCSTR ResType
   if (!memory) throw EResNotFound(SResNotFound, {shownName});
   SetPointer(memory, SizeofResource(Instance, info));
 }
+
+KL_CLASS_IMPL(TPersistent)
+KL_CLASS_IMPL(TInterfacedPersistent)
+KL_CLASS_IMPL(TComponent)
+KL_CLASS_IMPL(TDataModule)
+KL_CLASS_IMPL(TList)
+KL_CLASS_IMPL(TInterfaceList)
+KL_CLASS_IMPL(TStrings)
+KL_CLASS_IMPL(TStringList)
+KL_CLASS_IMPL(TCollectionItem)
+KL_CLASS_IMPL(TCollection)
+KL_CLASS_IMPL(TOwnedCollection)
+KL_CLASS_IMPL(TStream)
+KL_CLASS_IMPL(TCustomMemoryStream)
+KL_CLASS_IMPL(TMemoryStream)
+KL_CLASS_IMPL(TStringStream)
+KL_CLASS_IMPL(THandleStream)
+KL_CLASS_IMPL(TFileStream)
+KL_CLASS_IMPL(TResourceStream)

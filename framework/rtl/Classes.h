@@ -77,7 +77,7 @@ using THelpEvent = TEvent<bool(uint16_t Command, intptr_t Data, bool& CallHelp)>
 
 // An object that can copy itself from another (Assign) and be stored.
 class TPersistent : public TObject {
-  KL_CLASS(TPersistent, TObject)
+  KL_CLASS_EXTERN(TPersistent, TObject)
  public:
   // Copies Source into this object. The base asks Source to do it (AssignTo);
   // nil and unrelated sources raise EConvertError.
@@ -100,7 +100,7 @@ using TPersistentClass = TClass;
 // _AddRef/_Release go to the owner's interface when the owner has one and
 // otherwise answer -1. Its lifetime is its owner's.
 class TInterfacedPersistent : public TPersistent, public IInterface {
-  KL_CLASS(TInterfacedPersistent, TPersistent)
+  KL_CLASS_EXTERN(TInterfacedPersistent, TPersistent)
  public:
   void AfterConstruction() override;
 
@@ -169,7 +169,7 @@ using TGetChildProc = TEvent<void(TComponent* Child)>;
 //     ~TComponent then leaves the owner's list. Deleted without Free, the
 //     destructor does the same for the base classes only.
 class TComponent : public TPersistent, public IInterface {
-  KL_CLASS_META(TComponent, TPersistent, TComponentMeta)
+  KL_CLASS_META_EXTERN(TComponent, TPersistent, TComponentMeta)
  public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
@@ -300,7 +300,7 @@ TObject* TComponentMeta::Ctor<Base, C>::NewInstance() const {
 // A component that holds other non-visual components (datasets and their
 // sources); OnCreate runs after construction, OnDestroy before destruction.
 class TDataModule : public TComponent {
-  KL_CLASS(TDataModule, TComponent)
+  KL_CLASS_EXTERN(TDataModule, TComponent)
  public:
   explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
   void AfterConstruction() override;
@@ -356,7 +356,7 @@ void QuickSortIndices(int L, int R, Cmp compare, Swap swap) {
 }  // namespace kl_detail
 
 class TList : public TObject {
-  KL_CLASS(TList, TObject)
+  KL_CLASS_EXTERN(TList, TObject)
  public:
   TList() = default;
   ~TList() override;
@@ -414,7 +414,7 @@ class TList : public TObject {
 
 // A list of interfaces, each held by a counted reference; thread-safe through Lock/Unlock.
 class TInterfaceList : public TObject {
-  KL_CLASS(TInterfaceList, TObject)
+  KL_CLASS_EXTERN(TInterfaceList, TObject)
  public:
   int Add(IInterface* Item);
   void Insert(int Index, IInterface* Item);
@@ -459,7 +459,7 @@ inline constexpr const char* sLineBreak = "\r\n";
 // An abstract list of strings, each with an attached object. Descendants
 // provide Get, GetCount, Insert, Delete and Clear, and may override the rest.
 class TStrings : public TPersistent {
-  KL_CLASS(TStrings, TPersistent)
+  KL_CLASS_EXTERN(TStrings, TPersistent)
  public:
   virtual int Add(const AnsiString& S);
   virtual int AddObject(const AnsiString& S, TObject* AObject);
@@ -537,7 +537,7 @@ using TStringListSortCompare = int (*)(TStringList* List, int Index1, int Index2
 // OnChanging before and OnChange after each change, and once per update
 // bracket inside one. The list does not own the objects.
 class TStringList : public TStrings {
-  KL_CLASS(TStringList, TStrings)
+  KL_CLASS_EXTERN(TStringList, TStrings)
  public:
   TStringList() = default;
   ~TStringList() override;
@@ -622,7 +622,7 @@ using TCollectionItemClass = const TCollectionItemMeta*;
 // One item of a collection. Its ID is unique in the collection and kept for
 // its lifetime there; freeing an item takes it out of its collection.
 class TCollectionItem : public TPersistent {
-  KL_CLASS_META(TCollectionItem, TPersistent, TCollectionItemMeta)
+  KL_CLASS_META_EXTERN(TCollectionItem, TPersistent, TCollectionItemMeta)
  public:
   explicit TCollectionItem(TCollection* Collection);
   ~TCollectionItem() override;
@@ -672,7 +672,7 @@ TCollectionItem* TCollectionItemMeta::Ctor<Base, C>::Create(TCollection* Collect
 // An ordered list of items of one item class. Changes inside
 // BeginUpdate/EndUpdate end in a single Update(nil).
 class TCollection : public TPersistent {
-  KL_CLASS(TCollection, TPersistent)
+  KL_CLASS_EXTERN(TCollection, TPersistent)
  public:
   explicit TCollection(TCollectionItemClass ItemClass);
   ~TCollection() override;
@@ -733,7 +733,7 @@ class TCollection : public TPersistent {
 
 // A collection that belongs to a persistent object (GetOwner).
 class TOwnedCollection : public TCollection {
-  KL_CLASS(TOwnedCollection, TCollection)
+  KL_CLASS_EXTERN(TOwnedCollection, TCollection)
  public:
   TOwnedCollection(TPersistent* AOwner, TCollectionItemClass ItemClass)
       : TCollection(ItemClass), owner_(AOwner) {}
@@ -761,7 +761,7 @@ inline constexpr int MaxStreamNesting = 1000;
 // than asked (they answer how many); ReadBuffer and WriteBuffer raise
 // EReadError "Stream read error" / EWriteError "Stream write error" then.
 class TStream : public TObject {
-  KL_CLASS(TStream, TObject)
+  KL_CLASS_EXTERN(TStream, TObject)
  public:
   virtual int Read(void* Buffer, int Count) = 0;
   virtual int Write(const void* Buffer, int Count) = 0;
@@ -782,7 +782,7 @@ class TStream : public TObject {
 // A stream over a block of memory it does not own (or that a descendant
 // manages); writing is not possible at this level.
 class TCustomMemoryStream : public TStream {
-  KL_CLASS(TCustomMemoryStream, TStream)
+  KL_CLASS_EXTERN(TCustomMemoryStream, TStream)
  public:
   int Read(void* Buffer, int Count) override;
   int Write(const void* Buffer, int Count) override {
@@ -808,7 +808,7 @@ class TCustomMemoryStream : public TStream {
 
 // A growable stream in memory.
 class TMemoryStream : public TCustomMemoryStream {
-  KL_CLASS(TMemoryStream, TCustomMemoryStream)
+  KL_CLASS_EXTERN(TMemoryStream, TCustomMemoryStream)
  public:
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -829,7 +829,7 @@ class TMemoryStream : public TCustomMemoryStream {
 
 // A stream over a string of bytes.
 class TStringStream : public TStream {
-  KL_CLASS(TStringStream, TStream)
+  KL_CLASS_EXTERN(TStringStream, TStream)
  public:
   explicit TStringStream(const AnsiString& AString = AnsiString()) : data_(AString) {}
   int Read(void* Buffer, int Count) override;
@@ -848,7 +848,7 @@ class TStringStream : public TStream {
 
 // A stream over a file handle of the system.
 class THandleStream : public TStream {
-  KL_CLASS(THandleStream, TStream)
+  KL_CLASS_EXTERN(THandleStream, TStream)
  public:
   explicit THandleStream(HANDLE AHandle) : handle_(AHandle) {}
   int Read(void* Buffer, int Count) override;
@@ -864,7 +864,7 @@ class THandleStream : public TStream {
 // A file opened or created by name (fm... modes). Failing to open raises
 // EFOpenError, failing to create EFCreateError.
 class TFileStream : public THandleStream {
-  KL_CLASS(TFileStream, THandleStream)
+  KL_CLASS_EXTERN(TFileStream, THandleStream)
  public:
   TFileStream(const AnsiString& FileName, unsigned Mode);
   ~TFileStream() override;
@@ -876,7 +876,7 @@ class TFileStream : public THandleStream {
 
 // A read-only stream over a resource of a module (RCDATA unless told otherwise).
 class TResourceStream : public TCustomMemoryStream {
-  KL_CLASS(TResourceStream, TCustomMemoryStream)
+  KL_CLASS_EXTERN(TResourceStream, TCustomMemoryStream)
  public:
   TResourceStream(HINSTANCE Instance, const AnsiString& ResName, LPCSTR ResType = RT_RCDATA);
   TResourceStream(HINSTANCE Instance, int ResID, LPCSTR ResType = RT_RCDATA);

@@ -13,3 +13,5 @@ void TObjectList::Notify(void* Ptr, TListNotification Action) {
   if (ownsObjects_ && Action == lnDeleted) static_cast<TObject*>(Ptr)->Free();
   inherited::Notify(Ptr, Action);
 }
+
+KL_CLASS_IMPL(TObjectList)

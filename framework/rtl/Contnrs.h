@@ -7,7 +7,7 @@
 // the object is deleted from it, replaced, or the list is cleared or freed.
 // Extract and Remove-by-extraction hand an object back without freeing it.
 class TObjectList : public TList {
-  KL_CLASS(TObjectList, TList)
+  KL_CLASS_EXTERN(TObjectList, TList)
  public:
   explicit TObjectList(bool AOwnsObjects = true) : ownsObjects_(AOwnsObjects) {}
   // Free clears the list in Unlink; this covers a list deleted without Free,

@@ -951,3 +951,7 @@ TComponent* ReadComponentFromStream(TStream* Stream, TComponent* Instance) {
   TReader reader(Stream);
   return reader.ReadRootComponent(Instance);
 }
+
+KL_CLASS_IMPL(TFiler)
+KL_CLASS_IMPL(TWriter)
+KL_CLASS_IMPL(TReader)

@@ -56,7 +56,7 @@ using TStreamProc = TEvent<void(TStream* Stream)>;
 // What readers and writers share: the stream, the component being stored
 // (Root), and the properties a class defines beyond its published ones.
 class TFiler : public TObject {
-  KL_CLASS(TFiler, TObject)
+  KL_CLASS_EXTERN(TFiler, TObject)
  public:
   explicit TFiler(TStream* Stream) : stream_(Stream) {}
 
@@ -85,7 +85,7 @@ class TFiler : public TObject {
 
 // Writes values and components to a stream.
 class TWriter : public TFiler {
-  KL_CLASS(TWriter, TFiler)
+  KL_CLASS_EXTERN(TWriter, TFiler)
  public:
   using TFiler::TFiler;
 
@@ -145,7 +145,7 @@ class TWriter : public TFiler {
 // raise EReadError "Stream read error"; a value of the wrong type for what is
 // read, EReadError "Invalid property value".
 class TReader : public TFiler {
-  KL_CLASS(TReader, TFiler)
+  KL_CLASS_EXTERN(TReader, TFiler)
  public:
   using TFiler::TFiler;
 

@@ -382,3 +382,8 @@ void TRegIniFile::EraseSection(const AnsiString& section) { TRegistry::DeleteKey
 void TRegIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
   InSection(section, false, [&] { DeleteValue(ident); });
 }
+
+KL_CLASS_IMPL(TCustomIniFile)
+KL_CLASS_IMPL(TIniFile)
+KL_CLASS_IMPL(TMemIniFile)
+KL_CLASS_IMPL(TRegIniFile)

@@ -15,7 +15,7 @@ class TStrings;
 KL_EXCEPTION(EIniFileException, Exception)
 
 class TCustomIniFile : public TObject {
-  KL_CLASS(TCustomIniFile, TObject)
+  KL_CLASS_EXTERN(TCustomIniFile, TObject)
  public:
   explicit TCustomIniFile(const AnsiString& fileName) : fileName_(fileName) {}
 
@@ -65,7 +65,7 @@ class TCustomIniFile : public TObject {
 };
 
 class TIniFile : public TCustomIniFile {
-  KL_CLASS(TIniFile, TCustomIniFile)
+  KL_CLASS_EXTERN(TIniFile, TCustomIniFile)
  public:
   using TCustomIniFile::TCustomIniFile;
 
@@ -87,7 +87,7 @@ class TIniFile : public TCustomIniFile {
 };
 
 class TMemIniFile : public TCustomIniFile {
-  KL_CLASS(TMemIniFile, TCustomIniFile)
+  KL_CLASS_EXTERN(TMemIniFile, TCustomIniFile)
  public:
   // Reads the file when it exists.
   explicit TMemIniFile(const AnsiString& fileName);
@@ -127,7 +127,7 @@ class TMemIniFile : public TCustomIniFile {
 // by the file name (below HKEY_CURRENT_USER, created when missing), idents are
 // values. Integers and Booleans are written as text.
 class TRegIniFile : public TRegistry {
-  KL_CLASS(TRegIniFile, TRegistry)
+  KL_CLASS_EXTERN(TRegIniFile, TRegistry)
  public:
   explicit TRegIniFile(const AnsiString& fileName, REGSAM access = KEY_ALL_ACCESS);
 

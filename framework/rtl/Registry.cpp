@@ -328,3 +328,5 @@ int TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, int bufSize)
 void TRegistry::WriteBinaryData(const AnsiString& name, const void* buffer, int bufSize) {
   PutData(name, buffer, static_cast<DWORD>(bufSize), REG_BINARY);
 }
+
+KL_CLASS_IMPL(TRegistry)

@@ -31,7 +31,7 @@ struct TRegKeyInfo {
 };
 
 class TRegistry : public TObject {
-  KL_CLASS(TRegistry, TObject)
+  KL_CLASS_EXTERN(TRegistry, TObject)
  public:
   // The root key is HKEY_CURRENT_USER; keys open with `access`.
   TRegistry() : TRegistry(KEY_ALL_ACCESS) {}

@@ -25,3 +25,8 @@ TWaitResult TEventObject::WaitFor(DWORD Timeout) {
       return wrError;
   }
 }
+
+KL_CLASS_IMPL(TSynchroObject)
+KL_CLASS_IMPL(TCriticalSection)
+KL_CLASS_IMPL(TEventObject)
+KL_CLASS_IMPL(TSimpleEvent)

@@ -6,7 +6,7 @@
 #include "System.h"
 
 class TSynchroObject : public TObject {
-  KL_CLASS(TSynchroObject, TObject)
+  KL_CLASS_EXTERN(TSynchroObject, TObject)
  public:
   virtual void Acquire() {}
   virtual void Release() {}
@@ -14,7 +14,7 @@ class TSynchroObject : public TObject {
 
 // A lock one thread holds at a time; the holder may take it again (nested).
 class TCriticalSection : public TSynchroObject {
-  KL_CLASS(TCriticalSection, TSynchroObject)
+  KL_CLASS_EXTERN(TCriticalSection, TSynchroObject)
  public:
   TCriticalSection() { InitializeCriticalSection(&section_); }
   ~TCriticalSection() override { DeleteCriticalSection(&section_); }
@@ -36,7 +36,7 @@ enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError };
 
 // An event object threads wait on instead of suspending one another.
 class TEventObject : public TSynchroObject {
-  KL_CLASS(TEventObject, TSynchroObject)
+  KL_CLASS_EXTERN(TEventObject, TSynchroObject)
  public:
   // ManualReset: stays signalled until ResetEvent; otherwise one waiter takes it.
   TEventObject(bool ManualReset, bool InitialState);
@@ -55,7 +55,7 @@ class TEventObject : public TSynchroObject {
 
 // A manual-reset event, initially not signalled.
 class TSimpleEvent : public TEventObject {
-  KL_CLASS(TSimpleEvent, TEventObject)
+  KL_CLASS_EXTERN(TSimpleEvent, TEventObject)
  public:
   TSimpleEvent() : TEventObject(true, false) {}
 };

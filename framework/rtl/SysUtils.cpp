@@ -670,3 +670,7 @@ char* StrPLCopy(char* dest, const AnsiString& source, size_t maxLen) {
   dest[n] = '\0';
   return dest;
 }
+
+KL_CLASS_IMPL(Exception)
+KL_CLASS_IMPL(EOSError)
+KL_CLASS_IMPL(EInOutError)

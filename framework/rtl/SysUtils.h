@@ -70,7 +70,7 @@ using TVarRecs = std::initializer_list<TVarRec>;
 
 // The base of every exception the system raises: a message text.
 class Exception : public TObject, public std::exception {
-  KL_CLASS(Exception, TObject)
+  KL_CLASS_EXTERN(Exception, TObject)
  public:
   Exception() = default;
   explicit Exception(AnsiString msg) : message_(std::move(msg)) {}
@@ -114,7 +114,7 @@ KL_EXCEPTION(ERangeError, EIntError)
 KL_EXCEPTION(EIntOverflow, EIntError)
 
 class EOSError : public Exception {
-  KL_CLASS(EOSError, Exception)
+  KL_CLASS_EXTERN(EOSError, Exception)
  public:
   EOSError() = default;
   EOSError(AnsiString msg, unsigned long code) : Exception(std::move(msg)), errorCode_(code) {}
@@ -126,7 +126,7 @@ class EOSError : public Exception {
 
 // Text-file input and output failures; ErrorCode is the Windows error code.
 class EInOutError : public Exception {
-  KL_CLASS(EInOutError, Exception)
+  KL_CLASS_EXTERN(EInOutError, Exception)
  public:
   EInOutError() = default;
   explicit EInOutError(AnsiString msg, int code = 0)

@@ -80,6 +80,30 @@ class TMetaClass {
 
 #define KL_CLASS(Cls, Parent) KL_CLASS_META(Cls, Parent, Parent::MetaClass)
 
+// The same for a class of a header that many units read: the class reference
+// is made once, in the class's own unit, by KL_CLASS_IMPL(Cls) (Cls qualified
+// by its namespace and enclosing classes). Made inline, it would be made (its
+// constructor, every virtual operation of its metaclass) in every unit that
+// reads the header, whether the unit uses the class or not.
+#define KL_CLASS_META_EXTERN(Cls, Parent, Meta)                  \
+ public:                                                         \
+  using inherited = Parent;                                      \
+  using MetaClass = Meta;                                        \
+  static const Meta& StaticClass();                              \
+  static constexpr const char* KlClassName() { return #Cls; }    \
+  TClass ClassType() const override { return &StaticClass(); }   \
+                                                                 \
+ private:
+
+#define KL_CLASS_EXTERN(Cls, Parent) KL_CLASS_META_EXTERN(Cls, Parent, Parent::MetaClass)
+
+#define KL_CLASS_IMPL(Cls)                                                          \
+  const Cls::MetaClass& Cls::StaticClass() {                                        \
+    static const Cls::MetaClass::Ctor<Cls::MetaClass, Cls> meta(                    \
+        Cls::KlClassName(), &Cls::inherited::StaticClass());                        \
+    return meta;                                                                    \
+  }
+
 // The weak flag behind TLiveToken; shared by an object and the tokens taken of it.
 struct TLiveFlag {
   std::atomic<int> refs{1};

@@ -245,3 +245,5 @@ void TThread::RemoveQueuedEvents(TThread* AThread) {
   std::erase_if(s.queue,
                 [AThread](const TSyncRequest& r) { return r.thread == AThread && !r.done; });
 }
+
+KL_CLASS_IMPL(TThread)

@@ -25,7 +25,7 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 using TThreadMethod = TEvent<void()>;
 
 class TThread : public TObject {
-  KL_CLASS(TThread, TObject)
+  KL_CLASS_EXTERN(TThread, TObject)
  public:
   // The thread exists at once; it runs after construction unless CreateSuspended,
   // and then from Start.

@@ -245,3 +245,12 @@ bool TWinControlActionLink::IsHelpContextLinked() {
 void TWinControlActionLink::SetHelpContext(int Value) {
   if (IsHelpContextLinked()) client_->SetHelpContext(Value);
 }
+
+KL_CLASS_IMPL(TContainedAction)
+KL_CLASS_IMPL(TCustomAction)
+KL_CLASS_IMPL(TAction)
+KL_CLASS_IMPL(TCustomActionList)
+KL_CLASS_IMPL(TActionList)
+KL_CLASS_IMPL(TActionLink)
+KL_CLASS_IMPL(TControlActionLink)
+KL_CLASS_IMPL(TWinControlActionLink)

@@ -21,7 +21,7 @@ using THintEvent = TEvent<void(AnsiString& HintStr, bool& CanShow)>;
 
 // An action that belongs to an action list.
 class TContainedAction : public TBasicAction {
-  KL_CLASS(TContainedAction, TBasicAction)
+  KL_CLASS_EXTERN(TContainedAction, TBasicAction)
  public:
   explicit TContainedAction(TComponent* AOwner) : TBasicAction(AOwner) {}
   void BeforeDestruction() override;
@@ -45,7 +45,7 @@ class TContainedAction : public TBasicAction {
 
 // An action with the values its clients show.
 class TCustomAction : public TContainedAction {
-  KL_CLASS(TCustomAction, TContainedAction)
+  KL_CLASS_EXTERN(TCustomAction, TContainedAction)
  public:
   explicit TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
 
@@ -94,14 +94,14 @@ class TCustomAction : public TContainedAction {
 };
 
 class TAction : public TCustomAction {
-  KL_CLASS(TAction, TCustomAction)
+  KL_CLASS_EXTERN(TAction, TCustomAction)
  public:
   explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 
 // A list of actions with one image list for all of them.
 class TCustomActionList : public TComponent {
-  KL_CLASS(TCustomActionList, TComponent)
+  KL_CLASS_EXTERN(TCustomActionList, TComponent)
  public:
   explicit TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {}
   void BeforeDestruction() override;
@@ -133,7 +133,7 @@ class TCustomActionList : public TComponent {
 };
 
 class TActionList : public TCustomActionList {
-  KL_CLASS(TActionList, TCustomActionList)
+  KL_CLASS_EXTERN(TActionList, TCustomActionList)
  public:
   explicit TActionList(TComponent* AOwner) : TCustomActionList(AOwner) {}
 };
@@ -142,7 +142,7 @@ class TActionList : public TCustomActionList {
 // follow the action (the base: all of them when the action is a TCustomAction)
 // and how a new value reaches the client (the base: it does not).
 class TActionLink : public TBasicActionLink {
-  KL_CLASS(TActionLink, TBasicActionLink)
+  KL_CLASS_EXTERN(TActionLink, TBasicActionLink)
  public:
   TActionLink() = default;
   virtual bool IsCaptionLinked();
@@ -170,7 +170,7 @@ class TActionLink : public TBasicActionLink {
 // The link of a control: a value follows the action while the control still
 // shows the action's value (one set on the control by hand stays).
 class TControlActionLink : public TActionLink {
-  KL_CLASS(TControlActionLink, TActionLink)
+  KL_CLASS_EXTERN(TControlActionLink, TActionLink)
  public:
   TControlActionLink() = default;
   void AssignClient(TObject* AClient) override;
@@ -195,7 +195,7 @@ class TControlActionLink : public TActionLink {
 
 // The link of a windowed control: the help context follows too.
 class TWinControlActionLink : public TControlActionLink {
-  KL_CLASS(TWinControlActionLink, TControlActionLink)
+  KL_CLASS_EXTERN(TWinControlActionLink, TControlActionLink)
  public:
   TWinControlActionLink() = default;
   bool IsHelpContextLinked() override;

@@ -159,3 +159,5 @@ void TCheckListBox::WMLButtonDown(TWMLButtonDown& Message) {
   TRect r = ItemRect(index);
   if (p.X >= r.Left && p.X < r.Left + CheckWidth()) ToggleClickCheck(index);
 }
+
+KL_CLASS_IMPL(TCheckListBox)

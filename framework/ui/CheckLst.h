@@ -7,7 +7,7 @@
 // item's box or the space bar toggles it (with AllowGrayed through grayed).
 // The states travel with their items, also across a recreated window.
 class TCheckListBox : public TCustomListBox {
-  KL_CLASS(TCheckListBox, TCustomListBox)
+  KL_CLASS_EXTERN(TCheckListBox, TCustomListBox)
  public:
   explicit TCheckListBox(TComponent* AOwner);
   ~TCheckListBox() override;

@@ -242,3 +242,5 @@ void TClipboard::AssignTo(TPersistent* Dest) {
   }
   Close();
 }
+
+KL_CLASS_IMPL(TClipboard)

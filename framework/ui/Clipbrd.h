@@ -16,7 +16,7 @@ inline constexpr const char* SCannotOpenClipboard = "Cannot open clipboard";
 UINT CF_PICTURE();
 
 class TClipboard : public TPersistent {
-  KL_CLASS(TClipboard, TPersistent)
+  KL_CLASS_EXTERN(TClipboard, TPersistent)
  public:
   TClipboard();
   ~TClipboard() override;

@@ -253,3 +253,13 @@ void TCustomRichEdit::CNNotify(TWMNotify& Message) {
 void TCustomRichEdit::SelectionChange() {
   if (OnSelectionChange) OnSelectionChange(this);
 }
+
+KL_CLASS_IMPL(TTextAttributes)
+KL_CLASS_IMPL(TRichEditLines)
+KL_CLASS_IMPL(TCustomRichEdit)
+KL_CLASS_IMPL(TRichEdit)
+KL_CLASS_IMPL(TStatusPanel)
+KL_CLASS_IMPL(TStatusPanels)
+KL_CLASS_IMPL(TStatusBar)
+KL_CLASS_IMPL(TTabSheet)
+KL_CLASS_IMPL(TPageControl)

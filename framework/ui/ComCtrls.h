@@ -25,7 +25,7 @@ enum TAttributeType { atSelected, atDefaultText };
 // The character format of a rich edit box's selection (or its default text),
 // read and written through EM_GETCHARFORMAT and EM_SETCHARFORMAT.
 class TTextAttributes : public TPersistent {
-  KL_CLASS(TTextAttributes, TPersistent)
+  KL_CLASS_EXTERN(TTextAttributes, TPersistent)
  public:
   TTextAttributes(TCustomRichEdit* AOwner, TAttributeType AType)
       : richEdit_(AOwner), type_(AType) {}
@@ -53,7 +53,7 @@ using TSearchTypes = TSet<TSearchType, 8>;
 // The lines of a rich edit box; loading a stream takes rich text when it is
 // rich text and plain text otherwise.
 class TRichEditLines : public TEditLines {
-  KL_CLASS(TRichEditLines, TEditLines)
+  KL_CLASS_EXTERN(TRichEditLines, TEditLines)
  public:
   explicit TRichEditLines(TCustomRichEdit* AEdit);
   void LoadFromStream(TStream* Stream) override;
@@ -65,7 +65,7 @@ class TRichEditLines : public TEditLines {
 
 // A multi-line edit box with character formats ("RichEdit20A").
 class TCustomRichEdit : public TCustomMemo {
-  KL_CLASS(TCustomRichEdit, TCustomMemo)
+  KL_CLASS_EXTERN(TCustomRichEdit, TCustomMemo)
  public:
   explicit TCustomRichEdit(TComponent* AOwner);
   ~TCustomRichEdit() override;
@@ -105,7 +105,7 @@ class TCustomRichEdit : public TCustomMemo {
 };
 
 class TRichEdit : public TCustomRichEdit {
-  KL_CLASS(TRichEdit, TCustomRichEdit)
+  KL_CLASS_EXTERN(TRichEdit, TCustomRichEdit)
  public:
   explicit TRichEdit(TComponent* AOwner) : TCustomRichEdit(AOwner) {}
 };
@@ -119,7 +119,7 @@ enum TStatusPanelStyle { psText, psOwnerDraw };
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 
 class TStatusPanel : public TCollectionItem {
-  KL_CLASS(TStatusPanel, TCollectionItem)
+  KL_CLASS_EXTERN(TStatusPanel, TCollectionItem)
  public:
   explicit TStatusPanel(TCollection* Collection) : TCollectionItem(Collection) {}
   void Assign(TPersistent* Source) override;
@@ -145,7 +145,7 @@ class TStatusPanel : public TCollectionItem {
 };
 
 class TStatusPanels : public TCollection {
-  KL_CLASS(TStatusPanels, TCollection)
+  KL_CLASS_EXTERN(TStatusPanels, TCollection)
  public:
   explicit TStatusPanels(TStatusBar* AStatusBar);
   TStatusPanel* Add() { return static_cast<TStatusPanel*>(TCollection::Add()); }
@@ -164,7 +164,7 @@ using TDrawPanelEvent = TEvent<void(TStatusBar* StatusBar, TStatusPanel* Panel, 
 
 // A bar of panels at the bottom of a form ("msctls_statusbar32").
 class TStatusBar : public TWinControl {
-  KL_CLASS(TStatusBar, TWinControl)
+  KL_CLASS_EXTERN(TStatusBar, TWinControl)
  public:
   explicit TStatusBar(TComponent* AOwner);
   ~TStatusBar() override;
@@ -213,7 +213,7 @@ class TPageControl;
 
 // One page of a page control; its tab shows while TabVisible.
 class TTabSheet : public TWinControl {
-  KL_CLASS(TTabSheet, TWinControl)
+  KL_CLASS_EXTERN(TTabSheet, TWinControl)
  public:
   explicit TTabSheet(TComponent* AOwner);
 
@@ -248,7 +248,7 @@ using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
 
 // Tabs over stacked pages ("SysTabControl32"); the active page shows.
 class TPageControl : public TWinControl {
-  KL_CLASS(TPageControl, TWinControl)
+  KL_CLASS_EXTERN(TPageControl, TWinControl)
  public:
   explicit TPageControl(TComponent* AOwner);
   ~TPageControl() override;

@@ -1637,3 +1637,17 @@ void TControl::DoStartDrag(TDragObject*& DragObject) {
 void TControl::DoEndDrag(TObject* Target, int X, int Y) {
   if (OnEndDrag) OnEndDrag(this, Target, X, Y);
 }
+
+KL_CLASS_IMPL(TSizeConstraints)
+KL_CLASS_IMPL(TDragObject)
+KL_CLASS_IMPL(TBaseDragControlObject)
+KL_CLASS_IMPL(TDragControlObject)
+KL_CLASS_IMPL(TDragControlObjectEx)
+KL_CLASS_IMPL(TDragDockObject)
+KL_CLASS_IMPL(TDragDockObjectEx)
+KL_CLASS_IMPL(TControl)
+KL_CLASS_IMPL(TWinControl)
+KL_CLASS_IMPL(TControlCanvas)
+KL_CLASS_IMPL(TCustomControl)
+KL_CLASS_IMPL(TGraphicControl)
+KL_CLASS_IMPL(THintWindow)

@@ -339,7 +339,7 @@ struct IControlPopupMenu : IInterface {
 // Size constraints: 0 means no limit.
 
 class TSizeConstraints : public TPersistent {
-  KL_CLASS(TSizeConstraints, TPersistent)
+  KL_CLASS_EXTERN(TSizeConstraints, TPersistent)
  public:
   explicit TSizeConstraints(TControl* Control) : control_(Control) {}
   void AssignTo(TPersistent* Dest) override;
@@ -386,7 +386,7 @@ struct TCMDrag : TMessage {
 
 // The object a drag operation carries from its source to the target.
 class TDragObject : public TObject {
-  KL_CLASS(TDragObject, TObject)
+  KL_CLASS_EXTERN(TDragObject, TObject)
  public:
   // The cursor while over a target that accepts (or refuses) the drop.
   virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
@@ -433,7 +433,7 @@ class TDragObject : public TObject {
 
 // A drag object whose source is a control.
 class TBaseDragControlObject : public TDragObject {
-  KL_CLASS(TBaseDragControlObject, TDragObject)
+  KL_CLASS_EXTERN(TBaseDragControlObject, TDragObject)
  public:
   explicit TBaseDragControlObject(TControl* AControl);
   // The source (nil once it is freed).
@@ -450,7 +450,7 @@ class TBaseDragControlObject : public TDragObject {
 
 // The drag object a control creates for itself when OnStartDrag gives none.
 class TDragControlObject : public TBaseDragControlObject {
-  KL_CLASS(TDragControlObject, TBaseDragControlObject)
+  KL_CLASS_EXTERN(TDragControlObject, TBaseDragControlObject)
  public:
   using TBaseDragControlObject::TBaseDragControlObject;
   TCursor GetDragCursor(bool Accepted, int X, int Y) override;
@@ -459,7 +459,7 @@ class TDragControlObject : public TBaseDragControlObject {
 
 // The drag object the framework made itself (freed when the operation ends).
 class TDragControlObjectEx : public TDragControlObject {
-  KL_CLASS(TDragControlObjectEx, TDragControlObject)
+  KL_CLASS_EXTERN(TDragControlObjectEx, TDragControlObject)
  public:
   using TDragControlObject::TDragControlObject;
   bool AutoFree() const override { return true; }
@@ -470,7 +470,7 @@ class TDragControlObjectEx : public TDragControlObject {
 // screen coordinates: over a dock site the site may change it (DockOver);
 // elsewhere it is the control's size at the mouse, where it floats.
 class TDragDockObject : public TBaseDragControlObject {
-  KL_CLASS(TDragDockObject, TBaseDragControlObject)
+  KL_CLASS_EXTERN(TDragDockObject, TBaseDragControlObject)
  public:
   explicit TDragDockObject(TControl* AControl) : TBaseDragControlObject(AControl) {}
   TRect DockRect() const { return dockRect_; }
@@ -498,7 +498,7 @@ class TDragDockObject : public TBaseDragControlObject {
 
 // The dock object the framework made itself (freed when the operation ends).
 class TDragDockObjectEx : public TDragDockObject {
-  KL_CLASS(TDragDockObjectEx, TDragDockObject)
+  KL_CLASS_EXTERN(TDragDockObjectEx, TDragDockObject)
  public:
   using TDragDockObject::TDragDockObject;
   bool AutoFree() const override { return true; }
@@ -540,7 +540,7 @@ void CancelDrag();
 // TControl
 
 class TControl : public TComponent {
-  KL_CLASS(TControl, TComponent)
+  KL_CLASS_EXTERN(TControl, TComponent)
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
@@ -906,7 +906,7 @@ class TControl : public TComponent {
 // TWinControl
 
 class TWinControl : public TControl {
-  KL_CLASS(TWinControl, TControl)
+  KL_CLASS_EXTERN(TWinControl, TControl)
  public:
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
@@ -1270,7 +1270,7 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 // context of the control's window when it needs one (FreeDeviceContexts or
 // FreeHandle gives it back); while painting it draws on the paint DC.
 class TControlCanvas : public TCanvas {
-  KL_CLASS(TControlCanvas, TCanvas)
+  KL_CLASS_EXTERN(TControlCanvas, TCanvas)
  public:
   ~TControlCanvas() override;
   TControl* Control() const { return control_; }
@@ -1319,7 +1319,7 @@ void PaintWithCanvas(TControlCanvas* Canvas, HDC DC, F Paint) {
 
 // A windowed control that paints itself on Canvas.
 class TCustomControl : public TWinControl {
-  KL_CLASS(TCustomControl, TWinControl)
+  KL_CLASS_EXTERN(TCustomControl, TWinControl)
  public:
   explicit TCustomControl(TComponent* AOwner);
   ~TCustomControl() override;
@@ -1338,7 +1338,7 @@ class TCustomControl : public TWinControl {
 
 // A control without a window, painted by its parent on Canvas.
 class TGraphicControl : public TControl {
-  KL_CLASS(TGraphicControl, TControl)
+  KL_CLASS_EXTERN(TGraphicControl, TControl)
  public:
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
@@ -1382,7 +1382,7 @@ struct TCMHintShow : TMessage {
 
 // The small window that shows a hint.
 class THintWindow : public TCustomControl {
-  KL_CLASS(THintWindow, TCustomControl)
+  KL_CLASS_EXTERN(THintWindow, TCustomControl)
  public:
   explicit THintWindow(TComponent* AOwner);
   // Shows the hint text with its top left at Rect's, on top of everything.

@@ -175,3 +175,11 @@ bool SelectDirectory(const AnsiString& Caption, const AnsiString& Root, AnsiStri
   Directory = folder;
   return true;
 }
+
+KL_CLASS_IMPL(TCommonDialog)
+KL_CLASS_IMPL(TOpenDialog)
+KL_CLASS_IMPL(TSaveDialog)
+KL_CLASS_IMPL(TOpenPictureDialog)
+KL_CLASS_IMPL(TSavePictureDialog)
+KL_CLASS_IMPL(TFontDialog)
+KL_CLASS_IMPL(TColorDialog)

@@ -24,7 +24,7 @@ int MessageDlg(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Butto
 HWND DialogOwnerWindow();
 
 class TCommonDialog : public TComponent {
-  KL_CLASS(TCommonDialog, TComponent)
+  KL_CLASS_EXTERN(TCommonDialog, TComponent)
  public:
   explicit TCommonDialog(TComponent* AOwner) : TComponent(AOwner) {}
   // Shows the dialog; true when the user accepted it (its values are then set).
@@ -59,7 +59,7 @@ AnsiString FilterToDoubleNulList(const AnsiString& Filter);
 DWORD OpenOptionsToFlags(TOpenOptions Options);
 
 class TOpenDialog : public TCommonDialog {
-  KL_CLASS(TOpenDialog, TCommonDialog)
+  KL_CLASS_EXTERN(TOpenDialog, TCommonDialog)
  public:
   explicit TOpenDialog(TComponent* AOwner);
   bool Execute() override;
@@ -97,7 +97,7 @@ class TOpenDialog : public TCommonDialog {
 };
 
 class TSaveDialog : public TOpenDialog {
-  KL_CLASS(TSaveDialog, TOpenDialog)
+  KL_CLASS_EXTERN(TSaveDialog, TOpenDialog)
  public:
   explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
 
@@ -107,13 +107,13 @@ class TSaveDialog : public TOpenDialog {
 
 // The picture dialogs offer the registered picture formats when no filter is set.
 class TOpenPictureDialog : public TOpenDialog {
-  KL_CLASS(TOpenPictureDialog, TOpenDialog)
+  KL_CLASS_EXTERN(TOpenPictureDialog, TOpenDialog)
  public:
   explicit TOpenPictureDialog(TComponent* AOwner);
 };
 
 class TSavePictureDialog : public TSaveDialog {
-  KL_CLASS(TSavePictureDialog, TSaveDialog)
+  KL_CLASS_EXTERN(TSavePictureDialog, TSaveDialog)
  public:
   explicit TSavePictureDialog(TComponent* AOwner);
 };
@@ -131,7 +131,7 @@ enum TFontDialogOption {
 using TFontDialogOptions = TSet<TFontDialogOption, 8>;
 
 class TFontDialog : public TCommonDialog {
-  KL_CLASS(TFontDialog, TCommonDialog)
+  KL_CLASS_EXTERN(TFontDialog, TCommonDialog)
  public:
   explicit TFontDialog(TComponent* AOwner);
   ~TFontDialog() override;
@@ -155,7 +155,7 @@ class TFontDialog : public TCommonDialog {
 };
 
 class TColorDialog : public TCommonDialog {
-  KL_CLASS(TColorDialog, TCommonDialog)
+  KL_CLASS_EXTERN(TColorDialog, TCommonDialog)
  public:
   explicit TColorDialog(TComponent* AOwner);
   bool Execute() override;

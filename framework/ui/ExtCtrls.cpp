@@ -619,3 +619,11 @@ void TSplitter::StopSizing() {
     brush_ = nullptr;
   }
 }
+
+KL_CLASS_IMPL(TTimer)
+KL_CLASS_IMPL(TCustomPanel)
+KL_CLASS_IMPL(TPanel)
+KL_CLASS_IMPL(TBevel)
+KL_CLASS_IMPL(TShape)
+KL_CLASS_IMPL(TImage)
+KL_CLASS_IMPL(TSplitter)

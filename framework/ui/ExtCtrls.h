@@ -9,7 +9,7 @@
 // created it (a hidden window of its own receives the ticks). The timer may be
 // disabled or freed inside its own OnTimer.
 class TTimer : public TComponent {
-  KL_CLASS(TTimer, TComponent)
+  KL_CLASS_EXTERN(TTimer, TComponent)
  public:
   explicit TTimer(TComponent* AOwner);
   ~TTimer() override;
@@ -41,7 +41,7 @@ class TTimer : public TComponent {
 
 // A container painted with an outer and an inner bevel around its caption.
 class TCustomPanel : public TCustomControl {
-  KL_CLASS(TCustomPanel, TCustomControl)
+  KL_CLASS_EXTERN(TCustomPanel, TCustomControl)
  public:
   explicit TCustomPanel(TComponent* AOwner);
 
@@ -78,7 +78,7 @@ class TCustomPanel : public TCustomControl {
 };
 
 class TPanel : public TCustomPanel {
-  KL_CLASS(TPanel, TCustomPanel)
+  KL_CLASS_EXTERN(TPanel, TCustomPanel)
  public:
   explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
@@ -91,7 +91,7 @@ enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightL
 
 // A sunken or raised box, frame or line.
 class TBevel : public TGraphicControl {
-  KL_CLASS(TBevel, TGraphicControl)
+  KL_CLASS_EXTERN(TBevel, TGraphicControl)
  public:
   explicit TBevel(TComponent* AOwner);
   TBevelShape Shape() const { return shape_; }
@@ -114,7 +114,7 @@ enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, 
 
 // A figure drawn with the shape's pen and brush.
 class TShape : public TGraphicControl {
-  KL_CLASS(TShape, TGraphicControl)
+  KL_CLASS_EXTERN(TShape, TGraphicControl)
  public:
   explicit TShape(TComponent* AOwner);
   ~TShape() override;
@@ -140,7 +140,7 @@ class TShape : public TGraphicControl {
 
 // Shows a picture: at its own size from the top left (or centred), or stretched.
 class TImage : public TGraphicControl {
-  KL_CLASS(TImage, TGraphicControl)
+  KL_CLASS_EXTERN(TImage, TGraphicControl)
  public:
   explicit TImage(TComponent* AOwner);
   ~TImage() override;
@@ -187,7 +187,7 @@ using TCanResizeSplitEvent = TEvent<void(TObject* Sender, int& NewSize, bool& Ac
 // on its aligned side (its neighbour), no smaller than MinSize and leaving
 // MinSize for the rest of the parent.
 class TSplitter : public TGraphicControl {
-  KL_CLASS(TSplitter, TGraphicControl)
+  KL_CLASS_EXTERN(TSplitter, TGraphicControl)
  public:
   explicit TSplitter(TComponent* AOwner);
   ~TSplitter() override;

@@ -832,3 +832,10 @@ void TCustomDockForm::CMDockNotification(TCMDockNotification& Message) {
       break;
   }
 }
+
+KL_CLASS_IMPL(TCustomForm)
+KL_CLASS_IMPL(TCustomDockForm)
+KL_CLASS_IMPL(TForm)
+KL_CLASS_IMPL(TApplication)
+KL_CLASS_IMPL(TScreen)
+KL_CLASS_IMPL(TMouse)

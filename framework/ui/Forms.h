@@ -75,7 +75,7 @@ inline constexpr const char* SCannotShowModal = "Cannot make a visible window mo
 // TCustomForm
 
 class TCustomForm : public TWinControl {
-  KL_CLASS(TCustomForm, TWinControl)
+  KL_CLASS_EXTERN(TCustomForm, TWinControl)
  public:
   // A form without a stored description (the framework's CreateNew).
   explicit TCustomForm(TComponent* AOwner);
@@ -229,7 +229,7 @@ class TCustomForm : public TWinControl {
 // and dock site whose caption and visibility follow its client, and which
 // frees itself once its last client has left.
 class TCustomDockForm : public TCustomForm {
-  KL_CLASS(TCustomDockForm, TCustomForm)
+  KL_CLASS_EXTERN(TCustomDockForm, TCustomForm)
  public:
   explicit TCustomDockForm(TComponent* AOwner);
 
@@ -240,7 +240,7 @@ class TCustomDockForm : public TCustomForm {
 };
 
 class TForm : public TCustomForm {
-  KL_CLASS(TForm, TCustomForm)
+  KL_CLASS_EXTERN(TForm, TCustomForm)
  public:
   explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
@@ -254,7 +254,7 @@ TCustomForm* ValidParentForm(TControl* Control);
 // TApplication
 
 class TApplication : public TComponent {
-  KL_CLASS(TApplication, TComponent)
+  KL_CLASS_EXTERN(TApplication, TComponent)
  public:
   explicit TApplication(TComponent* AOwner);
   ~TApplication() override;
@@ -433,7 +433,7 @@ class TApplication : public TComponent {
 // TScreen and TMouse
 
 class TScreen : public TComponent {
-  KL_CLASS(TScreen, TComponent)
+  KL_CLASS_EXTERN(TScreen, TComponent)
  public:
   explicit TScreen(TComponent* AOwner);
   ~TScreen() override;
@@ -502,7 +502,7 @@ class TScreen : public TComponent {
 };
 
 class TMouse : public TObject {
-  KL_CLASS(TMouse, TObject)
+  KL_CLASS_EXTERN(TMouse, TObject)
  public:
   TMouse();
   TPoint CursorPos() const;

@@ -607,3 +607,7 @@ void TStringGrid::DrawCell(int ACol, int ARow, TRect ARect, TGridDrawState AStat
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
   if (DefaultDrawing()) DrawCellFocus(ARect, AState);
 }
+
+KL_CLASS_IMPL(TCustomGrid)
+KL_CLASS_IMPL(TStringGridStrings)
+KL_CLASS_IMPL(TStringGrid)

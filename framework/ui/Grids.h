@@ -52,7 +52,7 @@ using TSelectCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow, bool& 
 // place while the rest scrolls. Arrow keys, paging and clicks move the
 // current cell (Col, Row).
 class TCustomGrid : public TCustomControl {
-  KL_CLASS(TCustomGrid, TCustomControl)
+  KL_CLASS_EXTERN(TCustomGrid, TCustomControl)
  public:
   explicit TCustomGrid(TComponent* AOwner);
   ~TCustomGrid() override;
@@ -162,7 +162,7 @@ class TStringGrid;
 // A row or a column of a string grid as a list of strings; it has the grid's
 // number of cells, so inserting or deleting is not possible.
 class TStringGridStrings : public TStrings {
-  KL_CLASS(TStringGridStrings, TStrings)
+  KL_CLASS_EXTERN(TStringGridStrings, TStrings)
  public:
   TStringGridStrings(TStringGrid* AGrid, bool AIsRow, int AIndex)
       : grid_(AGrid), isRow_(AIsRow), index_(AIndex) {}
@@ -186,7 +186,7 @@ class TStringGridStrings : public TStrings {
 
 // A grid with a text (and an object) per cell, drawn in each cell.
 class TStringGrid : public TCustomGrid {
-  KL_CLASS(TStringGrid, TCustomGrid)
+  KL_CLASS_EXTERN(TStringGrid, TCustomGrid)
  public:
   explicit TStringGrid(TComponent* AOwner);
   ~TStringGrid() override;

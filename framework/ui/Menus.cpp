@@ -518,3 +518,7 @@ void TPopupMenu::Popup(int X, int Y) {
   PostMessageA(window_, WM_NULL, 0, 0);
   if (TMenuItem* item = FindItem(command)) item->Click();
 }
+
+KL_CLASS_IMPL(TMenuItem)
+KL_CLASS_IMPL(TMenu)
+KL_CLASS_IMPL(TPopupMenu)

@@ -43,7 +43,7 @@ using TMenuDrawItemEvent =
 // TMenuItem
 
 class TMenuItem : public TComponent {
-  KL_CLASS(TMenuItem, TComponent)
+  KL_CLASS_EXTERN(TMenuItem, TComponent)
  public:
   explicit TMenuItem(TComponent* AOwner);
   ~TMenuItem() override;
@@ -130,7 +130,7 @@ KL_EXCEPTION(EMenuError, Exception)
 // TMenu and TPopupMenu
 
 class TMenu : public TComponent {
-  KL_CLASS(TMenu, TComponent)
+  KL_CLASS_EXTERN(TMenu, TComponent)
  public:
   explicit TMenu(TComponent* AOwner);
   ~TMenu() override;
@@ -172,7 +172,7 @@ class TMenu : public TComponent {
 };
 
 class TPopupMenu : public TMenu, public IControlPopupMenu {
-  KL_CLASS(TPopupMenu, TMenu)
+  KL_CLASS_EXTERN(TPopupMenu, TMenu)
   KL_INTERFACES(TMenu, IControlPopupMenu)
  public:
   explicit TPopupMenu(TComponent* AOwner);

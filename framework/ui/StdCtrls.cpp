@@ -321,3 +321,23 @@ void TCustomMemo::WMGetDlgCode(TMessage& Message) {
     Message.Result &= ~DLGC_WANTTAB;
   if (!wantReturns_) Message.Result &= ~DLGC_WANTALLKEYS;
 }
+
+KL_CLASS_IMPL(TCustomEdit)
+KL_CLASS_IMPL(TEdit)
+KL_CLASS_IMPL(TEditLines)
+KL_CLASS_IMPL(TCustomMemo)
+KL_CLASS_IMPL(TMemo)
+KL_CLASS_IMPL(TButtonControl)
+KL_CLASS_IMPL(TButton)
+KL_CLASS_IMPL(TCustomCheckBox)
+KL_CLASS_IMPL(TCheckBox)
+KL_CLASS_IMPL(TRadioButton)
+KL_CLASS_IMPL(TCustomGroupBox)
+KL_CLASS_IMPL(TGroupBox)
+KL_CLASS_IMPL(TCustomLabel)
+KL_CLASS_IMPL(TLabel)
+KL_CLASS_IMPL(TListControlItems)
+KL_CLASS_IMPL(TCustomListBox)
+KL_CLASS_IMPL(TListBox)
+KL_CLASS_IMPL(TCustomComboBox)
+KL_CLASS_IMPL(TComboBox)

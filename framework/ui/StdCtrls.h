@@ -14,7 +14,7 @@ KL_ENUM_INFO(TEditCharCase, "ecNormal", "ecUpperCase", "ecLowerCase")
 
 // A single-line edit box ("EDIT"). Its settings and text survive a recreated window.
 class TCustomEdit : public TWinControl {
-  KL_CLASS(TCustomEdit, TWinControl)
+  KL_CLASS_EXTERN(TCustomEdit, TWinControl)
  public:
   explicit TCustomEdit(TComponent* AOwner);
 
@@ -86,7 +86,7 @@ class TCustomEdit : public TWinControl {
 };
 
 class TEdit : public TCustomEdit {
-  KL_CLASS(TEdit, TCustomEdit)
+  KL_CLASS_EXTERN(TEdit, TCustomEdit)
  public:
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
@@ -94,7 +94,7 @@ class TEdit : public TCustomEdit {
 // The lines of an edit window's text (separated by CR LF), edited in the
 // window's text itself. A view: the control owns it.
 class TEditLines : public TStrings {
-  KL_CLASS(TEditLines, TStrings)
+  KL_CLASS_EXTERN(TEditLines, TStrings)
  public:
   explicit TEditLines(TWinControl* AEdit) : edit_(AEdit) {}
   AnsiString Get(int Index) override;
@@ -114,7 +114,7 @@ class TEditLines : public TStrings {
 
 // A multi-line edit box ("EDIT" with ES_MULTILINE).
 class TCustomMemo : public TCustomEdit {
-  KL_CLASS(TCustomMemo, TCustomEdit)
+  KL_CLASS_EXTERN(TCustomMemo, TCustomEdit)
  public:
   explicit TCustomMemo(TComponent* AOwner);
   ~TCustomMemo() override;
@@ -148,14 +148,14 @@ class TCustomMemo : public TCustomEdit {
 };
 
 class TMemo : public TCustomMemo {
-  KL_CLASS(TMemo, TCustomMemo)
+  KL_CLASS_EXTERN(TMemo, TCustomMemo)
  public:
   explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
 
 // The base of the controls that behave as buttons.
 class TButtonControl : public TWinControl {
-  KL_CLASS(TButtonControl, TWinControl)
+  KL_CLASS_EXTERN(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
@@ -174,7 +174,7 @@ enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 // A push button ("BUTTON"). Default answers Enter, Cancel answers Esc, and a
 // click sets the form's ModalResult to the button's.
 class TButton : public TButtonControl {
-  KL_CLASS(TButton, TButtonControl)
+  KL_CLASS_EXTERN(TButton, TButtonControl)
  public:
   explicit TButton(TComponent* AOwner);
 
@@ -208,7 +208,7 @@ class TButton : public TButtonControl {
 // A check box ("BUTTON", BS_3STATE). Clicks cycle unchecked, checked and,
 // with AllowGrayed, grayed.
 class TCustomCheckBox : public TButtonControl {
-  KL_CLASS(TCustomCheckBox, TButtonControl)
+  KL_CLASS_EXTERN(TCustomCheckBox, TButtonControl)
  public:
   explicit TCustomCheckBox(TComponent* AOwner);
 
@@ -240,7 +240,7 @@ class TCustomCheckBox : public TButtonControl {
 };
 
 class TCheckBox : public TCustomCheckBox {
-  KL_CLASS(TCheckBox, TCustomCheckBox)
+  KL_CLASS_EXTERN(TCheckBox, TCustomCheckBox)
  public:
   explicit TCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner) {}
 };
@@ -248,7 +248,7 @@ class TCheckBox : public TCustomCheckBox {
 // A radio button ("BUTTON", BS_RADIOBUTTON). Checking one unchecks the radio
 // buttons beside it under the same parent.
 class TRadioButton : public TButtonControl {
-  KL_CLASS(TRadioButton, TButtonControl)
+  KL_CLASS_EXTERN(TRadioButton, TButtonControl)
  public:
   explicit TRadioButton(TComponent* AOwner);
 
@@ -277,7 +277,7 @@ class TRadioButton : public TButtonControl {
 // A frame with a caption around child controls; it paints its etched frame
 // itself, interrupted by the caption.
 class TCustomGroupBox : public TCustomControl {
-  KL_CLASS(TCustomGroupBox, TCustomControl)
+  KL_CLASS_EXTERN(TCustomGroupBox, TCustomControl)
  public:
   explicit TCustomGroupBox(TComponent* AOwner);
   void AdjustClientRect(TRect& Rect) override;
@@ -289,7 +289,7 @@ class TCustomGroupBox : public TCustomControl {
 };
 
 class TGroupBox : public TCustomGroupBox {
-  KL_CLASS(TGroupBox, TCustomGroupBox)
+  KL_CLASS_EXTERN(TGroupBox, TCustomGroupBox)
  public:
   explicit TGroupBox(TComponent* AOwner) : TCustomGroupBox(AOwner) {}
 };
@@ -298,7 +298,7 @@ class TGroupBox : public TCustomGroupBox {
 // of its text; a wrapping label wraps at its width and then takes the width
 // of its widest line.
 class TCustomLabel : public TGraphicControl {
-  KL_CLASS(TCustomLabel, TGraphicControl)
+  KL_CLASS_EXTERN(TCustomLabel, TGraphicControl)
  public:
   explicit TCustomLabel(TComponent* AOwner);
 
@@ -341,7 +341,7 @@ class TCustomLabel : public TGraphicControl {
 };
 
 class TLabel : public TCustomLabel {
-  KL_CLASS(TLabel, TCustomLabel)
+  KL_CLASS_EXTERN(TLabel, TCustomLabel)
  public:
   explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };
@@ -362,7 +362,7 @@ using TMeasureItemEvent = TEvent<void(TWinControl* Control, int Index, int& Heig
 // The items of a list or combo box: the window's items while it exists, kept
 // in the object while it does not.
 class TListControlItems : public TStrings {
-  KL_CLASS(TListControlItems, TStrings)
+  KL_CLASS_EXTERN(TListControlItems, TStrings)
  public:
   // The messages of the list (LB_...) or the combo box (CB_...).
   struct Messages {
@@ -414,7 +414,7 @@ class TListControlItems : public TStrings {
 
 // A list of strings ("LISTBOX"), standard or owner-drawn.
 class TCustomListBox : public TWinControl {
-  KL_CLASS(TCustomListBox, TWinControl)
+  KL_CLASS_EXTERN(TCustomListBox, TWinControl)
  public:
   explicit TCustomListBox(TComponent* AOwner);
   ~TCustomListBox() override;
@@ -507,7 +507,7 @@ class TCustomListBox : public TWinControl {
 };
 
 class TListBox : public TCustomListBox {
-  KL_CLASS(TListBox, TCustomListBox)
+  KL_CLASS_EXTERN(TListBox, TCustomListBox)
  public:
   explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
@@ -517,7 +517,7 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 // A combo box ("COMBOBOX"): an edit field (or, with csDropDownList, a fixed
 // text) over a drop-down list.
 class TCustomComboBox : public TWinControl {
-  KL_CLASS(TCustomComboBox, TWinControl)
+  KL_CLASS_EXTERN(TCustomComboBox, TWinControl)
  public:
   explicit TCustomComboBox(TComponent* AOwner);
   ~TCustomComboBox() override;
@@ -597,7 +597,7 @@ class TCustomComboBox : public TWinControl {
 };
 
 class TComboBox : public TCustomComboBox {
-  KL_CLASS(TComboBox, TCustomComboBox)
+  KL_CLASS_EXTERN(TComboBox, TCustomComboBox)
  public:
   explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };

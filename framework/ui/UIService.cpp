@@ -281,3 +281,7 @@ bool TScriptedUIService::PlayWave(const AnsiString& Sound, HMODULE Module, DWORD
 }
 
 void TScriptedUIService::Beep(UINT Type) { requests_.push_back({ukBeep, "", "", Type}); }
+
+KL_CLASS_IMPL(TUIService)
+KL_CLASS_IMPL(TDefaultUIService)
+KL_CLASS_IMPL(TScriptedUIService)

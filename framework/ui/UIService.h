@@ -42,7 +42,7 @@ struct TMessageBoxLayout {
 TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons);
 
 class TUIService : public TObject {
-  KL_CLASS(TUIService, TObject)
+  KL_CLASS_EXTERN(TUIService, TObject)
  public:
   // MessageBoxA: the button pressed (IDOK...).
   virtual int ShowMessageBox(HWND Owner, const AnsiString& Text, const AnsiString& Caption,
@@ -68,7 +68,7 @@ class TUIService : public TObject {
 
 // The platform's own dialogs, shell and sounds.
 class TDefaultUIService : public TUIService {
-  KL_CLASS(TDefaultUIService, TUIService)
+  KL_CLASS_EXTERN(TDefaultUIService, TUIService)
  public:
   int ShowMessageBox(HWND Owner, const AnsiString& Text, const AnsiString& Caption,
                      UINT Flags) override;
@@ -91,7 +91,7 @@ class TDefaultUIService : public TUIService {
 // next scripted answer of its kind; without one it gets the default answer of
 // that kind (first button / cancelled dialog / success).
 class TScriptedUIService : public TUIService {
-  KL_CLASS(TScriptedUIService, TUIService)
+  KL_CLASS_EXTERN(TScriptedUIService, TUIService)
  public:
   enum TKind {
     ukMessageBox,

@@ -304,3 +304,6 @@ void kxExportFinalize() {
   if (state.starts == 0 || --state.starts > 0) return;
   state.providers.clear();
 }
+
+KL_CLASS_IMPL(TkxExportStyleManager)
+KL_CLASS_IMPL(TkxCustomExportProvider)

@@ -119,7 +119,7 @@ struct IkxExportTextParams : IInterface {
 // views written by separate providers share one style section. Indexes are
 // never reused or reordered while the manager lives.
 class TkxExportStyleManager : public TObject {
-  KL_CLASS(TkxExportStyleManager, TObject)
+  KL_CLASS_EXTERN(TkxExportStyleManager, TObject)
  public:
   // The manager registered under the file name (with the library's default
   // style registered in it), counted once more; else a new one.
@@ -173,7 +173,7 @@ using TkxCustomExportProviderClass = const TkxCustomExportProviderMeta*;
 // The base of the providers: reference counted, held by the client only
 // through IkxExportProvider. It shares the style manager of its file name.
 class TkxCustomExportProvider : public TInterfacedObject {
-  KL_CLASS_META(TkxCustomExportProvider, TInterfacedObject, TkxCustomExportProviderMeta)
+  KL_CLASS_META_EXTERN(TkxCustomExportProvider, TInterfacedObject, TkxCustomExportProviderMeta)
  public:
   explicit TkxCustomExportProvider(const AnsiString& FileName);
   ~TkxCustomExportProvider() override;

@@ -262,3 +262,8 @@ int32_t FrameworkColorToRGB(int32_t AColor) {
 void kxExportGrid4LinkInitialize() {
   kxExportInit(LoadResourceStringText, FrameworkColorToRGB, true);
 }
+
+KL_CLASS_IMPL(TkxGridCustomExport)
+KL_CLASS_IMPL(TkxGridTableViewExport)
+KL_CLASS_IMPL(TkxGridBandedTableViewExport)
+KL_CLASS_IMPL(TkxGridCardViewExport)

@@ -124,7 +124,7 @@ struct TkxGridExportChosenRecord {
 };
 
 class TkxGridCustomExport : public TObject {
-  KL_CLASS_META(TkxGridCustomExport, TObject, TkxGridCustomExportMeta)
+  KL_CLASS_META_EXTERN(TkxGridCustomExport, TObject, TkxGridCustomExportMeta)
  public:
   // A file-creation error of the provider becomes EkxGridExport "Can't create
   // the export output file"; other errors pass on.
@@ -205,7 +205,7 @@ inline constexpr int kxGridExportLineFooter = 2;
 inline constexpr int kxGridExportLineGroupFooter = 3;
 
 class TkxGridTableViewExport : public TkxGridCustomExport {
-  KL_CLASS(TkxGridTableViewExport, TkxGridCustomExport)
+  KL_CLASS_EXTERN(TkxGridTableViewExport, TkxGridCustomExport)
  public:
   TkxGridTableViewExport(const AnsiString& AFileName, int AExportType, TkxCustomGridView* AGridView,
                          TkxCustomGridViewInfo* AViewInfo);
@@ -300,7 +300,7 @@ class TkxGridTableViewExport : public TkxGridCustomExport {
 // The banded view exporter: a band header row, band backgrounds and records
 // of several lines, with columns merged over the lines they span.
 class TkxGridBandedTableViewExport : public TkxGridTableViewExport {
-  KL_CLASS(TkxGridBandedTableViewExport, TkxGridTableViewExport)
+  KL_CLASS_EXTERN(TkxGridBandedTableViewExport, TkxGridTableViewExport)
  public:
   using TkxGridTableViewExport::TkxGridTableViewExport;
 
@@ -343,7 +343,7 @@ class TkxGridBandedTableViewExport : public TkxGridTableViewExport {
 // with spacer columns (or rows) between card columns (or rows) that carry
 // the halves of the separator line.
 class TkxGridCardViewExport : public TkxGridCustomExport {
-  KL_CLASS(TkxGridCardViewExport, TkxGridCustomExport)
+  KL_CLASS_EXTERN(TkxGridCardViewExport, TkxGridCustomExport)
  public:
   using TkxGridCustomExport::TkxGridCustomExport;
 

@@ -261,3 +261,9 @@ void TkxCustomHtmlXmlTXTExportProvider::Clear() {
   columnWidths_.clear();
   rowHeights_.clear();
 }
+
+KL_CLASS_IMPL(TkxCustomHtmlXmlTXTExportProvider)
+KL_CLASS_IMPL(TkxCustomExportProviderSupportedCellInternalChache)
+KL_CLASS_IMPL(TkxHTMLExportProvider)
+KL_CLASS_IMPL(TkxXMLExportProvider)
+KL_CLASS_IMPL(TkxTXTExportProvider)

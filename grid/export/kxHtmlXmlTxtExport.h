@@ -44,7 +44,7 @@ inline constexpr int32_t kxValueInteger = 4;
 
 // The cell cache and its checks; the writers differ only in Commit.
 class TkxCustomHtmlXmlTXTExportProvider : public TkxCustomExportProvider, public IkxExportProvider {
-  KL_CLASS(TkxCustomHtmlXmlTXTExportProvider, TkxCustomExportProvider)
+  KL_CLASS_EXTERN(TkxCustomHtmlXmlTXTExportProvider, TkxCustomExportProvider)
   KL_INTERFACES(TkxCustomExportProvider, IkxExportProvider)
  public:
   explicit TkxCustomHtmlXmlTXTExportProvider(const AnsiString& FileName);
@@ -123,7 +123,7 @@ class TkxCustomHtmlXmlTXTExportProvider : public TkxCustomExportProvider, public
 // cache of another provider (a detail view's table) into one cell.
 class TkxCustomExportProviderSupportedCellInternalChache : public TkxCustomHtmlXmlTXTExportProvider,
                                                            public IkxCellInternalCache {
-  KL_CLASS(TkxCustomExportProviderSupportedCellInternalChache, TkxCustomHtmlXmlTXTExportProvider)
+  KL_CLASS_EXTERN(TkxCustomExportProviderSupportedCellInternalChache, TkxCustomHtmlXmlTXTExportProvider)
   KL_INTERFACES(TkxCustomHtmlXmlTXTExportProvider, IkxCellInternalCache)
  public:
   using TkxCustomHtmlXmlTXTExportProvider::TkxCustomHtmlXmlTXTExportProvider;
@@ -147,7 +147,7 @@ class TkxHTMLExportProviderMeta : public TkxCustomExportProviderMeta {
 };
 
 class TkxHTMLExportProvider : public TkxCustomExportProviderSupportedCellInternalChache {
-  KL_CLASS_META(TkxHTMLExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
+  KL_CLASS_META_EXTERN(TkxHTMLExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
                 TkxHTMLExportProviderMeta)
  public:
   using TkxCustomExportProviderSupportedCellInternalChache::
@@ -173,7 +173,7 @@ class TkxXMLExportProviderMeta : public TkxCustomExportProviderMeta {
 };
 
 class TkxXMLExportProvider : public TkxCustomExportProviderSupportedCellInternalChache {
-  KL_CLASS_META(TkxXMLExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
+  KL_CLASS_META_EXTERN(TkxXMLExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
                 TkxXMLExportProviderMeta)
  public:
   using TkxCustomExportProviderSupportedCellInternalChache::
@@ -216,7 +216,7 @@ class TkxTXTExportProviderMeta : public TkxCustomExportProviderMeta {
 
 class TkxTXTExportProvider : public TkxCustomExportProviderSupportedCellInternalChache,
                              public IkxExportTextParams {
-  KL_CLASS_META(TkxTXTExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
+  KL_CLASS_META_EXTERN(TkxTXTExportProvider, TkxCustomExportProviderSupportedCellInternalChache,
                 TkxTXTExportProviderMeta)
   KL_INTERFACES(TkxCustomExportProviderSupportedCellInternalChache, IkxExportTextParams)
  public:

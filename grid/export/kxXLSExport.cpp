@@ -751,3 +751,5 @@ void kxXLSExportFinalize() {
   if (state.starts == 0 || --state.starts > 0) return;
   state.textConversion = false;
 }
+
+KL_CLASS_IMPL(TkxXLSExportProvider)

@@ -24,7 +24,7 @@ class TkxXLSExportProviderMeta : public TkxCustomExportProviderMeta {
 enum class TkxXLSColorUse { Font, Fill, Border };
 
 class TkxXLSExportProvider : public TkxCustomExportProvider, public IkxExportProvider {
-  KL_CLASS_META(TkxXLSExportProvider, TkxCustomExportProvider, TkxXLSExportProviderMeta)
+  KL_CLASS_META_EXTERN(TkxXLSExportProvider, TkxCustomExportProvider, TkxXLSExportProviderMeta)
   KL_INTERFACES(TkxCustomExportProvider, IkxExportProvider)
  public:
   // Deletes an existing file of the name and creates it anew; the framework's

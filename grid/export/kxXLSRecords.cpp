@@ -289,3 +289,7 @@ void TkxXLSSharedStringTable::Write(std::vector<uint8_t>& Out) const {
     kxXLSPut16(Out, 0);
   }
 }
+
+KL_CLASS_IMPL(TkxXLSCellsData)
+KL_CLASS_IMPL(TkxXLSRecordsList)
+KL_CLASS_IMPL(TkxXLSSharedStringTable)

@@ -60,7 +60,7 @@ struct TkxXLSCell {
 // The cells column by column, each column row by row: the order they are
 // written in.
 class TkxXLSCellsData : public TObject {
-  KL_CLASS(TkxXLSCellsData, TObject)
+  KL_CLASS_EXTERN(TkxXLSCellsData, TObject)
  public:
   // Every cell a BLANK of style 0.
   void SetSize(int AColCount, int ARowCount);
@@ -96,7 +96,7 @@ class TkxXLSCellsData : public TObject {
 
 // Records of one type; the FONT and XF lists keep each entry once.
 class TkxXLSRecordsList : public TObject {
-  KL_CLASS(TkxXLSRecordsList, TObject)
+  KL_CLASS_EXTERN(TkxXLSRecordsList, TObject)
  public:
   explicit TkxXLSRecordsList(uint16_t ARecordType) : recordType_(ARecordType) {}
 
@@ -126,7 +126,7 @@ class TkxXLSRecordsList : public TObject {
 // The SST record with its CONTINUE records, and the EXTSST index. Texts are
 // kept in UTF-16; one longer than a cell holds is cut.
 class TkxXLSSharedStringTable : public TObject {
-  KL_CLASS(TkxXLSSharedStringTable, TObject)
+  KL_CLASS_EXTERN(TkxXLSSharedStringTable, TObject)
  public:
   static constexpr int MaxTextLength = 32767;
   static constexpr int BlockData = 8192;

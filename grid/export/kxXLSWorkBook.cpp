@@ -220,3 +220,5 @@ void TkxXLSWorkBookWriter::WriteSmallFileTables() {
   for (int i = 0; i < miniSectors - 1; ++i) Put32(mini + 4 * i, i + 1);
   Put32(mini + 4 * (miniSectors - 1), kxEndOfChain);
 }
+
+KL_CLASS_IMPL(TkxXLSWorkBookWriter)

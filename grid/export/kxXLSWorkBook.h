@@ -23,7 +23,7 @@ inline constexpr int32_t kxFATSector = -3;
 inline constexpr int32_t kxDIFATSector = -4;
 
 class TkxXLSWorkBookWriter : public TObject {
-  KL_CLASS(TkxXLSWorkBookWriter, TObject)
+  KL_CLASS_EXTERN(TkxXLSWorkBookWriter, TObject)
  public:
   // Writes the file's structures for a stream of StreamSize bytes at the
   // stream's current position. EkxExportData "Error write XLS file" for a

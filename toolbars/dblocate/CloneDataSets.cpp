@@ -43,3 +43,6 @@ hOdaCur TCloneTable::CreateCursor(TDatabase* Database) {
   Check(rc);
   return clone;
 }
+
+KL_CLASS_IMPL(TCloneDbDataset)
+KL_CLASS_IMPL(TCloneTable)

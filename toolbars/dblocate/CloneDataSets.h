@@ -54,7 +54,7 @@ class TCloneDataSet : public Base {
 };
 
 class TCloneDbDataset : public TCloneDataSet<TEngineDataSet> {
-  KL_CLASS(TCloneDbDataset, TEngineDataSet)
+  KL_CLASS_EXTERN(TCloneDbDataset, TEngineDataSet)
  public:
   explicit TCloneDbDataset(TComponent* AOwner) : TCloneDataSet<TEngineDataSet>(AOwner) {}
   // The source's database, cursor and filter; with Reset unfiltered and on
@@ -63,7 +63,7 @@ class TCloneDbDataset : public TCloneDataSet<TEngineDataSet> {
 };
 
 class TCloneTable : public TCloneDataSet<TTable> {
-  KL_CLASS(TCloneTable, TTable)
+  KL_CLASS_EXTERN(TCloneTable, TTable)
  public:
   explicit TCloneTable(TComponent* AOwner) : TCloneDataSet<TTable>(AOwner) {}
   // As for any clone, and the table's name; unless Reset its index too.

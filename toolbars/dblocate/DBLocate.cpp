@@ -121,3 +121,5 @@ void FinalizeDBLocate() { RegisterLocateObjectFactory(nullptr); }
 }  // namespace
 
 const TUnitEntry DBLocateUnit = {"DBLocate", InitializeDBLocate, FinalizeDBLocate};
+
+KL_CLASS_IMPL(TDBLocate)

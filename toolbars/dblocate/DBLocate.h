@@ -12,7 +12,7 @@ class TEngineDataSet;
 class TTable;
 
 class TDBLocate : public TLocateObject {
-  KL_CLASS(TDBLocate, TLocateObject)
+  KL_CLASS_EXTERN(TDBLocate, TLocateObject)
  public:
   TDBLocate() = default;
 

@@ -70,3 +70,5 @@ TLocateObject* CreateLocateObject(TDataSet* DataSet) {
 void RegisterLocateObjectFactory(TLocateObjectFactory Factory) { FactorySlot() = Factory; }
 
 TLocateObjectFactory LocateObjectFactory() { return FactorySlot(); }
+
+KL_CLASS_IMPL(TLocateObject)

@@ -8,7 +8,7 @@
 #include "StartupTable.h"
 
 class TLocateObject : public TObject {
-  KL_CLASS(TLocateObject, TObject)
+  KL_CLASS_EXTERN(TLocateObject, TObject)
  public:
   TLocateObject() = default;
 

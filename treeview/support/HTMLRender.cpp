@@ -890,3 +890,8 @@ bool TKlHTMLRender::IsCursorOverLink(const TPoint& Point, const TPoint& Origin, 
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlHTMLItem)
+KL_CLASS_IMPL(kl::TKlHTMLBreakItem)
+KL_CLASS_IMPL(kl::TKlHTMLData)
+KL_CLASS_IMPL(kl::TKlHTMLRender)

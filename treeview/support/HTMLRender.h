@@ -64,7 +64,7 @@ class TKlHTMLCanvasMeasurer : public TKlHTMLMeasurer {
 };
 
 class TKlHTMLItem : public TObject {
-  KL_CLASS(TKlHTMLItem, TObject)
+  KL_CLASS_EXTERN(TKlHTMLItem, TObject)
  public:
   TKlHTMLItem() = default;
   explicit TKlHTMLItem(TKlHTMLData* AData) : Data(AData) {}
@@ -104,7 +104,7 @@ class TKlHTMLItem : public TObject {
 };
 
 class TKlHTMLBreakItem : public TKlHTMLItem {
-  KL_CLASS(TKlHTMLBreakItem, TKlHTMLItem)
+  KL_CLASS_EXTERN(TKlHTMLBreakItem, TKlHTMLItem)
  public:
   TKlHTMLBreakItem() = default;
   explicit TKlHTMLBreakItem(TKlHTMLData* AData) : TKlHTMLItem(AData) {}
@@ -115,7 +115,7 @@ class TKlHTMLBreakItem : public TKlHTMLItem {
 };
 
 class TKlHTMLData : public TObject {
-  KL_CLASS(TKlHTMLData, TObject)
+  KL_CLASS_EXTERN(TKlHTMLData, TObject)
  public:
   explicit TKlHTMLData(TKlHTMLRender* ARender);
   ~TKlHTMLData() override;
@@ -148,7 +148,7 @@ struct TFontSettings {
 };
 
 class TKlHTMLRender : public TObject {
-  KL_CLASS(TKlHTMLRender, TObject)
+  KL_CLASS_EXTERN(TKlHTMLRender, TObject)
  public:
   TKlHTMLRender();
   void BeforeDestruction() override;

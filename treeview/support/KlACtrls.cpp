@@ -518,3 +518,5 @@ void TKlAdvancedComboBox::WndProc(TMessage& Message) {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlAdvancedComboBox)

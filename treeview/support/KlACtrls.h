@@ -60,7 +60,7 @@ using TKlWindowMessageEvent = TEvent<void(TMessage& Message)>;
 // BtnTransparent, BtnThinFrame, HorizontalScroll, UseXPThemes, ItemIndex,
 // ItemHeight.
 class TKlAdvancedComboBox : public TComboBox {
-  KL_CLASS_META(TKlAdvancedComboBox, TComboBox, TPublishedMeta<TComboBox::MetaClass>)
+  KL_CLASS_META_EXTERN(TKlAdvancedComboBox, TComboBox, TPublishedMeta<TComboBox::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TKlAdvancedComboBox(TComponent* AOwner);

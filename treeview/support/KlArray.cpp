@@ -74,3 +74,5 @@ void TKlArray::SetCapacity(int NewCapacity) {
   items_ = kl::detail::ReallocSlots(items_, NewCapacity);
   capacity_ = NewCapacity;
 }
+
+KL_CLASS_IMPL(TKlArray)

@@ -10,7 +10,7 @@ KL_EXCEPTION(EKlArrayError, Exception)
 // Invariants as for TKlList: 0 <= Count <= Capacity <= KlMaxListSize, and
 // every failed check raises before anything changes.
 class TKlArray : public TObject {
-  KL_CLASS(TKlArray, TObject)
+  KL_CLASS_EXTERN(TKlArray, TObject)
  public:
   TKlArray() = default;
   TKlArray(const TKlArray&) = delete;

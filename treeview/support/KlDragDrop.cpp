@@ -277,3 +277,6 @@ HRESULT __stdcall TKlDropTarget::Drop(IDataObject* DataObj, DWORD KeyState, POIN
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TOleDragObject)
+KL_CLASS_IMPL(kl::TKlDropTarget)

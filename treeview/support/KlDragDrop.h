@@ -32,7 +32,7 @@ AnsiString RegisterDragDropErrorText(HRESULT Code);
 // What is dragged: the data object (a counted reference) and the keys at the
 // start of the drag.
 class TOleDragObject : public TDragObject {
-  KL_CLASS(TOleDragObject, TDragObject)
+  KL_CLASS_EXTERN(TOleDragObject, TDragObject)
  public:
   TOleDragObject();
   ~TOleDragObject() override;
@@ -57,7 +57,7 @@ using TTargetDropEvent = TEvent<void(TObject* Sender, TOleDragObject* Source, TS
 
 // Published: Target, OnTargetDrag, OnTargetDrop.
 class TKlDropTarget : public TComponent, public IDropTarget {
-  KL_CLASS_META(TKlDropTarget, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TKlDropTarget, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
   KL_PLATFORM_IUNKNOWN()
  public:

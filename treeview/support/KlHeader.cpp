@@ -1591,3 +1591,8 @@ const TPropTable& TKlHeader::PublishedProperties() {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlHeaderSection)
+KL_CLASS_IMPL(kl::TKlHeaderSections)
+KL_CLASS_IMPL(kl::TCustomKlHeader)
+KL_CLASS_IMPL(kl::TKlHeader)

@@ -62,7 +62,7 @@ inline constexpr int32_t KlHeaderDataVersion = -11;
 inline constexpr int KlHeaderRecordSize = 140;
 
 class TKlHeaderSection : public TPersistent {
-  KL_CLASS_META(TKlHeaderSection, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
+  KL_CLASS_META_EXTERN(TKlHeaderSection, TPersistent, TPublishedMeta<TPersistent::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TKlHeaderSection(TCustomKlHeader* AOwner);
@@ -213,7 +213,7 @@ class TKlHeaderSection : public TPersistent {
 };
 
 class TKlHeaderSections : public TPersistent {
-  KL_CLASS(TKlHeaderSections, TPersistent)
+  KL_CLASS_EXTERN(TKlHeaderSections, TPersistent)
  public:
   explicit TKlHeaderSections(TCustomKlHeader* AOwner);
   ~TKlHeaderSections() override;
@@ -330,7 +330,7 @@ inline constexpr TUnitEntry KlHeaderUnit{"KlHeader", KlHeaderInitialize, KlHeade
 TColor DraggedFaceColor(TColor Face, int Cap = 252);
 
 class TCustomKlHeader : public TKlXPThemedControl {
-  KL_CLASS(TCustomKlHeader, TKlXPThemedControl)
+  KL_CLASS_EXTERN(TCustomKlHeader, TKlXPThemedControl)
  public:
   explicit TCustomKlHeader(TComponent* AOwner);
   ~TCustomKlHeader() override;
@@ -596,7 +596,7 @@ class TCustomKlHeader : public TKlXPThemedControl {
 
 // The header with its properties published.
 class TKlHeader : public TCustomKlHeader {
-  KL_CLASS_META(TKlHeader, TCustomKlHeader, TPublishedMeta<TCustomKlHeader::MetaClass>)
+  KL_CLASS_META_EXTERN(TKlHeader, TCustomKlHeader, TPublishedMeta<TCustomKlHeader::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TKlHeader(TComponent* AOwner) : TCustomKlHeader(AOwner) {}

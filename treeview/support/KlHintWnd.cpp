@@ -114,3 +114,5 @@ void TKlHintWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlHintWindow)

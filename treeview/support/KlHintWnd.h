@@ -9,7 +9,7 @@
 namespace kl {
 
 class TKlHintWindow : public THintWindow {
-  KL_CLASS(TKlHintWindow, THintWindow)
+  KL_CLASS_EXTERN(TKlHintWindow, THintWindow)
  public:
   explicit TKlHintWindow(TComponent* AOwner);
   ~TKlHintWindow() override;

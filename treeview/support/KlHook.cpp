@@ -272,3 +272,7 @@ void TKlHookList::WndProc(TMessage& Message) {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlHook)
+KL_CLASS_IMPL(kl::TCtlHook)
+KL_CLASS_IMPL(kl::TKlHookList)

@@ -27,7 +27,7 @@ using TKlHookEvent = TEvent<void(TObject* Sender, TMessage& Message, bool& Handl
 // Published: DesignActive, OnBeforeProcess, OnAfterProcess, Active, Control
 // (in that order, so that a stored Active waits for its Control).
 class TKlHook : public TComponent {
-  KL_CLASS_META(TKlHook, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TKlHook, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TKlHook(TComponent* AOwner) : TComponent(AOwner) {}
@@ -66,7 +66,7 @@ class TKlHook : public TComponent {
 
 // The hooks of one control and the procedure they replaced.
 class TCtlHook : public TObject {
-  KL_CLASS(TCtlHook, TObject)
+  KL_CLASS_EXTERN(TCtlHook, TObject)
  public:
   explicit TCtlHook(TControl* AControl);
   ~TCtlHook() override;
@@ -101,7 +101,7 @@ class TCtlHook : public TObject {
 
 // The registry of hooked controls, with a hidden utility window.
 class TKlHookList : public TObject {
-  KL_CLASS(TKlHookList, TObject)
+  KL_CLASS_EXTERN(TKlHookList, TObject)
  public:
   TKlHookList();
   ~TKlHookList() override;

@@ -581,3 +581,7 @@ const TPropTable& TKlImageForm::PublishedProperties() {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TImgFormChangeLink)
+KL_CLASS_IMPL(kl::TCustomKlImageForm)
+KL_CLASS_IMPL(kl::TKlImageForm)

@@ -44,7 +44,7 @@ class TCustomKlImageForm;
 // A control's registration with an image form. Freed first, it leaves the
 // form's list; a form freed first clears ImageForm of every link it holds.
 class TImgFormChangeLink : public TObject {
-  KL_CLASS(TImgFormChangeLink, TObject)
+  KL_CLASS_EXTERN(TImgFormChangeLink, TObject)
  public:
   TImgFormChangeLink() = default;
   void BeforeDestruction() override;
@@ -70,7 +70,7 @@ HRGN BitmapToRegion(TBitmap* Bitmap, TColor TransparentColor);
 
 // Published (the form component): Control, TransparentColor.
 class TCustomKlImageForm : public TComponent {
-  KL_CLASS_META(TCustomKlImageForm, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TCustomKlImageForm, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TCustomKlImageForm(TComponent* AOwner);
@@ -200,7 +200,7 @@ class TCustomKlImageForm : public TComponent {
 // FormImage, MoveForm, Background, BackgroundType, GradientStartColor,
 // GradientEndColor, GradientSteps.
 class TKlImageForm : public TCustomKlImageForm {
-  KL_CLASS(TKlImageForm, TCustomKlImageForm)
+  KL_CLASS_EXTERN(TKlImageForm, TCustomKlImageForm)
   KL_PUBLISHED()
  public:
   using TCustomKlImageForm::TCustomKlImageForm;

@@ -1191,3 +1191,6 @@ void TKlIniFile::SetSimple(bool Value) {
   if (Value) delimiter_ = '\0';
   Load();
 }
+
+KL_CLASS_IMPL(TKlIniEntry)
+KL_CLASS_IMPL(TKlIniFile)

@@ -56,7 +56,7 @@ KL_ENUM_INFO(TRegRootType, "rrtUnknown", "rrtHKEY_CLASSES_ROOT", "rrtHKEY_CURREN
 // One node of the tree: a key or a value. An entry owns its children; taking
 // a child out of the children list destroys it with its subtree.
 class TKlIniEntry : public TObject {
-  KL_CLASS(TKlIniEntry, TObject)
+  KL_CLASS_EXTERN(TKlIniEntry, TObject)
  public:
   TKlIniEntry(TKlIniEntry* Parent, const AnsiString& Name, bool IsKey);
 
@@ -130,7 +130,7 @@ class TKlIniEntry : public TObject {
 };
 
 class TKlIniFile : public TComponent {
-  KL_CLASS_META(TKlIniFile, TComponent, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TKlIniFile, TComponent, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   explicit TKlIniFile(TComponent* AOwner);

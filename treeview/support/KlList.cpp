@@ -192,3 +192,5 @@ void TKlList::Assign(TPersistent* Source) {
   SetCount(source->count_);
   if (count_) std::memcpy(items_, source->items_, sizeof(void*) * count_);
 }
+
+KL_CLASS_IMPL(TKlList)

@@ -19,7 +19,7 @@ using TKlListDeleteEvent = TEvent<void(TObject* Sender, void* Item)>;
 // exactly Capacity slots and is nil while Capacity is 0. Every failed check
 // raises before anything changes.
 class TKlList : public TPersistent {
-  KL_CLASS(TKlList, TPersistent)
+  KL_CLASS_EXTERN(TKlList, TPersistent)
  public:
   TKlList() = default;
   TKlList(const TKlList&) = delete;

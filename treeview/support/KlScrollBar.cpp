@@ -1584,3 +1584,7 @@ void KlScrollBarFinalize() {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TCustomKlScrollBar)
+KL_CLASS_IMPL(kl::TKlScrollBar)
+KL_CLASS_IMPL(kl::TKlScrollBarStyles)

@@ -185,7 +185,7 @@ TColor ScrollBarShade(TColor Color, bool Light);
 // --- the bar
 
 class TCustomKlScrollBar : public TKlXPThemedControl {
-  KL_CLASS(TCustomKlScrollBar, TKlXPThemedControl)
+  KL_CLASS_EXTERN(TCustomKlScrollBar, TKlXPThemedControl)
  public:
   explicit TCustomKlScrollBar(TComponent* AOwner);
   ~TCustomKlScrollBar() override;
@@ -440,7 +440,7 @@ class TCustomKlScrollBar : public TKlXPThemedControl {
 // Published: every property of the bar's table, the framework's Ctl3D, Enabled, ParentColor,
 // ParentShowHint, ShowHint, TabOrder, TabStop, Visible and Color, and the events.
 class TKlScrollBar : public TCustomKlScrollBar {
-  KL_CLASS_META(TKlScrollBar, TCustomKlScrollBar, TPublishedMeta<TComponentMeta>)
+  KL_CLASS_META_EXTERN(TKlScrollBar, TCustomKlScrollBar, TPublishedMeta<TComponentMeta>)
   KL_PUBLISHED()
  public:
   using TCustomKlScrollBar::TCustomKlScrollBar;
@@ -452,7 +452,7 @@ inline constexpr const char* SNoScrollBarForStyles =
 // A bar's look as one published object: each property reads and writes the
 // bound bar's own (through its writers).
 class TKlScrollBarStyles : public TPersistent {
-  KL_CLASS_META(TKlScrollBarStyles, TPersistent, TPublishedMeta<TMetaClass>)
+  KL_CLASS_META_EXTERN(TKlScrollBarStyles, TPersistent, TPublishedMeta<TMetaClass>)
   KL_PUBLISHED()
  public:
   // Raises Exception SNoScrollBarForStyles without a bar; switches the bar's

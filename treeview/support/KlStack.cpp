@@ -24,3 +24,5 @@ void TKlStack::SetCapacity(int NewCapacity) {
   items_ = kl::detail::ReallocSlots(items_, NewCapacity);
   capacity_ = NewCapacity;
 }
+
+KL_CLASS_IMPL(TKlStack)

@@ -10,7 +10,7 @@ inline constexpr const char* SKlStackEmpty = "KlStack is empty.";
 inline constexpr const char* SKlStackCapacity = "Invalid KlStack capacity.";
 
 class TKlStack : public TObject {
-  KL_CLASS(TKlStack, TObject)
+  KL_CLASS_EXTERN(TKlStack, TObject)
  public:
   TKlStack() = default;
   TKlStack(const TKlStack&) = delete;

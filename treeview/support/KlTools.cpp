@@ -170,3 +170,5 @@ void KlToolsFinalize() {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlMessagePump)

@@ -55,7 +55,7 @@ TShiftState GetKeyboardShiftState();
 
 // Dispatches the calling thread's waiting messages.
 class TKlMessagePump : public TObject {
-  KL_CLASS(TKlMessagePump, TObject)
+  KL_CLASS_EXTERN(TKlMessagePump, TObject)
  public:
   // Takes one message and dispatches it; false when none was waiting. A quit
   // message is put back for the thread's own loop, and the answer is false.

@@ -481,3 +481,6 @@ void TKlWideStringList::SetSorted(bool Value) {
 int kl::CompareListStrings(TKlWideStringList* List, int Index1, int Index2) {
   return CompareWideText(List->Get(Index1), List->Get(Index2));
 }
+
+KL_CLASS_IMPL(TKlWideStrings)
+KL_CLASS_IMPL(TKlWideStringList)

@@ -19,7 +19,7 @@
 inline constexpr const char* SKlWideStringsReadError = "Error while reading wide strings list";
 
 class TKlWideStrings : public TPersistent {
-  KL_CLASS(TKlWideStrings, TPersistent)
+  KL_CLASS_EXTERN(TKlWideStrings, TPersistent)
  public:
   TKlWideStrings() = default;
   TKlWideStrings(const TKlWideStrings&) = delete;
@@ -108,7 +108,7 @@ using TKlWideStringListSortCompare = int (*)(TKlWideStringList* List, int Index1
 // never frees the attached objects. Sorted order and Find compare with the
 // user locale's case-ignoring comparison of the wide strings.
 class TKlWideStringList : public TKlWideStrings {
-  KL_CLASS(TKlWideStringList, TKlWideStrings)
+  KL_CLASS_EXTERN(TKlWideStringList, TKlWideStrings)
  public:
   TKlWideStringList() = default;
   ~TKlWideStringList() override;

@@ -126,3 +126,5 @@ void TKlXPThemedControl::PaintThemedBorder(HDC DC) {
 }
 
 }  // namespace kl
+
+KL_CLASS_IMPL(kl::TKlXPThemedControl)

@@ -12,7 +12,7 @@
 namespace kl {
 
 class TKlXPThemedControl : public TCustomControl {
-  KL_CLASS(TKlXPThemedControl, TCustomControl)
+  KL_CLASS_EXTERN(TKlXPThemedControl, TCustomControl)
  public:
   explicit TKlXPThemedControl(TComponent* AOwner);
   ~TKlXPThemedControl() override;

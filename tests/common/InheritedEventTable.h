@@ -251,7 +251,9 @@ class TCaseRun {
     if (reached) {
       EXPECT_EQ(freer.calls, 1) << "the handler ran again for a freed control";
       EXPECT_FALSE(alive);
-      if (case_.freesForm) EXPECT_FALSE(formAlive);
+      if (case_.freesForm) {
+        EXPECT_FALSE(formAlive);
+      }
     }
     if (formAlive) form_->Free();
     ReleaseKeys();

@@ -302,17 +302,18 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
   auto itemGone = [this, &guard, &editAlive] {
     return guard.ViewAlive() && !editingItem_ && editAlive;
   };
+  auto ended = [&guard, &itemGone] { return !guard.Alive() && !itemGone(); };
   if (AAccept && edit) {
     const bool valid = edit->Deactivate();
-    if (!guard.Alive() && !itemGone()) return;
+    if (ended()) return;
     if (!itemGone()) {
       if (!valid) Abort();
       if (TkxCustomDataController* dc = view->DataController()) dc->UpdateData();
-      if (!guard.Alive() && !itemGone()) return;
+      if (ended()) return;
     }
     if (!itemGone()) {
       TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord());
-      if (!guard.Alive() && !itemGone()) return;
+      if (ended()) return;
       if (p) edit->GetActiveProperties()->CopyRuntimeDataTo(p);
     }
   }

@@ -789,6 +789,9 @@ class TkxGridEditingController : public TObject {
   // (the virtual constructor is the table controller's CreateEditingController)
   virtual void HideEdit(bool AAccept);
   virtual void EditPropertiesRemoved(TObject* AProperties);
+  // AItem leaves its view: when it is the editing item, its editor hides
+  // without posting.
+  void EditingItemRemoved(TkxCustomGridTableItem* AItem);
 
   // Shows the editor of AItem (nil: the focused item), AKey its first input
   // (0 for none).

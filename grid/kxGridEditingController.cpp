@@ -296,15 +296,26 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
     if (guard.Lives()) editHiding_ = false;
   });
   TkxCustomEdit* edit = InplaceEdit();
+  TLiveToken editAlive(edit);
+  // A value handler that frees the editing item leaves the view this
+  // controller's editor to hide (EditingItemRemoved): nothing is posted then.
+  auto itemGone = [this, &guard, &editAlive] {
+    return guard.ViewAlive() && !editingItem_ && editAlive;
+  };
+  auto ended = [&guard, &itemGone] { return !guard.Alive() && !itemGone(); };
   if (AAccept && edit) {
     const bool valid = edit->Deactivate();
-    if (!guard.Alive()) return;
-    if (!valid) Abort();
-    if (TkxCustomDataController* dc = view->DataController()) dc->UpdateData();
-    if (!guard.Alive() || !editingItem_) return;
-    TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord());
-    if (!guard.Alive()) return;
-    if (p) edit->GetActiveProperties()->CopyRuntimeDataTo(p);
+    if (ended()) return;
+    if (!itemGone()) {
+      if (!valid) Abort();
+      if (TkxCustomDataController* dc = view->DataController()) dc->UpdateData();
+      if (ended()) return;
+    }
+    if (!itemGone()) {
+      TkxCustomEditProperties* p = editingItem_->GetProperties(controller_->FocusedRecord());
+      if (ended()) return;
+      if (p) edit->GetActiveProperties()->CopyRuntimeDataTo(p);
+    }
   }
   {
     // The editing item goes even when this runs inside a change of it.
@@ -313,7 +324,8 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
     TkxFinally restore([this, setting] { editingItemSetting_ = setting; });
     TkxCustomGridTableItem* prev = editingItem_;
     editingItem_ = nullptr;
-    if (TkxGridTableDataCellViewInfo* cell = prev->GetFocusedCellViewInfo()) cell->Invalidate();
+    if (prev)
+      if (TkxGridTableDataCellViewInfo* cell = prev->GetFocusedCellViewInfo()) cell->Invalidate();
   }
   if (view->IsFocusedView()) view->UpdateTabStop(true);
   if (edit) {
@@ -326,7 +338,8 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
       });
       if (TWinControl* site = SiteOf(this))
         if (site->CanFocus()) site->SetFocus();
-      if (!guard.Alive()) return;
+      // Once only a column or the dataset went, the editor still hides.
+      if (!guard.Alive() && !(guard.ViewAlive() && editAlive)) return;
     } else {
       controller_->InvalidateFocusedRecord();
     }
@@ -334,6 +347,16 @@ void TkxGridEditingController::HideEdit(bool AAccept) {
     edit_ = nullptr;
   }
   isErrorOnEditExit_ = false;
+}
+
+void TkxGridEditingController::EditingItemRemoved(TkxCustomGridTableItem* AItem) {
+  if (AItem != editingItem_) return;
+  // A hide under way, whose value handler frees the item, hides the editor
+  // once the handler returns; the item is let go of at once.
+  if (editHiding_)
+    editingItem_ = nullptr;
+  else
+    HideEdit(false);
 }
 
 // The edit list frees the editor cached for the properties.

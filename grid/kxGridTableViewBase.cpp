@@ -597,7 +597,7 @@ void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   if (optionsBehavior_ && optionsBehavior_->IncSearchItem() == AItem)
     optionsBehavior_->SetIncSearchItem(nullptr);
   if (TkxCustomGridTableController* c = GetController())
-    if (c->EditingController()->EditingItem() == AItem) c->EditingController()->HideEdit(false);
+    c->EditingController()->EditingItemRemoved(AItem);
   // Hidden while still in the view, so that the view lets go of its focus.
   bool visible = AItem->Visible();
   if (visible) AItem->SetVisible(false);
@@ -607,7 +607,12 @@ void TkxCustomGridTableView::RemoveItem(TkxCustomGridTableItem* AItem) {
   AItem->SetGridView(nullptr);
   if (TkxCustomDataController* dc = DataController()) dc->RemoveItem(AItem);
   ReleaseItemID(AItem->ID());
-  RefreshFilterableItemsList();
+  // A view on its way out asks its items' handlers nothing: their objects
+  // may be gone before it.
+  if (IsDestroying())
+    std::erase(filterableItems_, AItem);
+  else
+    RefreshFilterableItemsList();
 }
 
 void TkxCustomGridTableView::ChangeItemIndex(TkxCustomGridTableItem* AItem, int ANewIndex) {

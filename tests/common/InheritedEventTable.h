@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "../controls/PoisonOnFree.h"
 #include "../editors/FreedMemoryPoison.h"
 #include "../editors/RealMouse.h"
+#include "CaseTally.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 
@@ -212,29 +212,6 @@ inline void Arm(TControl* AControl, TEventId AEvent, TFreer* AFreer) {
   }
 }
 
-// The counts of one table, printed when the program ends.
-struct TTally {
-  const char* title;
-  int cases = 0, reached = 0, passed = 0;
-  std::vector<std::string> notReached, failed;
-};
-
-class TTallyPrinter : public ::testing::Environment {
- public:
-  explicit TTallyPrinter(TTally* ATally) : tally_(ATally) {}
-  void TearDown() override {
-    if (!tally_->cases) return;
-    std::printf("Inherited events of %s: %d cases, %d reached, %d passed\n", tally_->title,
-                tally_->cases, tally_->reached, tally_->passed);
-    for (const std::string& n : tally_->notReached) std::printf("  not reached: %s\n", n.c_str());
-    for (const std::string& n : tally_->failed) std::printf("  failed: %s\n", n.c_str());
-    std::fflush(stdout);
-  }
-
- private:
-  TTally* tally_;
-};
-
 // Drives one case on a form of its own.
 class TCaseRun {
  public:
@@ -274,7 +251,9 @@ class TCaseRun {
     if (reached) {
       EXPECT_EQ(freer.calls, 1) << "the handler ran again for a freed control";
       EXPECT_FALSE(alive);
-      if (case_.freesForm) EXPECT_FALSE(formAlive);
+      if (case_.freesForm) {
+        EXPECT_FALSE(formAlive);
+      }
     }
     if (formAlive) form_->Free();
     ReleaseKeys();
@@ -393,45 +372,29 @@ class TCaseRun {
 
 // Runs one case and counts it; a case no input reached is only listed.
 // AErrors: the exceptions that reached the application (none may).
-inline void RunCase(const TKind& AKind, const TCase& ACase, TTally& ATally,
+inline void RunCase(const TKind& AKind, const TCase& ACase, case_tally::TTally& ATally,
                     const std::vector<AnsiString>& AErrors) {
-  ++ATally.cases;
   const bool reached = TCaseRun(AKind, ACase).Run();
   EXPECT_TRUE(AErrors.empty()) << AErrors.front();
-  if (!reached) {
-    ATally.notReached.push_back(ACase.name);
-    return;
-  }
-  ++ATally.reached;
-  if (::testing::Test::HasFailure())
-    ATally.failed.push_back(ACase.name);
-  else
-    ++ATally.passed;
-}
-
-// A table's counts, printed once the program's cases ran.
-inline TTally& NewTally(const char* ATitle) {
-  auto* tally = new TTally{ATitle};
-  ::testing::AddGlobalTestEnvironment(new TTallyPrinter(tally));
-  return *tally;
+  ATally.Count(ACase.name, reached);
 }
 
 }  // namespace inherited_event_table
 
 // Defines the parameterized suite SUITE (a FormsTest) whose test TEST runs
 // every case of the kinds KINDS() answers, tallied under TITLE.
-#define KL_INHERITED_EVENT_SUITE(SUITE, TEST, TITLE, KINDS)                                    \
-  const std::vector<inherited_event_table::TCase>& SUITE##Cases() {                           \
-    static const std::vector<inherited_event_table::TCase> cases =                           \
-        inherited_event_table::MakeCases(KINDS());                                            \
-    return cases;                                                                             \
-  }                                                                                           \
-  inherited_event_table::TTally& SUITE##Tally = inherited_event_table::NewTally(TITLE);       \
-  class SUITE : public FormsTest, public ::testing::WithParamInterface<int> {};               \
-  TEST_P(SUITE, TEST) {                                                                       \
-    const inherited_event_table::TCase& c = SUITE##Cases()[GetParam()];                       \
-    inherited_event_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);        \
-  }                                                                                           \
-  INSTANTIATE_TEST_SUITE_P(                                                                   \
-      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),             \
+#define KL_INHERITED_EVENT_SUITE(SUITE, TEST, TITLE, KINDS)                              \
+  const std::vector<inherited_event_table::TCase>& SUITE##Cases() {                      \
+    static const std::vector<inherited_event_table::TCase> cases =                       \
+        inherited_event_table::MakeCases(KINDS());                                       \
+    return cases;                                                                        \
+  }                                                                                      \
+  case_tally::TTally& SUITE##Tally = case_tally::NewTally("Inherited events of " TITLE); \
+  class SUITE : public FormsTest, public ::testing::WithParamInterface<int> {};          \
+  TEST_P(SUITE, TEST) {                                                                  \
+    const inherited_event_table::TCase& c = SUITE##Cases()[GetParam()];                  \
+    inherited_event_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);   \
+  }                                                                                      \
+  INSTANTIATE_TEST_SUITE_P(                                                              \
+      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),        \
       [](const ::testing::TestParamInfo<int>& AInfo) { return SUITE##Cases()[AInfo.param].name; })

@@ -3,7 +3,7 @@
 // from the heap until the last scope ends, and are checked then: a block
 // whose pattern changed was written after it was freed (a flag put back on
 // a freed object, say), which ends the program with the block's size and the
-// offset written.
+// offset written. They count the blocks as well.
 #include "FreedMemoryPoison.h"
 
 #include <malloc.h>
@@ -20,6 +20,8 @@ namespace {
 constexpr unsigned char kPattern = 0xDB;
 
 std::atomic<int> poisonScopes{0};
+std::atomic<long> live{0};
+std::atomic<long long> handedOut{0}, bytesHandedOut{0};
 
 // The freed blocks held back, in memory of the C heap (the operators below
 // must not reach themselves).
@@ -61,14 +63,24 @@ void ReleaseHeld() {
   heldCount = 0;
 }
 
-void* Allocate(std::size_t ASize) {
+void* TryAllocate(std::size_t ASize) noexcept {
   void* p = std::malloc(ASize ? ASize : 1);
-  if (!p) throw std::bad_alloc();
+  if (p) {
+    ++live;
+    ++handedOut;
+    bytesHandedOut += static_cast<long long>(ASize);
+  }
   return p;
+}
+
+void* Allocate(std::size_t ASize) {
+  if (void* p = TryAllocate(ASize)) return p;
+  throw std::bad_alloc();
 }
 
 void Release(void* APointer) noexcept {
   if (!APointer) return;
+  --live;
   if (poisonScopes.load() > 0) {
     const std::size_t size = _msize(APointer);
     std::memset(APointer, kPattern, size);
@@ -84,13 +96,15 @@ TFreedMemoryPoison::~TFreedMemoryPoison() {
   if (--poisonScopes == 0) ReleaseHeld();
 }
 
+long LiveAllocations() { return live; }
+
+TAllocationTotals AllocationTotals() { return {handedOut, bytesHandedOut}; }
+
 void* operator new(std::size_t ASize) { return Allocate(ASize); }
 void* operator new[](std::size_t ASize) { return Allocate(ASize); }
-void* operator new(std::size_t ASize, const std::nothrow_t&) noexcept {
-  return std::malloc(ASize ? ASize : 1);
-}
+void* operator new(std::size_t ASize, const std::nothrow_t&) noexcept { return TryAllocate(ASize); }
 void* operator new[](std::size_t ASize, const std::nothrow_t&) noexcept {
-  return std::malloc(ASize ? ASize : 1);
+  return TryAllocate(ASize);
 }
 void operator delete(void* APointer) noexcept { Release(APointer); }
 void operator delete[](void* APointer) noexcept { Release(APointer); }

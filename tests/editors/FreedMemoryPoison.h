@@ -13,3 +13,13 @@ class TFreedMemoryPoison {
   TFreedMemoryPoison(const TFreedMemoryPoison&) = delete;
   TFreedMemoryPoison& operator=(const TFreedMemoryPoison&) = delete;
 };
+
+// The same operators count the blocks: those handed out and not taken back
+// yet, so that a test can show that what it made was all freed, and every
+// block handed out since the program started with its bytes, so that a test
+// takes the difference over what it runs to count the work it allocates.
+long LiveAllocations();
+struct TAllocationTotals {
+  long long blocks = 0, bytes = 0;
+};
+TAllocationTotals AllocationTotals();

@@ -1,8 +1,17 @@
 // The freeing handler of the grid's freed-view tables: armed on any event,
 // it frees its target on the first call (or after `spare` calls) and counts
-// every call.
+// every call. The cases of those tables run in TFreeingCase.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "../controls/PoisonOnFree.h"
+#include "../editors/FreedMemoryPoison.h"
+#include "CaseTally.h"
 #include "kxDataFilterCriteria.h"
 #include "kxGridCustomTableView.h"
 
@@ -14,9 +23,15 @@ class TFreer : public TObject {
   template <class... A>
   void Fire(A...) {
     ++calls;
-    if (target && spare > 0) {
+    if ((target || pick) && spare > 0) {
       --spare;
-    } else if (target) {
+      return;
+    }
+    if (pick) {
+      target = pick();
+      pick = nullptr;
+    }
+    if (target) {
       TObject* t = target;
       target = nullptr;
       t->Free();
@@ -29,6 +44,8 @@ class TFreer : public TObject {
   // A drag target that takes what is dragged over it.
   void Accept(TObject*, TObject*, int, int, TDragState, bool& AAccept) { AAccept = true; }
   TObject* target = nullptr;
+  // Chooses the target at the call that frees, when set.
+  std::function<TObject*()> pick;
   int calls = 0;
   // Calls let through before the one that frees.
   int spare = 0;
@@ -65,5 +82,36 @@ void Holding(BYTE AModifier, F&& AStep) {
 inline TPoint Center(const TRect& R) {
   return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
 }
+
+// One case of a freeing table, from its handler armed (Begin) to its form
+// torn down (End): every block freed meanwhile is overwritten and held back
+// and checked at its end, so that a write into a freed block, also one left
+// by the case for later (a registration of a freed object), ends the program
+// in this case with the block's size and offset; faults that a window
+// procedure swallows are counted. The case is then counted in its table.
+class TFreeingCase {
+ public:
+  void Begin(const std::string& AName) {
+    name_ = AName;
+    poison_.emplace();
+    faults_.emplace();
+  }
+  // A message reached the case's handler.
+  void SetReached(bool AReached) { reached_ = AReached; }
+  // Ends a case begun.
+  void End(case_tally::TTally& ATally) {
+    if (!poison_) return;
+    EXPECT_EQ(faults_->Faults(), 0) << "freed memory touched";
+    faults_.reset();
+    poison_.reset();
+    ATally.Count(name_, reached_);
+  }
+
+ private:
+  std::string name_;
+  bool reached_ = false;
+  std::optional<TFreedMemoryPoison> poison_;
+  std::optional<poison_tests::TFaultCounter> faults_;
+};
 
 }  // namespace grid_freer

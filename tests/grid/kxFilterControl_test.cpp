@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../editors/FreedMemoryPoison.h"
 #include "../framework/ScratchFolder.h"
-#include "AllocationCounter.h"
 #include "Bitmaps.h"
 #include "Filer.h"
 #include "GridFixture.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "GridFixture.h"
 #include "StartupTable.h"
 #include "kxCheckBox.h"

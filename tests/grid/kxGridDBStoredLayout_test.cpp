@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "kxGridDBFixture.h"
 #include "kxGridTableHeaderViewInfo.h"
 #include "kxStorage.h"

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../controls/PoisonOnFree.h"
-#include "AllocationCounter.h"
 #include "GridFreer.h"
 #include "kxGridDBFixture.h"
 #include "kxGridFilterPopup.h"
@@ -28,6 +26,9 @@ using grid_freer::Holding;
 using grid_freer::PressKey;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
+
+// The counts of the table, printed at the program's end.
+case_tally::TTally& tally = case_tally::NewTally("Grid freeing table of the data paths");
 
 // The cases drive the fixture from outside: its parts are public.
 class GridFreedDataTest : public grid_db_fixture::GridDBTest {
@@ -53,7 +54,9 @@ class GridFreedDataTest : public grid_db_fixture::GridDBTest {
   void TearDown() override {
     FreeAndNil(freer);
     GridDBTest::TearDown();
+    freeing.End(tally);
   }
+  grid_freer::TFreeingCase freeing;
 
   // Shows the grid with the view focused on its first cell.
   void Show() {
@@ -181,23 +184,19 @@ TEST_P(GridFreedDataCaseTest, EndsThePathThatFiredIt) {
   Show();
   if (c.setUp) c.setUp(*this);
   Pump();
+  freeing.Begin(c.name);
   view->DataController()->OnCompare = TFreeing<TkxDataControllerCompareEvent>::Make(freer);
   TLiveToken target(freer->target);
   TLiveToken gridAlive(grid);
   bool escaped = false;
-  {
-    TPoisonFreedBlocks poison;
-    poison_tests::TFaultCounter faults;
-    try {
-      c.drive(*this);
-    } catch (...) {
-      escaped = true;
-    }
-    Pump();
-    EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
+  try {
+    c.drive(*this);
+  } catch (...) {
+    escaped = true;
   }
+  Pump();
   EXPECT_FALSE(escaped);
+  freeing.SetReached(freer->calls > 0);
   EXPECT_GE(freer->calls, 1);
   EXPECT_FALSE(target);
   if (!gridAlive) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "GridFixture.h"
 #include "TableViewFixture.h"
 #include "kxGridSite.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "Clipbrd.h"
 #include "GridFixture.h"
 #include "kxGridConsts.h"

@@ -1,9 +1,10 @@
-// A handler that frees the table view (or the column it is about) on every
-// path that fires one: each case arms one event of the view or its column
-// with a handler that frees, then drives the shown grid with the real
-// messages that fire it. The program goes on with the view gone; freed blocks
-// are overwritten meanwhile, so a step that still touches the view fails at
-// once.
+// A handler that frees the table view, the column it is about, the grid or
+// the dataset on every path that fires one: each case arms one event of the
+// view or its column with a handler that frees, then drives the shown grid
+// with the real messages that fire it. The program goes on without what went;
+// freed blocks are overwritten and held back from the handler armed to the
+// form torn down, so a step that still touches what went fails at once and a
+// write into it, or a registration of it left for later, fails in its case.
 #include "kxGridViewGuard.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "../controls/PoisonOnFree.h"
-#include "AllocationCounter.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "FilterDialogFixture.h"
 #include "GridFixture.h"
 #include "GridFreer.h"
@@ -22,6 +23,7 @@
 #include "kxFinally.h"
 #include "kxGridBandedTableView.h"
 #include "kxGridBandedTableViewInfo.h"
+#include "kxGridDBFixture.h"
 #include "kxGridFilterPopup.h"
 #include "kxGridLevel.h"
 #include "kxGridSite.h"
@@ -42,40 +44,70 @@ using grid_freer::PressKey;
 using grid_freer::TFreeing;
 using grid_freer::TFreer;
 
-// The cases below drive the fixture from outside: its parts are public.
-class GridFreedViewTest : public GridTest {
+// The counts of the table, printed at the program's end.
+case_tally::TTally& tally = case_tally::NewTally("Grid freeing table of the table view");
+
+// What a case's handler frees.
+enum class TFreed { View, Column, Grid, DataSet };
+
+// The cases below drive the fixture from outside: its parts are public. The
+// view is a plain one over values of its own, or one bound to the accounts
+// of a copy of the store's database (Bound()), four columns shown either way.
+class GridFreedViewTest : public grid_db_fixture::GridDBTest {
  public:
+  using GridDBTest::grid;
+  using GridDBTest::level;
+  using GridDBTest::query;
   using GridTest::AddLevel;
   using GridTest::form;
   using GridTest::Pump;
   void SetUp() override {
-    GridTest::SetUp();
+    GridDBTest::SetUp();
     dialogUnits_.Initialize();
-    grid = MakeGrid<TFakePainterGrid>();
     grid->SetBounds(0, 0, 400, 300);
-    view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
-    view->SetName("Table");
-    level = AddLevel(grid->RootLevel(), "Level1", view);
-    for (const char* caption : {"Name", "Login", "Url", "Note"}) {
-      TkxGridColumn* column = view->CreateColumn();
-      column->SetCaption(caption);
-      column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
-      column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
-      column->SetWidth(80);
+    if (Bound()) {
+      view = GridDBTest::view;
+      BindAccounts();
+      filterValue = "user06";
+    } else {
+      view = static_cast<TkxGridTableView*>(TkxGridTableView::StaticClass().CreateForControl(grid));
+      view->SetName("Table");
+      level->SetGridView(view);
+      FreeAndNil(GridDBTest::view);
+      for (const char* caption : {"Name", "Login", "Url", "Note"}) {
+        TkxGridColumn* column = view->CreateColumn();
+        column->SetCaption(caption);
+        column->DataBinding()->SetValueTypeClass(&TkxStringValueType::StaticClass());
+        column->SetPropertiesClass(&TkxTextEditProperties::StaticClass());
+      }
+      auto* dc = static_cast<TkxGridDataController*>(view->DataController());
+      dc->SetRecordCount(50);
+      for (int r = 0; r < 50; ++r)
+        for (int c = 0; c < 4; ++c) dc->SetValue(r, c, AnsiString("v") + std::to_string(r * 4 + c));
+      filterValue = "v5";
     }
-    auto* dc = static_cast<TkxGridDataController*>(view->DataController());
-    dc->SetRecordCount(50);
-    for (int r = 0; r < 50; ++r)
-      for (int c = 0; c < 4; ++c) dc->SetValue(r, c, AnsiString("v") + std::to_string(r * 4 + c));
+    for (int c = 0; c < view->GetColumnCount(); ++c) {
+      view->GetColumn(c)->SetWidth(80);
+      view->GetColumn(c)->SetVisible(c < 4);
+    }
     view->GetOptionsView()->SetGroupByBox(false);
     view->OptionsData()->SetDeletingConfirmation(false);
     freer = Create<TFreer>();
     freer->target = view;
+    viewAlive = TLiveToken(view);
+    gridAlive = TLiveToken(grid);
   }
+  // The view is bound to the dataset.
+  virtual bool Bound() const { return false; }
+  // The view and its grid live.
+  bool Alive() const { return viewAlive && gridAlive; }
   void TearDown() override {
+    // The handlers' object goes before the form: the grid calls none of them
+    // as it goes.
     FreeAndNil(freer);
     dialogUnits_.Finalize();
-    GridTest::TearDown();
+    GridDBTest::TearDown();
+    freeing.End(tally);
   }
 
   // Shows the grid with the view focused on its first cell.
@@ -102,22 +134,23 @@ class GridFreedViewTest : public GridTest {
   }
   void Click(const TPoint& P, WPARAM AKeys = 0) {
     Mouse(WM_LBUTTONDOWN, P, MK_LBUTTON | AKeys);
-    if (level->GridView()) Mouse(WM_LBUTTONUP, P, AKeys);
+    if (Alive()) Mouse(WM_LBUTTONUP, P, AKeys);
   }
   void ShiftClick(const TPoint& P) {
     Holding(VK_SHIFT, [&] { Click(P, MK_SHIFT); });
   }
   void Key(HWND AWindow, WORD AKey) { PressKey(AWindow, AKey); }
-  void Wheel() {
+  void Wheel(short ADelta = -WHEEL_DELTA) {
     const TPoint p = Center(DataCell(1, 1));
     POINT screen{p.X, p.Y};
     ClientToScreen(Site(), &screen);
-    SendMessageA(Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA),
+    SendMessageA(Site(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(ADelta)),
                  MAKELPARAM(screen.x, screen.y));
   }
   // A change of the layout as a resize of the grid asks for it, then a paint.
   void Relayout() {
-    grid->SetBounds(0, 0, 420, 310);
+    // Resized as the system resizes its window: its messages bring the bounds.
+    SetWindowPos(grid->Handle(), nullptr, 0, 0, 420, 310, SWP_NOZORDER | SWP_NOACTIVATE);
     Pump();
     Paint();
   }
@@ -132,14 +165,18 @@ class GridFreedViewTest : public GridTest {
     const TPoint at = Center(button->Bounds);
     Mouse(WM_MOUSEMOVE, at);
     Mouse(WM_LBUTTONDOWN, at, MK_LBUTTON);
-    if (!level->GridView()) return;
-    ASSERT_TRUE(PumpUntil([&] { return !level->GridView() || popup->IsPopupShown(); }));
-    if (!level->GridView()) return;
+    if (!Alive()) return;
+    Pump();
+    // A handler that freed the column or the dataset as the list filled
+    // leaves nothing to drop down.
+    if (!Alive() || (freer->calls > 0 && !popup->IsPopupShown())) return;
+    ASSERT_TRUE(PumpUntil([&] { return !Alive() || popup->IsPopupShown(); }));
+    if (!Alive()) return;
     ASSERT_TRUE(ClickFilterEntry(popup, AValue));
   }
   // A real paint of the site, through the window's own paint message.
   void Paint() {
-    if (!level->GridView()) return;
+    if (!Alive()) return;
     HWND site = Site();
     InvalidateRect(site, nullptr, FALSE);
     UpdateWindow(site);
@@ -148,12 +185,12 @@ class GridFreedViewTest : public GridTest {
     Mouse(WM_MOUSEMOVE, AFrom);
     Mouse(WM_LBUTTONDOWN, AFrom, MK_LBUTTON);
     const int steps = 4;
-    for (int i = 1; i <= steps && level->GridView(); ++i)
+    for (int i = 1; i <= steps && Alive(); ++i)
       Mouse(
           WM_MOUSEMOVE,
           TPoint(AFrom.X + (ATo.X - AFrom.X) * i / steps, AFrom.Y + (ATo.Y - AFrom.Y) * i / steps),
           MK_LBUTTON);
-    if (level->GridView()) Mouse(WM_LBUTTONUP, ATo);
+    if (Alive()) Mouse(WM_LBUTTONUP, ATo);
   }
   // A row dragged as the system's drag runs: a few pixels from the press the
   // drag begins and takes the mouse, and the moves and the release go to the
@@ -190,9 +227,10 @@ class GridFreedViewTest : public GridTest {
   void ShowFooter() {
     view->GetOptionsView()->SetFooter(true);
     for (int c = 0; c < view->GetColumnCount(); ++c) {
-      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(
+      // A bound view's items are of a class of their own: both link the column so.
+      auto* item = static_cast<TkxDataSummaryItem*>(
           view->DataController()->Summary()->FooterSummaryItems()->Add());
-      item->SetColumn(view->GetColumn(c));
+      item->SetItemLink(view->GetColumn(c));
       item->SetKind(skCount);
     }
   }
@@ -212,8 +250,8 @@ class GridFreedViewTest : public GridTest {
     TkxDataGroupSummaryItems* items = view->DataController()->Summary()->DefaultGroupSummaryItems();
     TkxDataSummaryItem* first = nullptr;
     for (int i = 0; i < (APosition == spGroup ? 2 : 1); ++i) {
-      auto* item = dynamic_cast<TkxGridTableSummaryItem*>(items->Add());
-      item->SetColumn(view->GetColumn(1));
+      auto* item = static_cast<TkxDataSummaryItem*>(items->Add());
+      item->SetItemLink(view->GetColumn(1));
       item->SetKind(skCount);
       item->SetPosition(APosition);
       if (!first) first = item;
@@ -223,23 +261,85 @@ class GridFreedViewTest : public GridTest {
   // Runs ADrive, a path that fires a handler which frees the view: nothing
   // touches freed memory meanwhile, and the grid goes on without the view.
   void ExpectTheViewGoneAfter(const std::function<void()>& ADrive) {
+    ExpectFreedAfter(TFreed::View, ADrive);
+  }
+  // The handler armed frees AFreed: the view, the column the event is about
+  // (the focused one for an event of the view), the grid or the dataset.
+  void Doom(TFreed AFreed) {
+    switch (AFreed) {
+      case TFreed::View:
+        freer->target = view;
+        break;
+      case TFreed::Column:
+        freer->target = nullptr;
+        freer->pick = [this]() -> TObject* {
+          TkxCustomGridTableItem* item = armedColumn >= 0 && armedColumn < view->GetColumnCount()
+                                             ? view->GetColumn(armedColumn)
+                                             : view->GetController()->FocusedItem();
+          if (!item) item = view->GetColumn(0);
+          doomedColumn = TLiveToken(item);
+          return item;
+        };
+        break;
+      case TFreed::Grid:
+        freer->target = grid;
+        break;
+      case TFreed::DataSet:
+        freer->target = query;
+        break;
+    }
+  }
+  // Runs ADrive, a path that fires the armed handler, which frees AFreed:
+  // nothing touches freed memory meanwhile, no exception reaches the
+  // program, and what is left goes on. False when no call reached the
+  // handler (nothing is judged then).
+  bool ExpectFreedAfter(TFreed AFreed, const std::function<void()>& ADrive) {
+    const int columns = view->GetColumnCount();
+    TLiveToken queryAlive(query);
     {
-      TPoisonFreedBlocks poison;
+      TFreedMemoryPoison poison;
       // A fault inside a window procedure is swallowed by the system: the
       // counter sees it.
       poison_tests::TFaultCounter faults;
       ADrive();
       Pump();
+      if (freer->calls == 0) return false;
       EXPECT_EQ(faults.Faults(), 0);
-      EXPECT_TRUE(poison.Intact());
     }
-    EXPECT_GE(freer->calls, 1);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front().c_str();
     EXPECT_EQ(freer->target, nullptr);
-    EXPECT_EQ(level->GridView(), nullptr);
-    // The grid goes on without it, its changes no longer held back.
+    EXPECT_EQ(freer->pick, nullptr);
+    switch (AFreed) {
+      case TFreed::Grid:
+        EXPECT_FALSE(gridAlive);
+        EXPECT_EQ(form->FindComponent("Grid1"), nullptr);
+        return true;
+      case TFreed::View:
+        EXPECT_FALSE(viewAlive);
+        EXPECT_EQ(level->GridView(), nullptr);
+        break;
+      case TFreed::Column:
+        EXPECT_FALSE(doomedColumn);
+        EXPECT_EQ(level->GridView(), view);
+        EXPECT_EQ(view->GetColumnCount(), columns - 1);
+        break;
+      case TFreed::DataSet:
+        EXPECT_FALSE(queryAlive);
+        EXPECT_EQ(level->GridView(), view);
+        EXPECT_EQ(view->DataController()->GetRecordCount(), 0);
+        break;
+    }
+    // The view left edits none of its freed columns.
+    if (AFreed != TFreed::View) {
+      TkxCustomGridTableItem* editing = view->GetController()->EditingController()->EditingItem();
+      EXPECT_TRUE(!editing || view->IndexOfItem(editing) >= 0) << "the editor of a freed column";
+    }
+    // The grid goes on, its changes no longer held back.
     EXPECT_FALSE(grid->IsChangesLocked());
     Pump();
+    Paint();
     EXPECT_NE(DrawToBitmap(grid), nullptr);
+    return true;
   }
   // Every cell shows its editor's buttons, laid out and painted so.
   void ShowEditButtons() {
@@ -252,11 +352,16 @@ class GridFreedViewTest : public GridTest {
     AEvent = TFreeing<E>::Make(freer);
   }
 
-  TFakePainterGrid* grid = nullptr;
   TkxGridTableView* view = nullptr;
-  TkxGridLevel* level = nullptr;
   TFreer* freer = nullptr;
+  TLiveToken viewAlive, gridAlive;
+  // A value of the second column, shown in its filter drop-down.
+  AnsiString filterValue;
+  // The column a case's events are about, when it names one.
+  int armedColumn = -1;
+  TLiveToken doomedColumn;
   TkxCustomGridView* detail = nullptr;
+  grid_freer::TFreeingCase freeing;
 
  private:
   TStartupTable dialogUnits_{
@@ -273,7 +378,10 @@ struct TFreeCase {
 
 std::vector<TFreeCase> Cases() {
   using T = GridFreedViewTest;
-  auto column = [](T& t, int AIndex) -> TkxGridColumn* { return t.view->GetColumn(AIndex); };
+  auto column = [](T& t, int AIndex) -> TkxGridColumn* {
+    t.armedColumn = AIndex;
+    return t.view->GetColumn(AIndex);
+  };
   // Arms one of the view's drag events, the view dragging automatically.
   auto dragging = [](auto AEvent) {
     return [AEvent](T& t) {
@@ -287,8 +395,8 @@ std::vector<TFreeCase> Cases() {
     const TRect cell = t.HeaderCell(0);
     const TPoint edge(cell.Right - 1, (cell.Top + cell.Bottom) / 2);
     t.Click(edge);
-    if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, edge, MK_LBUTTON);
-    if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, edge);
+    if (t.Alive()) t.Mouse(WM_LBUTTONDBLCLK, edge, MK_LBUTTON);
+    if (t.Alive()) t.Mouse(WM_LBUTTONUP, edge);
   };
   // The right edge of a column's header dragged ADx to the right.
   auto edgeDrag = [](int AColumn, int ADx) {
@@ -304,7 +412,7 @@ std::vector<TFreeCase> Cases() {
       {"TopRecordIndexChangedByPageDown", [](T& t) { t.Arm(t.view->OnTopRecordIndexChanged); },
        [](T& t) {
          t.Key(t.Site(), VK_NEXT);
-         if (t.level->GridView()) t.Key(t.Site(), VK_NEXT);
+         if (t.Alive()) t.Key(t.Site(), VK_NEXT);
        }},
       {"ColumnPosChangedByAHeaderDrag", [](T& t) { t.Arm(t.view->OnColumnPosChanged); },
        [](T& t) {
@@ -325,6 +433,15 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Key(t.Site(), VK_F2); }},
       {"FocusedRecordChangedByCtrlDelete", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
        [](T& t) { Holding(VK_CONTROL, [&] { t.Key(t.Site(), VK_DELETE); }); }},
+      {"FocusedRecordChangedByInsert", [](T& t) { t.Arm(t.view->OnFocusedRecordChanged); },
+       [](T& t) { t.Key(t.Site(), VK_INSERT); }},
+      {"FocusedRecordChangedByEscapeAfterAnInsert",
+       [](T& t) {
+         t.Key(t.Site(), VK_INSERT);
+         t.Pump();
+         t.Arm(t.view->OnFocusedRecordChanged);
+       },
+       [](T& t) { t.Key(t.Site(), VK_ESCAPE); }},
       {"FocusedItemChangedByARightKey", [](T& t) { t.Arm(t.view->OnFocusedItemChanged); },
        [](T& t) { t.Key(t.Site(), VK_RIGHT); }},
       {"CellClick", [](T& t) { t.Arm(t.view->OnCellClick); },
@@ -360,6 +477,12 @@ std::vector<TFreeCase> Cases() {
        [](T& t) {
          t.ShowFooter();
          t.Arm(t.view->OnCustomDrawFooterCell);
+       },
+       [](T& t) { t.Paint(); }},
+      {"CustomDrawFooterCellOfTheColumn",
+       [column](T& t) {
+         t.ShowFooter();
+         t.Arm(column(t, 1)->OnCustomDrawFooterCell);
        },
        [](T& t) { t.Paint(); }},
       {"CustomDrawIndicatorCell",
@@ -452,8 +575,8 @@ std::vector<TFreeCase> Cases() {
        [](T& t) {
          const TPoint p = Center(t.DataCell(2, 1));
          t.Click(p);
-         if (t.level->GridView()) t.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
-         if (t.level->GridView()) t.Mouse(WM_LBUTTONUP, p);
+         if (t.Alive()) t.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+         if (t.Alive()) t.Mouse(WM_LBUTTONUP, p);
        }},
       {"KeyUpOfTheView", [](T& t) { t.Arm(t.view->OnKeyUp); },
        [](T& t) { t.Key(t.Site(), VK_DOWN); }},
@@ -462,6 +585,8 @@ std::vector<TFreeCase> Cases() {
       {"MouseWheelOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheel); }, [](T& t) { t.Wheel(); }},
       {"MouseWheelDownOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheelDown); },
        [](T& t) { t.Wheel(); }},
+      {"MouseWheelUpOfTheView", [](T& t) { t.Arm(t.view->OnMouseWheelUp); },
+       [](T& t) { t.Wheel(WHEEL_DELTA); }},
       // Style events, asked while the view lays out and paints.
       {"GetContentStyleOfTheView", [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); },
        [](T& t) { t.Relayout(); }},
@@ -472,6 +597,9 @@ std::vector<TFreeCase> Cases() {
        [](T& t) { t.Arm(t.view->GetStyles()->OnGetContentStyle); }, [](T& t) { t.Wheel(); }},
       {"GetDisplayTextOfTheColumnByTheMouseWheel",
        [column](T& t) { t.Arm(column(t, 2)->OnGetDisplayText); }, [](T& t) { t.Wheel(); }},
+      {"GetContentStyleOfTheColumnByTheMouseWheel",
+       [column](T& t) { t.Arm(column(t, 2)->GetStyles()->OnGetContentStyle); },
+       [](T& t) { t.Wheel(); }},
       {"GetFooterStyleOfTheView",
        [](T& t) {
          t.ShowFooter();
@@ -541,10 +669,10 @@ std::vector<TFreeCase> Cases() {
       // The filter drop-down of a column header.
       {"GetFilterValuesByTheFilterButton",
        [column](T& t) { t.Arm(column(t, 1)->OnGetFilterValues); },
-       [](T& t) { t.ChooseFilterValue(1, "v5"); }},
+       [](T& t) { t.ChooseFilterValue(1, t.filterValue.c_str()); }},
       {"GetFilterDisplayTextByTheFilterButton",
        [column](T& t) { t.Arm(column(t, 1)->OnGetFilterDisplayText); },
-       [](T& t) { t.ChooseFilterValue(1, "v5"); }},
+       [](T& t) { t.ChooseFilterValue(1, t.filterValue.c_str()); }},
       {"GetPropertiesByChoosingCustomInTheFilterDropDown",
        [column](T& t) { t.Arm(column(t, 1)->OnGetProperties); },
        [](T& t) {
@@ -615,7 +743,8 @@ std::vector<TFreeCase> Cases() {
                 filter_dialog_fixture::ClickAsUser(dynamic_cast<TfmFilterControlDialog*>(f)->btOk);
               }});
          t.Click(Center(bounds));
-         EXPECT_EQ(script.StepsRun(), 2u);
+         // The dialog closes at once once a column or the dataset went.
+         EXPECT_EQ(script.StepsRun(), t.freer->calls > 0 && t.Alive() ? 0u : 2u);
          EXPECT_FALSE(script.LeftOpen());
        }},
       // The grid's focus moving from the master view to a detail view by a
@@ -644,8 +773,7 @@ std::vector<TFreeCase> Cases() {
          ASSERT_NE(site, nullptr);
          const TPoint p = Center(site->ClientRect());
          SendMessageA(site->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
-         if (t.level->GridView())
-           SendMessageA(site->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+         if (t.Alive()) SendMessageA(site->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
        }},
       {"CanSelectRecordByADownKey",
        [](T& t) {
@@ -662,20 +790,71 @@ std::vector<TFreeCase> Cases() {
   };
 }
 
-class GridFreedViewCaseTest : public GridFreedViewTest,
-                              public ::testing::WithParamInterface<int> {};
+// Every case of the table, on the plain and on the bound view, with a
+// handler that frees the view, the column the event is about (the focused
+// one for the view's events), the grid or the dataset.
+struct TTargetCase {
+  std::string name;
+  int path;
+  bool bound;
+  TFreed freed;
+};
+
+// Cases that no message reaches: each is listed, checked to stay unreached,
+// and skipped rather than counted as passing.
+bool Unreached(const std::string& AName) {
+  static const std::vector<std::string> names = {};
+  return std::find(names.begin(), names.end(), AName) != names.end();
+}
+
+const std::vector<TTargetCase>& TargetCases() {
+  static const std::vector<TTargetCase> cases = [] {
+    std::vector<TTargetCase> all;
+    const std::vector<TFreeCase> paths = Cases();
+    const std::pair<TFreed, const char*> freed[] = {{TFreed::View, "View"},
+                                                    {TFreed::Column, "Column"},
+                                                    {TFreed::Grid, "Grid"},
+                                                    {TFreed::DataSet, "DataSet"}};
+    for (const bool bound : {false, true})
+      for (const auto& [what, whatName] : freed)
+        for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+          if (what == TFreed::DataSet && !bound) continue;
+          // The plain view's freeing cases keep their first names.
+          std::string name = paths[i].name;
+          if (bound || what != TFreed::View)
+            name = std::string(bound ? "Bound" : "") + name + "FreesThe" + whatName;
+          all.push_back({name, i, bound, what});
+        }
+    return all;
+  }();
+  return cases;
+}
+
+class GridFreedViewCaseTest : public GridFreedViewTest, public ::testing::WithParamInterface<int> {
+ public:
+  bool Bound() const override { return TargetCases()[GetParam()].bound; }
+};
 
 TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
-  const TFreeCase c = Cases()[GetParam()];
+  const TTargetCase& target = TargetCases()[GetParam()];
+  const TFreeCase c = Cases()[target.path];
   Show();
+  freeing.Begin(target.name);
   c.arm(*this);
-  ExpectTheViewGoneAfter([&] { c.drive(*this); });
+  Doom(target.freed);
+  const bool reached = ExpectFreedAfter(target.freed, [&] { c.drive(*this); });
+  freeing.SetReached(reached);
+  if (Unreached(target.name)) {
+    EXPECT_FALSE(reached) << "listed as reached by no message";
+    GTEST_SKIP() << "no message reaches it";
+  }
+  EXPECT_TRUE(reached) << "no message reached the handler";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, GridFreedViewCaseTest,
-                         ::testing::Range(0, static_cast<int>(Cases().size())),
+                         ::testing::Range(0, static_cast<int>(TargetCases().size())),
                          [](const ::testing::TestParamInfo<int>& AInfo) {
-                           return std::string(Cases()[AInfo.param].name);
+                           return TargetCases()[AInfo.param].name;
                          });
 
 // A column freed by its own handler while the view paints or lays itself
@@ -724,12 +903,11 @@ TEST_P(GridFreedColumnTest, ByItsOwnHandlerEndsThePaintOrLayout) {
   freer->target = doomed;
   c.arm(*this, doomed);
   {
-    TPoisonFreedBlocks poison;
+    TFreedMemoryPoison poison;
     poison_tests::TFaultCounter faults;
     c.drive(*this);
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_EQ(freer->calls, 1);
   EXPECT_EQ(freer->target, nullptr);
@@ -914,7 +1092,7 @@ TEST_P(GridFreedColumnLayoutTest, LeavesALayoutOfTheColumnsLeftAtOnce) {
   freer->target = doomed;
   Arm(c.handler, doomed);
   {
-    TPoisonFreedBlocks poison;
+    TFreedMemoryPoison poison;
     poison_tests::TFaultCounter faults;
     Drive(c.path);
     EXPECT_EQ(freer->target, nullptr);
@@ -1032,7 +1210,7 @@ TEST_P(GridEndlessRelayoutTest, ReturnsAndServesTheMessagesMeanwhile) {
   view->GetColumn(1)->OnGetProperties =
       TkxGridGetPropertiesEvent(swapper, &TColumnSwapper::GetProperties);
   {
-    TPoisonFreedBlocks poison;
+    TFreedMemoryPoison poison;
     poison_tests::TFaultCounter faults;
     Drive(path);
     const int atReturn = swapper->made;
@@ -1051,7 +1229,6 @@ TEST_P(GridEndlessRelayoutTest, ReturnsAndServesTheMessagesMeanwhile) {
     Pump();
     EXPECT_EQ(swapper->made, limit);
     EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_EQ(view->GetColumnCount(), 4);
   EXPECT_EQ(view->GetColumn(3)->Caption(), AnsiString("Made") + std::to_string(limit));

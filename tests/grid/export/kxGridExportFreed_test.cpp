@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../controls/PoisonOnFree.h"
-#include "AllocationCounter.h"
+#include "../../editors/FreedMemoryPoison.h"
 #include "GridExportFixture.h"
 #include "GridFreer.h"
 #include "kxDataSummary.h"
@@ -244,7 +244,7 @@ TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
   TLiveToken target(freer->target);
   TLiveToken gridAlive(grid);
   {
-    TPoisonFreedBlocks poison;
+    TFreedMemoryPoison poison;
     // A fault inside a window procedure is swallowed by the system: the
     // counter sees it.
     poison_tests::TFaultCounter faults;
@@ -258,7 +258,6 @@ TEST_P(GridExportFreedCaseTest, EndsTheExportAndKeepsTheFile) {
     }
     Pump();
     EXPECT_EQ(faults.Faults(), 0);
-    EXPECT_TRUE(poison.Intact());
   }
   EXPECT_GE(freer->calls, 1);
   EXPECT_FALSE(target);

@@ -312,6 +312,9 @@ class FreedTreeTest : public DBGroupsTest,
   }
 
   TTreeFreer* freer = nullptr;
+  // The case's handler: it outlives the tree, whose events stay bound to it
+  // until the form goes in TearDown (a mouse leaving then still asks it).
+  TTreeFreer caseFreer;
   TImageList* images = nullptr;
   TEdit* other = nullptr;  // a control beside the tree, after it in the tab order
   std::vector<TktDBTreeListColumn*> columns;
@@ -825,7 +828,7 @@ TEST_P(FreedTreeTest, AHandlerThatFreesItEndsThePathAtOnce) {
   MakeTree();
   const HWND window = tree->Handle();
   TObject* const victims[] = {tree, form, columns[0], query_};
-  TTreeFreer handler;
+  TTreeFreer& handler = caseFreer;
   handler.victim = victims[static_cast<int>(what)];
   freer = &handler;
   TLiveToken victimAlive(handler.victim), treeAlive(tree), formAlive(form);

@@ -32,7 +32,4 @@ stop_servers() {
   return 0
 }
 trap stop_servers EXIT
-# A test program spends most of its time waiting on its windows, timers and
-# Wine's server (about two fifths of a core each): half again as many run as
-# there are cores.
-ctest --test-dir "$KEYLOOM_BUILD" --output-on-failure -j "$(($(nproc) * 3 / 2 + 1))" "$@"
+ctest --test-dir "$KEYLOOM_BUILD" --output-on-failure -j "$(nproc)" "$@"

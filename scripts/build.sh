@@ -20,4 +20,7 @@ cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja "${launcher[@]}" "${option
   -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
 [[ ${1:-} == --configure-only ]] && exit 0
+# One compile per core: more only make each slower (the build is bound by the
+# processor and its memory, not by waiting).
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --build "$KEYLOOM_BUILD" "$@"

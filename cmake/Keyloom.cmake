@@ -19,7 +19,9 @@ endfunction()
 # CTest test that runs under Wine (the cross-compiling emulator), each in a Wine
 # prefix and so on a desktop of its own (scripts/wine-test.sh): test programs
 # run side by side. A program of many minutes runs as <n> tests of a share of
-# its cases each (<name>_1 to <name>_<n>). COST orders the long ones first.
+# its cases each (<name>_1 to <name>_<n>). COST, about the seconds one of them
+# takes when the machine is full, orders the long ones first: a new checkout has
+# no times of its own yet, and one long test started last holds up the run.
 # EXCLUDE names cases (a gtest filter pattern) that another CTest test runs.
 # Each passes only when every case of its share reported passing (wine-test.sh).
 function(keyloom_test name)

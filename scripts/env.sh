@@ -21,3 +21,8 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 # Precompiled headers: ccache hashes the header's contents, not its defines or
 # time stamps; the header is written just before the sources that use it.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# The files a compile read are taken from its own dependency list (every compile
+# writes one for the build tool) instead of a preprocessor run before it: on a
+# miss, as in every cold build, that run read all the precompiled header's
+# headers again for each unit, about two seconds each.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}

@@ -5,7 +5,7 @@
 # in; one that cannot list its tests is reported failed with its output; one
 # whose first listing fails and second works runs whole; one that leaves a
 # process holding its output passes without waiting for that process; the same
-# program run whole passes.
+# program run whole passes, started once (it wrote the list of its tests itself).
 #   runner_check.sh <runner_probe.exe>
 set -uo pipefail
 probe=${1:?probe program}
@@ -44,6 +44,16 @@ if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
   echo "runner_check: a probe whose first listing failed was not run on the second" >&2
   failed=1
 fi
+mark=$(mktemp -u)
+out=$(KEYLOOM_PROBE=count KEYLOOM_PROBE_MARK="Z:${mark//\//\\}" "$runner" "$probe" 2>&1)
+status=$?
+starts=$(grep -c start "$mark" 2>/dev/null)
+rm -f "$mark"
+if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out" || [[ $starts != 1 ]]; then
+  printf '%s\n' "$out"
+  echo "runner_check: a probe that lists its own tests was started ${starts:-0} times, not once" >&2
+  failed=1
+fi
 out=$(KEYLOOM_PROBE=linger "$runner" "$probe" 2>&1)
 status=$?
 if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
@@ -51,5 +61,5 @@ if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out"; then
   echo "runner_check: a probe that left a process holding its output was not passed" >&2
   failed=1
 fi
-((failed)) || echo "runner_check: the runner failed the broken probes, retried a failed listing and passed the whole probe and the lingering one"
+((failed)) || echo "runner_check: the runner failed the broken probes, retried a failed listing, started a probe that lists its own tests once and passed the whole probe and the lingering one"
 exit $failed

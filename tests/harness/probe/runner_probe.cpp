@@ -6,7 +6,11 @@
 // holds its output for ten minutes, as a server or service the program
 // started does; unset, all three tests pass. The runner's check
 // (runner_check.sh) must report "overflow", "exit" and "nolist" failed, and
-// "linger" passed without waiting for what it left.
+// "linger" passed without waiting for what it left. It writes the list of its
+// tests as every test program does (tests/common/ShardedRun.cpp), except in
+// "nolist" and "list-once", which stand for a program that writes none and is
+// asked for it; "count" adds a line to the file named in KEYLOOM_PROBE_MARK at
+// each start, so that the check sees how often the runner started it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -69,6 +73,25 @@ const bool kListingFails = [] {
   std::puts("probe: cannot list");
   std::fflush(stdout);
   ExitProcess(1);
+}();
+
+const bool kWritesNoList = [] {
+  const std::string mode = Mode();
+  if (mode != "nolist" && mode != "list-once") return false;
+  SetEnvironmentVariableA("KEYLOOM_TEST_LIST", nullptr);
+  _putenv("KEYLOOM_TEST_LIST=");
+  return true;
+}();
+
+const bool kCountsStarts = [] {
+  const char* mark = std::getenv("KEYLOOM_PROBE_MARK");
+  if (Mode() != "count" || !mark) return false;
+  FILE* file = std::fopen(mark, "a");
+  if (file) {
+    std::fputs("start\n", file);
+    std::fclose(file);
+  }
+  return true;
 }();
 
 TEST(Probe, First) { SUCCEED(); }

@@ -14,6 +14,14 @@ function(keyloom_library target)
   keyloom_fast_build(${target} UNITY)
 endfunction()
 
+# keyloom_resources(<target> <scripts>...)
+# Resource scripts that go into every program linking <target>: compiled once,
+# their objects handed to each program's link.
+function(keyloom_resources target)
+  add_library(${target}_resources OBJECT ${ARGN})
+  target_sources(${target} INTERFACE $<TARGET_OBJECTS:${target}_resources>)
+endfunction()
+
 # keyloom_test(<name> [SHARDS <n>] [COST <c>] [EXCLUDE <pattern>] [LINK <targets>...])
 # One test program of every source file in the calling folder, registered as one
 # CTest test that runs under Wine (the cross-compiling emulator), each in a Wine

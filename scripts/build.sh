@@ -20,7 +20,11 @@ cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja "${launcher[@]}" "${option
   -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
 [[ ${1:-} == --configure-only ]] && exit 0
-# One compile per core: more only make each slower (the build is bound by the
-# processor and its memory, not by waiting).
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# A compile per core, but one core left free on a larger machine: the build is
+# bound by the processor and its memory, not by waiting, and with every core
+# compiling each compile is slower. On eight cores the last one took the build
+# under a tenth quicker for a twentieth more processor time (seven jobs instead
+# of eight: 399 s and 2,840 s of processor time against 385 s and 3,050 s).
+cores=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$((cores > 4 ? cores - 1 : cores))}
 cmake --build "$KEYLOOM_BUILD" "$@"

@@ -62,20 +62,29 @@ class TMetaClass {
   TClass parent_;
 };
 
+// The members every class declares; StaticClass() is declared or defined by
+// the macro that uses this one.
+#define KL_CLASS_HEAD_(Cls, Parent, Meta)                     \
+ public:                                                      \
+  using inherited = Parent;                                   \
+  using MetaClass = Meta;                                     \
+  static constexpr const char* KlClassName() { return #Cls; } \
+  TClass ClassType() const override { return &StaticClass(); }
+
+// The body of Cls::StaticClass(): the class reference, made on first use.
+#define KL_CLASS_REFERENCE_(Cls)                                                               \
+  static const Cls::MetaClass::Ctor<Cls::MetaClass, Cls> meta(Cls::KlClassName(),              \
+                                                              &Cls::inherited::StaticClass()); \
+  return meta;
+
 // Declares the class machinery inside a class body:
 //   class TFoo : public TBar { KL_CLASS(TFoo, TBar) ... };
 // KL_CLASS_META names a metaclass of its own for the class (class-level virtual
 // operations or a new virtual constructor).
-#define KL_CLASS_META(Cls, Parent, Meta)                                             \
- public:                                                                             \
-  using inherited = Parent;                                                          \
-  using MetaClass = Meta;                                                            \
-  static const Meta& StaticClass() {                                                 \
-    static const MetaClass::Ctor<MetaClass, Cls> meta(#Cls, &Parent::StaticClass()); \
-    return meta;                                                                     \
-  }                                                                                  \
-  TClass ClassType() const override { return &StaticClass(); }                       \
-                                                                                     \
+#define KL_CLASS_META(Cls, Parent, Meta)                        \
+  KL_CLASS_HEAD_(Cls, Parent, Meta)                             \
+  static const Meta& StaticClass() { KL_CLASS_REFERENCE_(Cls) } \
+                                                                \
  private:
 
 #define KL_CLASS(Cls, Parent) KL_CLASS_META(Cls, Parent, Parent::MetaClass)
@@ -85,24 +94,16 @@ class TMetaClass {
 // by its namespace and enclosing classes). Made inline, it would be made (its
 // constructor, every virtual operation of its metaclass) in every unit that
 // reads the header, whether the unit uses the class or not.
-#define KL_CLASS_META_EXTERN(Cls, Parent, Meta)                  \
- public:                                                         \
-  using inherited = Parent;                                      \
-  using MetaClass = Meta;                                        \
-  static const Meta& StaticClass();                              \
-  static constexpr const char* KlClassName() { return #Cls; }    \
-  TClass ClassType() const override { return &StaticClass(); }   \
-                                                                 \
+#define KL_CLASS_META_EXTERN(Cls, Parent, Meta) \
+  KL_CLASS_HEAD_(Cls, Parent, Meta)             \
+  static const Meta& StaticClass();             \
+                                                \
  private:
 
 #define KL_CLASS_EXTERN(Cls, Parent) KL_CLASS_META_EXTERN(Cls, Parent, Parent::MetaClass)
 
-#define KL_CLASS_IMPL(Cls)                                                          \
-  const Cls::MetaClass& Cls::StaticClass() {                                        \
-    static const Cls::MetaClass::Ctor<Cls::MetaClass, Cls> meta(                    \
-        Cls::KlClassName(), &Cls::inherited::StaticClass());                        \
-    return meta;                                                                    \
-  }
+#define KL_CLASS_IMPL(Cls) \
+  const Cls::MetaClass& Cls::StaticClass() { KL_CLASS_REFERENCE_(Cls) }
 
 // The weak flag behind TLiveToken; shared by an object and the tokens taken of it.
 struct TLiveFlag {

@@ -26,3 +26,15 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # miss, as in every cold build, that run read all the precompiled header's
 # headers again for each unit, about two seconds each.
 export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
+
+# Sets a prefix's graphics driver. A Wine server session's first program boots
+# the session, and the desktop it starts reads the driver then, before that
+# program's own work: a value written in the session that is to use it comes
+# too late. So it is written in a session of its own, which saves it as it
+# ends; every later session's desktop uses it. No server may be running in the
+# prefix.
+set_graphics_driver() { # prefix driver
+  WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$2" /f \
+    >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$1 wineserver -w
+}

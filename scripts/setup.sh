@@ -102,8 +102,8 @@ make_prefix() { # prefix graphics-driver
   step "creating the Wine prefix $prefix ($driver graphics)"
   mkdir -p "$prefix"
   WINEPREFIX="$prefix" WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 </dev/null || true
-  WINEPREFIX="$prefix" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >/dev/null 2>&1 </dev/null
   WINEPREFIX="$prefix" wineserver -w
+  set_graphics_driver "$prefix" "$driver"
   touch "$prefix/.keyloom-ready"
 }
 make_prefix "$KEYLOOM_WINE_TEST" null

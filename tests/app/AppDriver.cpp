@@ -1,7 +1,9 @@
 #include "AppDriver.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -45,6 +47,27 @@ void SetValue(HKEY Root, const std::string& Path, const char* Name, const std::s
   RegSetValueExA(key, Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
                  DWORD(Value.size() + 1));
   RegCloseKey(key);
+}
+
+// Every process of this prefix (one Wine server: every process a test can
+// see), with its id and the id of the one that started it.
+std::vector<PROCESSENTRY32> Processes() {
+  std::vector<PROCESSENTRY32> list;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return list;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    list.push_back(entry);
+  CloseHandle(snapshot);
+  return list;
+}
+
+// Ends a process and waits until it is gone, so that what it held (the
+// single-instance mutex, its files) is free; false when it stayed.
+bool EndProcess(HANDLE Process) {
+  TerminateProcess(Process, 99);
+  return WaitForSingleObject(Process, 60000) == WAIT_OBJECT_0;
 }
 
 void SendKey(WORD Key, bool Up) {
@@ -131,10 +154,11 @@ TAppDriver::TAppDriver() {
 }
 
 TAppDriver::~TAppDriver() {
-  if (Running()) {
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, 5000);
-  }
+  // The next case's program must find no instance of this one: a process
+  // still ending holds the single-instance mutex, and the next start would
+  // then only say that one instance is allowed.
+  if (Running() && !EndProcess(process_.hProcess))
+    ADD_FAILURE() << "keyloom.exe (pid " << process_.dwProcessId << ") did not end";
   if (process_.hProcess) {
     CloseHandle(process_.hProcess);
     CloseHandle(process_.hThread);
@@ -210,7 +234,25 @@ void TAppDriver::CopyIn(const std::string& Source, const std::string& Name) {
     throw std::runtime_error("cannot copy " + Source);
 }
 
+void TAppDriver::EndLeftInstances() const {
+  for (const PROCESSENTRY32& p : Processes()) {
+    if (_stricmp(p.szExeFile, "keyloom.exe") != 0 || p.th32ProcessID == process_.dwProcessId)
+      continue;
+    HANDLE other = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, p.th32ProcessID);
+    if (!other) continue;
+    std::fprintf(stderr,
+                 "AppDriver: an earlier keyloom.exe (pid %lu) was still running; ended it\n",
+                 p.th32ProcessID);
+    if (!EndProcess(other))
+      ADD_FAILURE() << "keyloom.exe (pid " << p.th32ProcessID << ") did not end";
+    CloseHandle(other);
+  }
+}
+
 void TAppDriver::Start(const std::string& Arguments) {
+  // A start meets no program of an earlier case of this test program: the
+  // one instance it allows would be that one.
+  EndLeftInstances();
   std::string command = "\"" + (folder_ / "keyloom.exe") + "\"";
   if (!Arguments.empty()) command += " " + Arguments;
   STARTUPINFOA startup{};
@@ -235,8 +277,9 @@ bool TAppDriver::Running() const {
 int TAppDriver::WaitForExit(DWORD TimeoutMs) {
   if (!process_.hProcess) return -1;
   if (!WaitFor([&] { return !Running(); }, TimeoutMs)) {
-    TerminateProcess(process_.hProcess, 99);
-    WaitForSingleObject(process_.hProcess, 5000);
+    std::fprintf(stderr, "AppDriver: keyloom.exe did not end within %lu ms\n%s", TimeoutMs,
+                 Scene().c_str());
+    EndProcess(process_.hProcess);
     return -1;
   }
   DWORD code = 0;
@@ -268,8 +311,30 @@ HWND TAppDriver::FindForm(const char* ClassName, const char* Caption) const {
 
 HWND TAppDriver::WaitForForm(const char* ClassName, const char* Caption, DWORD TimeoutMs) const {
   HWND found = nullptr;
-  WaitFor([&] { return (found = FindForm(ClassName, Caption)) != nullptr; }, TimeoutMs);
+  if (!WaitFor([&] { return (found = FindForm(ClassName, Caption)) != nullptr; }, TimeoutMs))
+    std::fprintf(stderr, "AppDriver: no window of class %s titled \"%s\" within %lu ms\n%s",
+                 ClassName, Caption ? Caption : "(any)", TimeoutMs, Scene().c_str());
   return found;
+}
+
+std::string TAppDriver::Scene() const {
+  std::string text = "  the program started: pid " + std::to_string(process_.dwProcessId) +
+                     (Running() ? ", running\n" : ", ended\n") + "  processes of this prefix:\n";
+  for (const PROCESSENTRY32& p : Processes())
+    text += "    " + std::to_string(p.th32ProcessID) + " " + p.szExeFile + " (started by " +
+            std::to_string(p.th32ParentProcessID) + ")\n";
+  text += "  top-level windows (pid, class, caption, visible):\n";
+  EnumWindows(
+      [](HWND Window, LPARAM Param) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(Window, &pid);
+        *reinterpret_cast<std::string*>(Param) +=
+            "    " + std::to_string(pid) + " " + ClassOf(Window) + " \"" + Text(Window) + "\" " +
+            (IsWindowVisible(Window) ? "visible" : "hidden") + "\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
 }
 
 bool TAppDriver::WaitForGone(HWND Window, DWORD TimeoutMs) const {

@@ -67,6 +67,10 @@ class TAppDriver {
   // The text of a message box: its static text.
   std::string MessageText(HWND Box) const;
 
+  // What a test program sees of its prefix: the processes and the top-level
+  // windows (printed when a wait for a window fails, to name its cause).
+  std::string Scene() const;
+
   static std::string Text(HWND Window);
   static bool Visible(HWND Window);
   // Form is the foreground window, its thread's active one, and the keyboard
@@ -131,6 +135,8 @@ class TAppDriver {
   void SaveKey(HKEY Root, const std::string& Path);
   void RestoreKeys();
   void RegisterMarker();
+  // Ends any keyloom.exe of this prefix that an earlier case left running.
+  void EndLeftInstances() const;
 
   ScratchFolder folder_;
   PROCESS_INFORMATION process_{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "AppDriver.h"
 #include "Backup.h"
@@ -226,6 +227,12 @@ TEST(EndToEndStartup, AHeldInstanceMutexEndsTheProgramWithTheMessageAndNoWindow)
   TAppDriver app;
   HANDLE held = CreateMutexA(nullptr, TRUE, kSingleInstanceMutexName);
   ASSERT_NE(held, nullptr);
+  // Let go on every way out of the case: a mutex left held would make every
+  // later start of this test program end with the message.
+  std::unique_ptr<void, void (*)(HANDLE)> release(held, [](HANDLE h) {
+    ReleaseMutex(h);
+    CloseHandle(h);
+  });
   app.Start();
   HWND box = app.WaitForDialog("Information");
   ASSERT_NE(box, nullptr) << "no message";
@@ -233,8 +240,6 @@ TEST(EndToEndStartup, AHeldInstanceMutexEndsTheProgramWithTheMessageAndNoWindow)
   EXPECT_EQ(app.FindForm("TfrmMain", nullptr), nullptr);
   app.Answer(box);
   EXPECT_EQ(app.WaitForExit(), 0);
-  ReleaseMutex(held);
-  CloseHandle(held);
 }
 
 TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {

@@ -215,6 +215,35 @@ bool StillShows(const std::vector<DWORD>& Now, const std::vector<DWORD>& Shown) 
   return same * 10 >= Now.size() * 9;
 }
 
+// Which graphics driver this process met, for a skip that must name its
+// cause: the driver the prefix's registry asks for, the one the desktop
+// loaded (its display device's key), whether the X11 driver is loaded here
+// and the display this process was given.
+std::string GraphicsDriverMet() {
+  auto read = [](HKEY Root, const std::string& Path, const char* Name) {
+    char value[256] = {};
+    DWORD size = sizeof value - 1;
+    if (RegGetValueA(Root, Path.c_str(), Name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+      return std::string("(none)");
+    return std::string(value);
+  };
+  std::string desktop = "(no display device)";
+  if (ATOM guid = ATOM(
+          reinterpret_cast<UINT_PTR>(GetPropA(GetDesktopWindow(), "__wine_display_device_guid")))) {
+    char name[64] = {};
+    if (GlobalGetAtomNameA(guid, name, sizeof name))
+      desktop = read(HKEY_LOCAL_MACHINE,
+                     std::string("System\\CurrentControlSet\\Control\\Video\\{") + name + "}\\0000",
+                     "GraphicsDriver");
+  }
+  const char* display = std::getenv("DISPLAY");
+  return "registry Graphics=" + read(HKEY_CURRENT_USER, "Software\\Wine\\Drivers", "Graphics") +
+         ", desktop's driver " + desktop + ", winex11.drv " +
+         (GetModuleHandleA("winex11.drv") ? "loaded" : "not loaded") +
+         ", DISPLAY=" + (display ? display : "(unset)");
+}
+
 // File Exit on an X display without a window manager (x-display.sh runs it;
 // under the null driver there is no screen to look at). From the moment the
 // window is hidden until the close has done its work, a watcher on another
@@ -224,7 +253,8 @@ bool StillShows(const std::vector<DWORD>& Now, const std::vector<DWORD>& Shown) 
 class XDisplayLookTest : public TrayLookTest {};
 
 TEST_F(XDisplayLookTest, FileExitTakesTheWindowOffTheScreenAtOnce) {
-  if (!GetPropA(frmMain->Handle(), "__wine_x11_whole_window")) GTEST_SKIP() << "no X display";
+  if (!GetPropA(frmMain->Handle(), "__wine_x11_whole_window"))
+    GTEST_SKIP() << "no X display: " << GraphicsDriverMet();
   OpenFixture();
   frmMain->Update();
   Application->ProcessMessages();

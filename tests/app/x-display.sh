@@ -13,6 +13,10 @@ prefix=$KEYLOOM_WINE_TESTS/$name
 KEYLOOM_TEST_NAME=$name "$root/scripts/wine-test.sh" "$tests_exe" --gtest_list_tests \
   >/dev/null 2>&1 </dev/null || true
 export WINEPREFIX=$prefix
+# The X11 driver, written before the session that uses it starts (see
+# set_graphics_driver): written in that session, it came after the desktop
+# had taken the test prefix's null driver, on every new prefix.
+set_graphics_driver "$prefix" x11
 xvfb=
 finish() {
   wineserver -k >/dev/null 2>&1 </dev/null || true
@@ -30,7 +34,14 @@ done
 [[ -s $prefix/.display ]] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$prefix/.display")
 wineserver -p >/dev/null 2>&1 </dev/null
-wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1 </dev/null
 wineboot >/dev/null 2>&1 </dev/null
+# The desktop's display device names the driver it loaded; the cases run only
+# on the X11 driver.
+drivers=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Video' /s 2>/dev/null </dev/null |
+  grep -io 'GraphicsDriver.*' | tr -s ' ' || true)
+if [[ -z $drivers || $(grep -vic 'winex11.drv' <<<"$drivers") -ne 0 ]]; then
+  echo "FAILED: the desktop on $DISPLAY did not load the X11 driver: ${drivers:-no display device}" >&2
+  exit 1
+fi
 KEYLOOM_TEST_NO_SKIP=1 python3 "$root/scripts/run-gtest" "$prefix/.keyloom-results" \
   wine "$tests_exe" --gtest_filter="$filter"

@@ -63,7 +63,7 @@ TEST(EndToEndDatabaseFile, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItCameAtFil
   app.Answer(told);
   EXPECT_EQ(app.WaitForExit(), 0);
 
-  EXPECT_EQ(outside_files::Content(path), brought);
+  EXPECT_TRUE(outside_files::Content(path) == brought) << "the brought file changed";
   EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
   const AnsiString today = BackupFileName((app / "Backup").c_str(), path.c_str(), Date(),
                                           FormatSettings().ShortDateFormat);
@@ -87,14 +87,14 @@ TEST(EndToEndDatabaseFile, FilesNamedLikeOlderWorkFilesOutliveAnOpenAndAClose) {
   HWND main = StartAndLogIn(app, path);
   ASSERT_NE(main, nullptr) << "the database did not open";
   for (const auto& [name, bytes] : users)
-    EXPECT_EQ(outside_files::Content(app / name), bytes) << name;
+    EXPECT_TRUE(outside_files::Content(app / name) == bytes) << name << " changed";
 
   EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
   EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
   for (const auto& [name, bytes] : users)
-    EXPECT_EQ(outside_files::Content(app / name), bytes) << name;
+    EXPECT_TRUE(outside_files::Content(app / name) == bytes) << name << " changed";
 }
 
 }  // namespace

@@ -217,12 +217,12 @@ namespace {
 
 // What a work file of the database holds, whichever step wrote it: a plain
 // database (a decryption's or a conversion's output, a copy), a whole encrypted
-// file (an encryption's output, a copy), or nothing yet. Anything else under
-// such a name is not the program's.
-bool HoldsDatabaseCopy(const AnsiString& Name) {
+// file (an encryption's output, a copy), or, under a name of the program's own,
+// nothing yet. Anything else under such a name is not the program's.
+bool HoldsDatabaseCopy(const AnsiString& Name, bool OwnName) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(Name.c_str(), GetFileExInfoStandard, &data)) return false;
-  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return true;
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return OwnName;
   return IsPlainDatabaseFile(Name) || IsWholeEncryptedFile(Name);
 }
 
@@ -269,7 +269,8 @@ void CheckWorkNameFree(const AnsiString& Name) {
 void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir) {
   std::vector<TWorkFileName> stale;
   for (const TWorkFileName& f : WorkFilesOf(FileName, WorkDir))
-    if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name)) stale.push_back(f);
+    if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name, f.own))
+      stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
     const AnsiString keep = WorkDir + "db.temp";
     if (FileExists(keep)) stale.push_back({keep, true, false});

@@ -10,6 +10,7 @@
 
 #include "DBTables.h"
 #include "ExpiryQuery.h"
+#include "FileTransfer.h"
 #include "LookupQuery.h"
 #include "StoreNotify.h"
 #include "StoreState.h"
@@ -22,6 +23,10 @@ class TDM : public TDataModule {
 
   TStoreState& State() const { return state_; }
   IStoreNotify& Notify() const { return notify_; }
+
+  // The file that the open made plain and connected: the close encrypts that
+  // file only, never another that took its place.
+  TFileIdentity OpenedFile;
 
   TDatabase* DB;
 

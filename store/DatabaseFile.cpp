@@ -90,6 +90,13 @@ void CheckOpenable(const AnsiString& FileName, bool Plain) {
                        " is damaged or is not a database file; it was not changed.");
 }
 
+// The file at Path is still the one the open made plain (Opened), and still a
+// plain database (Whole: a whole one, as the engine leaves it once closed).
+bool IsOpenedFile(const TFileIdentity& Opened, const AnsiString& Path, bool Whole) {
+  return SameFile(Opened, FileIdentityOf(Path)) &&
+         (Whole ? IsWholePlainDatabaseFile(Path) : IsPlainDatabaseFile(Path));
+}
+
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
   Query->Close();
   Query->SQL()->SetText(Sql);
@@ -207,8 +214,8 @@ void AdoptLegacyFile(const AnsiString& FileName, const AnsiString& Password) {
   if (FileExists(target))
     throw EOpenRefused("The database " + FileName + " cannot be converted to " + target +
                        ": a file of that name already exists.");
-  AnsiString work = target + ".tmp";
-  DeleteFile(work);
+  AnsiString work = ConvertedWorkName(FileName);
+  CheckWorkNameFree(work);
   // A wrong password leaves the scrambled file as it was; the open fails.
   if (!ConvertLegacyDatabase(Password, FileName, work)) throw EAbort("");
   try {
@@ -231,6 +238,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   IStoreNotify& notify = DM.Notify();
   const AnsiString keep = state.ProgramDir + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
+  DM.OpenedFile = {};
   bool granted = false, uiEnabled = false, declined = false;
   try {
     AnsiString path = GetDatabasePath();
@@ -260,6 +268,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
+    DM.OpenedFile = FileIdentityOf(GetDatabasePath());
     StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
@@ -355,27 +364,36 @@ void CloseDatabase(TDM& DM) {
     }
   };
 
+  const AnsiString path = GetDatabasePath();
+  // Another program may have put another file at the path while the database
+  // was open (a synced folder bringing another machine's copy): moved over it,
+  // or written into it. That file is left as it is, and the database's changes
+  // are not in it. Seen before anything is written, because the engine writes
+  // the database's pages into the file it holds, at the latest at its close.
+  bool replaced = !IsOpenedFile(DM.OpenedFile, path, false);
   bool compact = false;
-  step([&] {
-    TQuery* options = DM.qryOptions;
-    if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(GetDatabasePath())) return;
-    cancelOnError(options, [&] {
-      options->Edit();
-      TField* count = options->FieldByName("dbmaintcount");
-      if (count->AsInteger() == 0) {
-        compact = true;
-        count->SetAsInteger(options->FieldByName("dbmaintfreq")->AsInteger());
-      } else {
-        count->SetAsInteger(count->AsInteger() - 1);
-      }
-      options->Post();
+  if (!replaced)
+    step([&] {
+      TQuery* options = DM.qryOptions;
+      if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(path)) return;
+      cancelOnError(options, [&] {
+        options->Edit();
+        TField* count = options->FieldByName("dbmaintcount");
+        if (count->AsInteger() == 0) {
+          compact = true;
+          count->SetAsInteger(options->FieldByName("dbmaintfreq")->AsInteger());
+        } else {
+          count->SetAsInteger(count->AsInteger() - 1);
+        }
+        options->Post();
+      });
     });
-  });
-  step([&] {
-    TQuery* accounts = DM.qryPasswords;
-    if (accounts->Active() && !accounts->IsEmpty() && accounts->State() == dsEdit)
-      cancelOnError(accounts, [&] { accounts->Post(); });
-  });
+  if (!replaced)
+    step([&] {
+      TQuery* accounts = DM.qryPasswords;
+      if (accounts->Active() && !accounts->IsEmpty() && accounts->State() == dsEdit)
+        cancelOnError(accounts, [&] { accounts->Post(); });
+    });
   step([&] {
     auto ini = CreateOwned<TIniFile>(state.IniFileName);
     int group = 0;
@@ -388,18 +406,33 @@ void CloseDatabase(TDM& DM) {
     }
   });
   notify.RestoreDefaultCursor();
+  // Written into: the other program's file is kept aside and put back after
+  // the engine's close.
+  AnsiString setAside;
+  if (replaced && SameFile(DM.OpenedFile, FileIdentityOf(path)))
+    step([&] {
+      const AnsiString aside = WorkNameBeside(path, "kept");
+      AnsiString result = CopyFileChecked(path, aside);
+      if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
+      setAside = aside;
+    });
   bool closedWhole = false;
   step([&] {
-    DM.DB->Close();
-    closedWhole = true;
+    try {
+      DM.DB->Close();
+      closedWhole = true;
+    } catch (...) {
+      // The engine cannot fold its journal into a file that is no longer the
+      // database: the user is told about the replacement itself.
+      if (!replaced) throw;
+    }
   });
-  const AnsiString path = GetDatabasePath();
   StoreSeam("close-disconnected");
   // Nothing touches the file while a connection may still hold it, nor when a
   // journal stayed beside it: encrypting the file would leave the journal in
   // plain text beside it, and the next open would fail.
   const bool closed = !DM.DB->Connected();
-  if (closed && closedWhole)
+  if (closed && closedWhole && !replaced)
     step([&] {
       for (int i = 0; i < 10 && HasJournal(path); ++i) {
         if (i) Sleep(50);
@@ -412,8 +445,11 @@ void CloseDatabase(TDM& DM) {
                           "it is encrypted at the next close.");
       }
     });
+  // Only the file the open made plain is encrypted, whole as the engine left it.
+  if (closed && closedWhole && !replaced) replaced = !IsOpenedFile(DM.OpenedFile, path, true);
+  if (replaced && closed && !setAside.empty()) step([&] { ReplaceFileWith(setAside, path); });
   // A read-only database is left as it is.
-  const bool writable = closed && closedWhole && !IsReadOnlyFile(path);
+  const bool writable = closed && closedWhole && !replaced && !IsReadOnlyFile(path);
   if (writable) step([&] { RemoveStaleWorkFiles(path, state.ProgramDir); });
   if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
   step([&] {
@@ -426,6 +462,18 @@ void CloseDatabase(TDM& DM) {
     step([&] {
       EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
       encrypted = true;
+    });
+  else if (replaced)
+    step([&] {
+      notify.ShowInfo(
+          FileExists(path)
+              ? "Another program replaced the database " + path +
+                    " while it was open. The file there now was left as it is: it was not "
+                    "encrypted, and no backup was made of it. The changes made since the "
+                    "database was opened are not in it."
+              : "Another program removed the database " + path +
+                    " while it was open. The changes made since the database was opened are "
+                    "not in any file.");
     });
   else if (closed && closedWhole && IsPlainDatabaseFile(path))
     // Read-only: left readable to anyone, which the user must know, with the mend.
@@ -441,5 +489,6 @@ void CloseDatabase(TDM& DM) {
   // The password is not kept beyond the open database.
   WipeText(state.MasterPassword);
   DM.DB->Params()->Clear();
+  DM.OpenedFile = {};
   if (error) std::rethrow_exception(error);
 }

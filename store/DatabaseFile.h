@@ -21,6 +21,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password);
 // compacts when the counter ran out, disables the user interface, encrypts the
 // file and makes the day's backup. Every step runs even when an earlier one
 // failed (the encryption only with the connection closed, the backup only of an
-// encrypted file); the first error is raised at the end. Does nothing while no
-// database is open.
+// encrypted file); the first error is raised at the end. Only the file that the
+// open made plain is encrypted, and only while it is whole: when another program
+// put another file at the path meanwhile (moved over it, wrote into it, or
+// removed it), that file is left byte for byte as it was found, no backup is
+// made, and the user is told that the changes since the open are not in it.
+// Does nothing while no database is open.
 void CloseDatabase(TDM& DM);

@@ -205,39 +205,92 @@ bool IsWholeEncryptedFile(const AnsiString& FileName) {
   return read && size - 4 == (int64_t(length) + 15) / 16 * 16;
 }
 
-std::vector<AnsiString> WorkFilesOf(const AnsiString& FileName, const AnsiString& WorkDir) {
+AnsiString DecryptedWorkName(const AnsiString& FileName) { return WorkNameBeside(FileName, "dec"); }
+
+AnsiString EncryptedWorkName(const AnsiString& FileName) { return WorkNameBeside(FileName, "enc"); }
+
+AnsiString ConvertedWorkName(const AnsiString& FileName) {
+  return WorkNameBeside(ChangeFileExt(FileName, ".qxdb"), "conv");
+}
+
+namespace {
+
+// What a work file of the database holds, whichever step wrote it: a plain
+// database (a decryption's or a conversion's output, a copy), a whole encrypted
+// file (an encryption's output, a copy), or, under a name of the program's own,
+// nothing yet. Anything else under such a name is not the program's.
+bool HoldsDatabaseCopy(const AnsiString& Name, bool OwnName) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(Name.c_str(), GetFileExInfoStandard, &data)) return false;
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return OwnName;
+  return IsPlainDatabaseFile(Name) || IsWholeEncryptedFile(Name);
+}
+
+struct TWorkFileName {
+  AnsiString name;
+  // A name of the program's own (a journal beside it is the program's too); a
+  // name of older versions goes only when its content shows it is their work.
+  bool own;
+  // Removed only when it holds what the program writes under the name.
+  bool checked;
+};
+
+// The work files a conversion, a copy or a compaction that ended early may
+// have left for the database FileName.
+std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiString& WorkDir) {
   AnsiString here = FolderOf(FileName);
-  // The decryption's and encryption's outputs, a copy from another volume, the
-  // compaction's work file and the conversion of the oldest format.
-  std::vector<AnsiString> names = {here + "db.dec", here + "db.enc", WorkNameBeside(FileName),
-                                   here + "~f8njid.fee", ChangeFileExt(FileName, ".qxdb") + ".tmp"};
+  // Beside the database, under its own name: the decryption's and the
+  // encryption's outputs, a copy from another volume and the conversion of
+  // the oldest format. The compaction's work file has its fixed name.
+  std::vector<TWorkFileName> files = {{DecryptedWorkName(FileName), true, true},
+                                      {EncryptedWorkName(FileName), true, true},
+                                      {WorkNameBeside(FileName), true, true},
+                                      {ConvertedWorkName(FileName), true, true},
+                                      {here + "~f8njid.fee", true, false}};
+  // Older versions converted in the program folder, as "db.dec" and "db.enc":
+  // a plain copy of a database may still lie there. Beside the database those
+  // names are the user's.
   if (!AnsiSameText(ExpandFileName(WorkDir), here)) {
-    names.push_back(WorkDir + "db.dec");
-    names.push_back(WorkDir + "db.enc");
+    files.push_back({WorkDir + "db.dec", false, true});
+    files.push_back({WorkDir + "db.enc", false, true});
   }
-  return names;
+  return files;
+}
+
+}  // namespace
+
+void CheckWorkNameFree(const AnsiString& Name) {
+  if (FileExists(Name))
+    throw EInOutError("The file " + Name +
+                      " is in the way of the database's work file and was not changed. Move "
+                      "it elsewhere, then try again.");
 }
 
 void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir) {
-  std::vector<AnsiString> names = WorkFilesOf(FileName, WorkDir);
+  std::vector<TWorkFileName> stale;
+  for (const TWorkFileName& f : WorkFilesOf(FileName, WorkDir))
+    if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name, f.own))
+      stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
-    names.push_back(WorkDir + "db.temp");
-    for (const AnsiString& name : names)
-      if (FileExists(name) && IsWholeCopy(name))
+    const AnsiString keep = WorkDir + "db.temp";
+    if (FileExists(keep)) stale.push_back({keep, true, false});
+    for (const TWorkFileName& f : stale)
+      if (FileExists(f.name) && IsWholeCopy(f.name))
         throw EInOutError("The database " + FileName +
-                          " is not whole. A whole copy of it was kept as " + name + ".");
+                          " is not whole. A whole copy of it was kept as " + f.name + ".");
   }
-  for (const AnsiString& name : names) {
-    DeleteWorkFile(name);
-    DeleteJournal(name);
+  for (const TWorkFileName& f : stale) {
+    DeleteWorkFile(f.name);
+    DeleteJournal(f.name);
   }
 }
 
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
   // Beside the database, so that it replaces it in one rename on its volume.
-  AnsiString plain = FolderOf(FileName) + "db.dec";
+  AnsiString plain = DecryptedWorkName(FileName);
   RemoveStaleWorkFiles(FileName, WorkDir);
+  CheckWorkNameFree(plain);
   KeepEncryptedCopy(FileName, WorkDir + "db.temp");
   TAESKey256 key;
   DatabaseKey(Password, key);
@@ -263,8 +316,9 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
 
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir) {
-  AnsiString encrypted = FolderOf(FileName) + "db.enc";
+  AnsiString encrypted = EncryptedWorkName(FileName);
   RemoveStaleWorkFiles(FileName, WorkDir);
+  CheckWorkNameFree(encrypted);
   TAESKey256 key;
   DatabaseKey(Password, key);
   TKeyWipe wipe(key);

@@ -26,22 +26,41 @@ uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const An
 // exactly the blocks that follow it.
 bool IsWholeEncryptedFile(const AnsiString& FileName);
 
-// Removes what a conversion, a copy or a compaction that ended early left beside
-// the database FileName and in the work folder WorkDir ("db.dec", "db.enc", the
-// compaction's work file, with their journals). While FileName exists and is
-// neither a whole plain database nor a whole encrypted file, a whole copy among
-// them (or "db.temp") may be the only good one: nothing is removed, and
-// EInOutError names the copy kept.
+// The work files of the database FileName, beside it under its own name with
+// the program's mark: the decryption's plain output "<name>.~kl-dec", the
+// encryption's output "<name>.~kl-enc", and the plain conversion of a database
+// of the oldest format "<name as .qxdb>.~kl-conv".
+AnsiString DecryptedWorkName(const AnsiString& FileName);
+AnsiString EncryptedWorkName(const AnsiString& FileName);
+AnsiString ConvertedWorkName(const AnsiString& FileName);
+
+// Removes what a conversion, a copy or a compaction that ended early left for
+// the database FileName: its work files beside it (those above, the copy
+// "<name>.~kl", the compaction's work file, with their journals), and the
+// "db.dec" and "db.enc" that older versions converted in the work folder WorkDir.
+// A work file goes only when it holds what the program writes there (a plain
+// database, a whole encrypted file, or nothing yet); other files, whatever their
+// names, are left alone. While FileName exists and is neither a whole plain
+// database nor a whole encrypted file, a whole copy among them (or "db.temp")
+// may be the only good one: nothing is removed, and EInOutError names the copy
+// kept.
 void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
+
+// A conversion writes its work file Name only where nothing is left: a file
+// that stays there after RemoveStaleWorkFiles is not the program's, and
+// EInOutError says so.
+void CheckWorkNameFree(const AnsiString& Name);
 
 // Opening and closing convert the database file in place. WorkDir is the program
 // folder (with its trailing backslash) that holds "db.temp" (the encrypted copy
-// kept until the connection succeeds). The outputs "db.dec" and "db.enc" are
-// written beside the database, on its volume, and replace it in one rename, only
-// when complete, checked and flushed to disk; on any failure it stays as it was
-// and the error is raised. Until it is complete, an output file goes away with
-// the process however that ends, and work files an earlier run left behind are
-// removed before a conversion starts (RemoveStaleWorkFiles).
+// kept until the connection succeeds). The outputs are written beside the
+// database, on its volume, under the work names above, and replace it in one
+// rename, only when complete, checked and flushed to disk; on any failure it
+// stays as it was and the error is raised. Until it is complete, an output file
+// goes away with the process however that ends, and work files an earlier run
+// left behind are removed before a conversion starts (RemoveStaleWorkFiles); a
+// file under the work name that is not the program's is never overwritten: the
+// conversion is refused with EInOutError naming it.
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir);
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,

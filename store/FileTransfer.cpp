@@ -11,17 +11,6 @@
 
 namespace {
 
-// Volume and file index of an existing file; false when it cannot be asked.
-bool FileIdentity(const AnsiString& name, BY_HANDLE_FILE_INFORMATION& info) {
-  // No data access, so a file that another program holds can still be asked.
-  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileInformationByHandle(h, &info);
-  CloseHandle(h);
-  return ok;
-}
-
 constexpr int CopyBufferSize = 1 << 20;
 
 [[noreturn]] void RaiseLastError() {
@@ -85,6 +74,32 @@ void TWorkFile::Keep() {
 
 AnsiString WorkNameBeside(const AnsiString& Target) { return Target + ".~kl"; }
 
+AnsiString WorkNameBeside(const AnsiString& Target, const char* Kind) {
+  return Target + ".~kl-" + Kind;
+}
+
+TFileIdentity FileIdentityOf(const AnsiString& Name) {
+  TFileIdentity id;
+  // No data access, so a file that another program holds can still be asked.
+  HANDLE h = CreateFileA(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    id.Known = true;
+    id.Volume = info.dwVolumeSerialNumber;
+    id.IndexHigh = info.nFileIndexHigh;
+    id.IndexLow = info.nFileIndexLow;
+  }
+  CloseHandle(h);
+  return id;
+}
+
+bool SameFile(const TFileIdentity& A, const TFileIdentity& B) {
+  return A.Known && B.Known && A.Volume == B.Volume && A.IndexHigh == B.IndexHigh &&
+         A.IndexLow == B.IndexLow;
+}
+
 bool DeleteWorkFile(const AnsiString& Name) {
   if (DeleteFileA(Name.c_str())) return true;
   DWORD attr = GetFileAttributesA(Name.c_str());
@@ -113,19 +128,14 @@ bool DeleteWorkFile(const AnsiString& Name) {
 
 bool IsSameFile(const AnsiString& A, const AnsiString& B) {
   if (A == B || AnsiSameText(ExpandFileName(A), ExpandFileName(B))) return true;
-  BY_HANDLE_FILE_INFORMATION a, b;
-  return FileIdentity(A, a) && FileIdentity(B, b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  return SameFile(FileIdentityOf(A), FileIdentityOf(B));
 }
 
 void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target) {
   // Two names of one file (a hard link): a rename between them reports success
   // and changes nothing on some systems, so the spare name is removed instead.
-  BY_HANDLE_FILE_INFORMATION a, b;
-  if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) && FileIdentity(Source, a) &&
-      FileIdentity(Target, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow) {
+  if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) &&
+      SameFile(FileIdentityOf(Source), FileIdentityOf(Target))) {
     if (!DeleteWorkFile(Source)) RaiseLastError();
     return;
   }

@@ -32,6 +32,10 @@ class TWorkFile {
 // The name of the work file that is written beside Target before it replaces it
 // (same folder, so the same volume, and the rename is one step).
 AnsiString WorkNameBeside(const AnsiString& Target);
+// The work file of one step on Target (Kind "dec", "enc", ...), beside it:
+// "<Target>.~kl-<Kind>". Derived from Target's own name with the program's
+// mark, so no other file has it, and two databases in one folder have their own.
+AnsiString WorkNameBeside(const AnsiString& Target, const char* Kind);
 
 // Copies Source to Target, keeping Source's file date and attributes. Answers
 // "<size> bytes copied" or a text beginning "Error - "; errors other than the
@@ -39,6 +43,18 @@ AnsiString WorkNameBeside(const AnsiString& Target);
 // beside Target, flushed, and renamed onto Target in one step: Target is either
 // as it was or the whole copy, also when the process is killed meanwhile.
 AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target);
+
+// Where a file is: its volume and its index on that volume. Another file moved
+// to the name, or one deleted and made anew there, has another identity; a file
+// written into keeps its own.
+struct TFileIdentity {
+  bool Known = false;
+  uint32_t Volume = 0, IndexHigh = 0, IndexLow = 0;
+};
+// The identity of the existing file Name; not Known when it cannot be asked.
+TFileIdentity FileIdentityOf(const AnsiString& Name);
+// True when both are known and are one file.
+bool SameFile(const TFileIdentity& A, const TFileIdentity& B);
 
 // True when both names reach the same file: the same full path (letter case aside),
 // or, for existing files, the same file identity (another spelling, a link).

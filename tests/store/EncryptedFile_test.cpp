@@ -100,7 +100,7 @@ class DatabaseFileTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(encrypted, ReadBytes(db));
-    EXPECT_FALSE(Exists(dir / "db.dec"));
+    EXPECT_FALSE(Exists(DecryptedWorkName(db)));
     EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
   }
 
@@ -113,13 +113,13 @@ TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
   EXPECT_EQ(4u + 100016u, encrypted.size());
   EXPECT_EQ(100003u, StoredLength(encrypted));
   EXPECT_FALSE(IsPlainDatabaseFile(db));
-  EXPECT_FALSE(Exists(dir / "db.enc"));
+  EXPECT_FALSE(Exists(EncryptedWorkName(db)));
 
   DecryptDatabaseFile("master", db, work.Dir());
   EXPECT_EQ(plain, ReadBytes(db));
   EXPECT_TRUE(IsPlainDatabaseFile(db));
   EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
-  EXPECT_FALSE(Exists(dir / "db.dec"));
+  EXPECT_FALSE(Exists(DecryptedWorkName(db)));
 }
 
 TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
@@ -144,7 +144,7 @@ TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
   }
   CloseHandle(h);
   EXPECT_EQ(encrypted, ReadBytes(db));
-  EXPECT_FALSE(Exists(dir / "db.dec"));
+  EXPECT_FALSE(Exists(DecryptedWorkName(db)));
 }
 
 TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
@@ -161,18 +161,26 @@ TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
 // Work files that an earlier run left behind are gone before a conversion starts,
 // even one that then fails at once, in the work folder and beside the database.
 TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
+  const std::string missing = dir / "missing.qxdb";
   struct Case {
     const char* what;
+    std::string file;  // the database converted
     std::function<void()> convert;
   } cases[] = {
-      {"decryption", [&] { DecryptDatabaseFile("wrong", db, work.Dir()); }},
-      {"encryption", [&] { EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()); }},
+      {"decryption", db, [&] { DecryptDatabaseFile("wrong", db, work.Dir()); }},
+      {"encryption", missing, [&] { EncryptDatabaseFile("master", missing, work.Dir()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // Beside the database under its own work names, and what older versions
+    // left in the program folder.
     for (const std::string& name :
-         {work / "db.dec", work / "db.enc", dir / "db.dec", dir / "db.enc", dir / "~f8njid.fee"})
+         {DecryptedWorkName(c.file), WorkNameBeside(c.file), ConvertedWorkName(c.file),
+          dir / "~f8njid.fee", work / "db.dec"})
       WriteBytes(name, plain);
+    for (const std::string& name : {EncryptedWorkName(c.file), work / "db.enc"})
+      WriteBytes(name, encrypted);
+    WriteBytes(DecryptedWorkName(c.file) + "-wal", Pattern(512));
     EXPECT_THROW(c.convert(), Exception);
     EXPECT_EQ(encrypted, ReadBytes(db));
     EXPECT_FALSE(Exists(work / "db.dec"));
@@ -181,10 +189,55 @@ TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
   }
 }
 
+// Files that carry the names older versions gave their work files are the
+// user's beside the database, whatever they hold, and in the program folder
+// unless they hold a database: both conversions leave them as they are. A file
+// under a work name that the program did not write is not overwritten either:
+// the conversion is refused and names it.
+TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
+  const std::vector<std::pair<std::string, TBytes>> users = {
+      {dir / "db.dec", plain},        {dir / "db.enc", encrypted},
+      {dir / "Home.qxdb.tmp", plain}, {dir / "db.dec-wal", Pattern(512)},
+      {work / "db.dec", Pattern(64)}, {work / "db.enc", Pattern(70)},
+  };
+  for (const auto& [name, bytes] : users) WriteBytes(name, bytes);
+  // As the open does once connected, the encrypted copy goes.
+  auto decrypt = [&] {
+    DecryptDatabaseFile("master", db, work.Dir());
+    DeleteFileA((work / "db.temp").c_str());
+  };
+  decrypt();
+  EXPECT_EQ(plain, ReadBytes(db));
+  EncryptDatabaseFile("master", db, work.Dir());
+  EXPECT_EQ(encrypted, ReadBytes(db));
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+
+  decrypt();
+  const TBytes notes = {'n', 'o', 't', 'e', 's'};
+  for (const std::string& name : {EncryptedWorkName(db), DecryptedWorkName(db)}) {
+    SCOPED_TRACE(name);
+    WriteBytes(name, notes);
+    const bool encrypting = name == EncryptedWorkName(db);
+    try {
+      if (encrypting)
+        EncryptDatabaseFile("master", db, work.Dir());
+      else
+        DecryptDatabaseFile("master", db, work.Dir());
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(e.Message().find(name), AnsiString::npos) << e.Message();
+    }
+    EXPECT_EQ(notes, ReadBytes(name));
+    EXPECT_EQ(encrypting ? plain : encrypted, ReadBytes(db));
+    DeleteFileA(name.c_str());
+    if (encrypting) EncryptDatabaseFile("master", db, work.Dir());
+  }
+}
+
 // While the database itself is not whole, a whole work copy may be the only good
 // one: it stays, and the error says where it is.
 TEST_F(DatabaseFileTest, AWholeWorkCopyStaysWhileTheDatabaseIsNotWhole) {
-  const std::string copy = dir / "db.enc";
+  const std::string copy = EncryptedWorkName(db);
   WriteBytes(copy, encrypted);
   TBytes cut = encrypted;
   cut.resize(cut.size() / 2);
@@ -197,10 +250,11 @@ TEST_F(DatabaseFileTest, AWholeWorkCopyStaysWhileTheDatabaseIsNotWhole) {
   }
   EXPECT_EQ(encrypted, ReadBytes(copy));
   EXPECT_EQ(cut, ReadBytes(db));
-  // A copy that is not whole either is of no use, and goes.
+  // A cut file under a work name is none that the program leaves (its
+  // outputs are whole, or gone with the process): it stays as it is.
   WriteBytes(copy, cut);
   EXPECT_THROW(DecryptDatabaseFile("master", db, work.Dir()), Exception);
-  EXPECT_FALSE(Exists(copy));
+  EXPECT_EQ(cut, ReadBytes(copy));
 }
 
 TEST_F(DatabaseFileTest, DamagedFilesAreRefusedWithoutGrowingAnything) {
@@ -238,9 +292,9 @@ TEST_F(DatabaseFileTest, EncryptionFailureKeepsThePlainFile) {
   CloseHandle(h);
   EXPECT_EQ(plain, ReadBytes(db));
 
-  DeleteFileA((dir / "db.enc").c_str());
+  EXPECT_FALSE(Exists(EncryptedWorkName(db)));
   EXPECT_THROW(EncryptDatabaseFile("master", dir / "missing.qxdb", work.Dir()), EFOpenError);
-  EXPECT_FALSE(Exists(dir / "db.enc"));
+  EXPECT_FALSE(Exists(EncryptedWorkName(dir / "missing.qxdb")));
 }
 
 // The child's part of the next test: decrypts the database its parent names.
@@ -283,7 +337,7 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   CloseHandle(pi.hProcess);
   ASSERT_EQ(code, 3u) << "the decryption did not stop part-way";
   // The system deletes the work file once the dead process's handle is closed.
-  std::string dec = dir / "db.dec";
+  std::string dec = DecryptedWorkName(db);
   for (int i = 0; i < 3000 && Exists(dec); ++i) Sleep(10);
   EXPECT_FALSE(Exists(dec));
   EXPECT_FALSE(IsPlainDatabaseFile(dec));

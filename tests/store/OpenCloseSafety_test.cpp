@@ -6,7 +6,9 @@
 #include "DatabasePath.h"
 #include "DatabaseSchema.h"
 #include "EncryptedFile.h"
+#include "FileTransfer.h"
 #include "FormatSettings.h"
+#include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 #include "StoreHelpers.h"
@@ -138,6 +140,112 @@ TEST_F(OpenCloseSafetyTest, AJournalHeldAtTheCloseLeavesThePlainDatabaseAndOpens
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   EXPECT_FALSE(Exists(journal));
+}
+
+// Another program puts another file at the database's path while the
+// database is open (a synced folder bringing another machine's copy): moved
+// over it, written into it in place, or the file removed. The close leaves
+// what it finds there byte for byte, encrypts nothing, makes no backup, and
+// says that the changes since the open are not in it.
+TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  SetIni("Backup", "mode", "1");
+  // Another machine's database, closed (encrypted under its own password) and
+  // open (plain).
+  const std::string other = folder_ / "Other.qxdb";
+  CreateStoreDatabase(other);
+  const TBytes otherPlain = ReadBytes(other);
+  EncryptDatabaseFile("other", other, state_.ProgramDir);
+  const TBytes otherEncrypted = ReadBytes(other);
+  DeleteFileA(other.c_str());
+  Encrypt();
+  const TBytes ownEncrypted = ReadBytes(path_);
+  enum TWay { MovedOver, CopiedOver, Removed };
+  struct Case {
+    const char* what;
+    TWay way;
+    TBytes content;
+  } cases[] = {
+      {"another machine's closed file moved over it", MovedOver, otherEncrypted},
+      {"another machine's open database moved over it", MovedOver, otherPlain},
+      {"its own closed file moved back over it", MovedOver, ownEncrypted},
+      {"another machine's closed file copied over it", CopiedOver, otherEncrypted},
+      {"its own closed file copied back over it", CopiedOver, ownEncrypted},
+      {"removed", Removed, {}},
+  };
+  const std::string replaced = "ShowInfo(Another program replaced the database " + path_ +
+                               " while it was open. The file there now was left as it is: it "
+                               "was not encrypted, and no backup was made of it. The changes "
+                               "made since the database was opened are not in it.)";
+  const std::string removed = "ShowInfo(Another program removed the database " + path_ +
+                              " while it was open. The changes made since the database was "
+                              "opened are not in any file.)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, ownEncrypted);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Typed");
+    AddAccount("Typed");
+    const std::string incoming = folder_ / "incoming.qxdb";
+    switch (c.way) {
+      case MovedOver:
+        WriteBytes(incoming, c.content);
+        ASSERT_TRUE(RenameOverFromOutside(incoming, path_));
+        break;
+      case CopiedOver:
+        ASSERT_TRUE(WriteInPlace(path_, c.content));
+        break;
+      case Removed:
+        ASSERT_TRUE(RemoveFromOutside(path_));
+        break;
+    }
+    notify_.calls.clear();
+    EXPECT_NO_THROW(Close());
+    EXPECT_FALSE(Connected());
+    if (c.way == Removed) {
+      EXPECT_FALSE(Exists(path_));
+    } else {
+      EXPECT_EQ(c.content, ReadBytes(path_));
+    }
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.way == Removed ? removed : replaced});
+    EXPECT_TRUE(notify_.Called("DisableDatabaseUI"));
+    EXPECT_EQ(FileNames(Work("Backup")), std::vector<std::string>{});
+    // No work file and no journal stays beside it.
+    std::vector<std::string> names = FileNames(folder_.Path());
+    if (c.way == Removed) names.push_back(ExtractFileName(path_));
+    EXPECT_EQ(std::vector<std::string>({"qx.ini", ExtractFileName(path_)}), names);
+    EXPECT_EQ(state_.MasterPassword, "");
+  }
+  // The database's own file, back in its place, opens and closes as ever.
+  WriteBytes(path_, ownEncrypted);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  Close();
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_EQ(FileNames(Work("Backup")).size(), 1u);
+}
+
+// Files of the user's beside the database that carry the names older versions
+// gave their work files stay as they are through an open and a close, even
+// when they hold a database.
+TEST_F(OpenCloseSafetyTest, TheUsersFilesBesideTheDatabaseOutliveAnOpenAndAClose) {
+  const TBytes plain = ReadBytes(path_);
+  Encrypt();
+  const std::vector<std::pair<std::string, TBytes>> users = {
+      {Work("db.dec"), plain},
+      {Work("db.enc"), ReadBytes(path_)},
+      {path_ + ".tmp", Pattern(300)},
+  };
+  for (const auto& [name, bytes] : users) WriteBytes(name, bytes);
+  Open();
+  ASSERT_TRUE(Connected());
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 }
 
 TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {

@@ -4,7 +4,7 @@
 # their debug information, ready to copy to a Windows machine or to run under
 # Wine, and the user's help beside them (guide.html with its pictures in
 # guide-pictures\, made by tools/make-guide). The build's own keyloom.exe
-# carries its debug information and is about twenty times larger.
+# carries its debug information and is about five times larger.
 #   scripts/package.sh [--no-build] [folder]
 # The folder (default: build/Keyloom) is made when missing. Only the three
 # program files and the help in it are replaced: a database, settings, log or
@@ -18,7 +18,7 @@ if [[ ${1:-} == --no-build ]]; then
   build=0
   shift
 fi
-(($# <= 1)) || { sed -n '7p' "$0" >&2; exit 2; }
+(($# <= 1)) || { grep -m1 '^#   scripts/package.sh' "$0" >&2; exit 2; }
 folder=${1:-$KEYLOOM_BUILD/Keyloom}
 files=(keyloom.exe ODA323x.DLL KLDAO35.DLL)
 source_dir=$KEYLOOM_BUILD/app

@@ -913,13 +913,16 @@ TEST_P(FreedTreeTest, AHandlerThatFreesItEndsThePathAtOnce) {
 // A form freed after a Ctrl+Delete on a tree whose OnDeletion is assigned:
 // to a handler that does nothing or to one that frees the tree, the form, a
 // column or the dataset; the focused node or a selection deleted; every
-// record loaded or read on demand. Everything freed is poisoned from before
-// the delete to the end of the form and the database.
+// record loaded or read on demand; the query owned by the database or by the
+// form; the selection kept by bookmark or by node. A tree that lives goes on
+// after the delete. Everything freed is poisoned from before the delete to
+// the end of the form and the database.
 struct DeletionCase {
   bool selection;
   bool loadAll;
   bool queryOnForm;
-  int victim;  // -1: the handler frees nothing; else a TFreed
+  bool bookmarks;  // the selection kept by bookmark, else by node
+  int victim;      // -1: the handler frees nothing; else a TFreed
 };
 
 class FreedAfterDeletionTest : public FreedTreeBase,
@@ -940,9 +943,13 @@ class TDeletionCounter : public TObject {
 TEST_P(FreedAfterDeletionTest, TheFormGoesCleanlyAfterCtrlDelete) {
   const DeletionCase c = GetParam();
   MakeTree();
-  if (!c.loadAll) {
+  if (!c.loadAll || !c.bookmarks) {
     TktDBTreeListOptionsDB db = tree->OptionsDB();
-    db.Exclude(etoLoadAllRecords);
+    if (!c.loadAll) db.Exclude(etoLoadAllRecords);
+    if (c.bookmarks)
+      db.Include(etoUseBookmarks);
+    else
+      db.Exclude(etoUseBookmarks);
     tree->SetOptionsDB(db);
     Application->ProcessMessages();
     tree->GetFirstNode()->SetFocused(true);
@@ -999,13 +1006,68 @@ TEST_P(FreedAfterDeletionTest, TheFormGoesCleanlyAfterCtrlDelete) {
   tree = nullptr;
 }
 
+// The form freed with OnDeletion assigned and not yet called: the deletion
+// handler first runs as the form takes the tree down, and frees the tree, the
+// form, a column or the dataset there (what still lives: a program forgets a
+// component that went). The tree is bound, or plain with nodes made in code,
+// where Ctrl+Delete deletes nothing.
+class TFreeIfAlive : public TObject {
+ public:
+  void Deleted(TObject*, TktTreeListNode*) {
+    ++calls;
+    if (victimAlive) std::exchange(victim, nullptr)->Free();
+    victimAlive = TLiveToken();
+  }
+  TObject* victim = nullptr;
+  TLiveToken victimAlive;
+  int calls = 0;
+};
+
+class FreedAsTheFormGoesTest : public FreedTreeBase,
+                               public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(FreedAsTheFormGoesTest, TheDeletionHandlerMayFreeWhatStillLives) {
+  const auto [plain, victim] = GetParam();
+  MakeTree();
+  if (plain) {
+    tree->SetDataSource(nullptr);
+    for (int i = 0; i < 5; ++i) tree->AddNode();
+    tree->GetFirstNode()->SetFocused(true);
+  }
+  const HWND window = tree->Handle();
+  TFreeIfAlive handler;
+  PoisonFreedMemory();
+  TObject* const victims[] = {tree, form, columns[0], query_};
+  handler.victim = victims[victim];
+  handler.victimAlive = TLiveToken(handler.victim);
+  tree->OnDeletion = TTLExpandedEvent(&handler, &TFreeIfAlive::Deleted);
+  TLiveToken queryAlive(query_);
+  poison_tests::TFaultCounter faults;
+  if (plain) Key(window, VK_DELETE, true);
+  EXPECT_EQ(handler.calls, 0);
+  FreeAndNil(form);
+  tree = nullptr;
+  EXPECT_GE(handler.calls, 1);
+  if (!queryAlive) query_ = nullptr;
+  EXPECT_EQ(faults.Faults(), 0) << "freed memory touched as the form went";
+}
+
+INSTANTIATE_TEST_SUITE_P(FormFreed, FreedAsTheFormGoesTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& Info) {
+                           return std::string(std::get<0>(Info.param) ? "Plain_" : "Bound_") +
+                                  "HandlerFrees" +
+                                  FreedName(static_cast<TFreed>(std::get<1>(Info.param)));
+                         });
+
 std::vector<DeletionCase> DeletionCases() {
   std::vector<DeletionCase> cases;
   for (const bool selection : {false, true})
     for (const bool loadAll : {true, false})
       for (const bool queryOnForm : {false, true})
-        for (int victim = -1; victim <= static_cast<int>(TFreed::dataSet); ++victim)
-          cases.push_back({selection, loadAll, queryOnForm, victim});
+        for (const bool bookmarks : {true, false})
+          for (int victim = -1; victim <= static_cast<int>(TFreed::dataSet); ++victim)
+            cases.push_back({selection, loadAll, queryOnForm, bookmarks, victim});
   return cases;
 }
 
@@ -1015,6 +1077,7 @@ INSTANTIATE_TEST_SUITE_P(CtrlDelete, FreedAfterDeletionTest, ::testing::ValuesIn
                            return std::string(c.selection ? "Selection" : "Focused") +
                                   (c.loadAll ? "_AllLoaded_" : "_OnDemand_") +
                                   (c.queryOnForm ? "QueryOnForm_" : "") +
+                                  (c.bookmarks ? "" : "SelectedByNode_") +
                                   (c.victim < 0 ? "HandlerFreesNothing"
                                                 : std::string("HandlerFrees") +
                                                       FreedName(static_cast<TFreed>(c.victim)));

@@ -385,7 +385,7 @@ void TCustomktDBTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Pri
                                      TktTreeListNode* NextDisplayed) {
   const TktTreeListBracket alive(this);
   TCustomktDBTreeListControl::DoDeletion(Node, Prior, WasDisplayed, IsLast, NextDisplayed);
-  if (alive && Node == editingNode_) editingNode_ = nullptr;
+  if (alive.TreeAlive() && Node == editingNode_) editingNode_ = nullptr;
 }
 
 void TCustomktDBTreeList::CancelAutoHeaderPanelHeight() {

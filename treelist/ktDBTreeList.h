@@ -429,6 +429,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Existing nodes the loads have looked at so far (a load of one node's
   // children looks at that node's subtree only).
   long long LoadWalkVisits() const { return loadWalkVisits_; }
+  // Nodes the searches for the largest key have looked at so far.
+  long long KeyWalkVisits() const { return keyWalkVisits_; }
   bool Reloading() const { return reloading_; }
   // Selection storage: by bookmark or by node address.
   bool IsNodeSelected(TktTreeListNode* Node) override;
@@ -492,6 +494,12 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool syncingFocus_ = false;
   bool reloading_ = false;
   long long loadWalkVisits_ = 0;
+  long long keyWalkVisits_ = 0;
+  // While a drop copies records the tree is not reloaded: the largest key is
+  // looked for once and kept until the drop ends.
+  bool holdLargestKey_ = false;
+  bool largestKeyKnown_ = false;
+  Variant largestKey_;
   // The records of each integer parent value (record numbers), while the tree list is locked for
   // updating: expanding a whole subtree on demand searches once per level, and each search would
   // read the parent values from the first record on. Made on the second search of one lock, from
@@ -537,6 +545,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Subtrees: one list per copied node, from CopiedSubtree.
   void CopyNodeRecords(std::vector<std::vector<TktCopiedRecord>> Subtrees, const Variant& P);
   std::vector<TField*> CopiedFields();
+  // The largest KeyValue of all nodes (the tree has nodes).
+  Variant LargestKeyValue();
   void InsertNodeBuffer(const TNodeBuffer& Buffer, const std::vector<TField*>& Fields,
                         const Variant& P, int& Offset);
 };
@@ -544,7 +554,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
 // The tree list as forms hold it: publishes the binding, the images and the
 // four option sets.
 class TktDBTreeList : public TCustomktDBTreeList {
-  KL_CLASS_META_EXTERN(TktDBTreeList, TCustomktDBTreeList, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TktDBTreeList, TCustomktDBTreeList,
+                       TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TktDBTreeList(TComponent* AOwner) : TCustomktDBTreeList(AOwner) {}

@@ -242,8 +242,24 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
       captured.push_back(parent->ChildBuffers.back().get());
     }
   }
+  // The keys the tree makes come from the largest key, looked for once.
+  struct TLargestKeyHold {
+    explicit TLargestKeyHold(TCustomktDBTreeList* ATree) : tree(ATree), alive(ATree) {
+      tree->holdLargestKey_ = true;
+    }
+    ~TLargestKeyHold() {
+      if (!alive) return;
+      tree->holdLargestKey_ = tree->largestKeyKnown_ = false;
+      tree->largestKey_ = Null();
+    }
+    TCustomktDBTreeList* tree;
+    TLiveToken alive;
+  } hold(this);
   int offset = 0;
-  for (const auto& buffer : buffers) InsertNodeBuffer(*buffer, fields, P, offset);
+  for (const auto& buffer : buffers) {
+    InsertNodeBuffer(*buffer, fields, P, offset);
+    if (!hold.alive) return;
+  }
 }
 
 void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
@@ -251,6 +267,7 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
                                            int& Offset) {
   TDataSet* ds = DataSet();
   TField* key = KeyFieldObject();
+  const TktTreeListBracket alive(this);
   // Each buffer, then its children under its new key, depth first.
   std::vector<std::pair<const TNodeBuffer*, Variant>> stack{{&Buffer, P}};
   while (!stack.empty()) {
@@ -259,11 +276,13 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
     // Appended: an insert before the current record would move every record
     // after it in the dataset, for each copy.
     ds->Append();
+    if (!alive.TreeAlive()) return;
     if (optionsDB_.Contains(etoAutoCalcKeyValue) && key->IsNull()) {
       // The tree is not reloaded during the drop: the offset keeps the keys
       // of one drop apart.
       Variant k;
       GetUniqueKeyValue(Variant(Offset), k);
+      if (!alive.TreeAlive()) return;
       key->SetValue(k);
       ++Offset;
     }
@@ -272,6 +291,7 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
     for (size_t i = 0; i < Fields.size(); ++i)
       Fields[i]->SetValue(VarArrayGet(buffer->FieldValues, {static_cast<int>(i)}));
     ds->Post();
+    if (!alive.TreeAlive()) return;
     for (auto it = buffer->ChildBuffers.rbegin(); it != buffer->ChildBuffers.rend(); ++it)
       stack.emplace_back(it->get(), newKey);
   }

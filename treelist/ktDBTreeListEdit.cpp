@@ -76,13 +76,7 @@ void TCustomktDBTreeList::GetUniqueKeyValue(const Variant& Offset, Variant& Valu
     return;
   }
   if (!IsLoadAllRecords()) return;
-  if (!IsDataBindingIncomplete() && Count() > 0) {
-    Value = static_cast<TktDBTreeListControlNode*>(GetFirstNode())->KeyValue;
-    for (TktTreeListNode* n = GetFirstNode(); n; n = n->GetNext()) {
-      const Variant& key = static_cast<TktDBTreeListControlNode*>(n)->KeyValue;
-      if (TktTreeListVariantCompare(key, Value) > 0) Value = key;
-    }
-  }
+  if (!IsDataBindingIncomplete() && Count() > 0) Value = LargestKeyValue();
   if (!IsNumericKeyType(VarType(Value))) {
     Value = Variant(0);
     return;
@@ -97,6 +91,21 @@ void TCustomktDBTreeList::GetUniqueKeyValue(const Variant& Offset, Variant& Valu
   } catch (const Exception&) {
     Value = Null();
   }
+}
+
+Variant TCustomktDBTreeList::LargestKeyValue() {
+  if (largestKeyKnown_) return largestKey_;
+  Variant value = static_cast<TktDBTreeListControlNode*>(GetFirstNode())->KeyValue;
+  for (TktTreeListNode* n = GetFirstNode(); n; n = n->GetNext()) {
+    ++keyWalkVisits_;
+    const Variant& key = static_cast<TktDBTreeListControlNode*>(n)->KeyValue;
+    if (TktTreeListVariantCompare(key, value) > 0) value = key;
+  }
+  if (holdLargestKey_) {
+    largestKey_ = value;
+    largestKeyKnown_ = true;
+  }
+  return value;
 }
 
 void TCustomktDBTreeList::CreateEditingNode() {

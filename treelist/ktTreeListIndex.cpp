@@ -370,7 +370,6 @@ void TCustomktTreeList::ChangeTopVisibleNode(TktTreeListNode* Node) {
 }
 
 void TCustomktTreeList::ClearFocusState() {
-  ChangeTopVisibleNode(nullptr);
   focusedNode_ = nullptr;
   focusedColumnIndex_ = -1;
   searchColumn_ = -1;
@@ -380,6 +379,8 @@ void TCustomktTreeList::ClearFocusState() {
   dragNode_ = nullptr;
   hotTrack_ = TktTreeListHotTrackInfo();
   rangeSelecting_ = false;
+  // Told last: its handler may free the tree.
+  ChangeTopVisibleNode(nullptr);
 }
 
 bool TCustomktTreeList::HasFocusInside() {
@@ -400,25 +401,31 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
                                    bool IsLast, TktTreeListNode* NextDisplayed) {
   const TktTreeListBracket alive(this);
   if (OnDeletion) OnDeletion(this, Node);
-  if (!alive) return;
+  // Whatever else a handler freed (a column, the data), the tree forgets the
+  // node while it lives itself: the focus, the lists and the index must not
+  // keep a freed node for the next key or paint.
+  if (!alive.TreeAlive()) return;
   if (Node == rememberedFirstSelected_) rememberedFirstSelected_ = nullptr;
   if (Node == pressedHit_.Node) pressedHit_.Node = nullptr;
   if (clearing_) return;
   if (IsNodeSelected(Node)) SetNodeSelected(Node, false);
+  if (!alive.TreeAlive()) return;
   const bool destroying = IsDestroying();
   if (roots_.empty()) {
     if (!destroying && !bulkDeleting_) ClearVisibleNodeLists();
     ClearFocusState();
+    if (!alive.TreeAlive()) return;
     if (!Locked() && !destroying) {
       UpdateScrollBars();
-      if (HandleAllocated()) Invalidate();
+      if (alive.TreeAlive() && HandleAllocated()) Invalidate();
     }
     return;
   }
   TktTreeListNode* replacement = Prior ? Prior : NextDisplayed;
   TktTreeListNode* repaint = nullptr;
-  if (Node == topVisibleNode_) {
-    ChangeTopVisibleNode(replacement);
+  const bool wasTop = Node == topVisibleNode_;
+  if (wasTop) {
+    topVisibleNode_ = replacement;
     repaint = replacement;
   }
   if (Node == focusedNode_) {
@@ -438,6 +445,11 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
   // index holds it: take out whatever the index holds, so that it never keeps
   // a freed node.
   if (!Locked() && !destroying) UpdateIndexCache(Node, true);
+  // Told last: its handler may free the tree.
+  if (wasTop) {
+    ChangeTopVisibleNode(replacement);
+    if (!alive.TreeAlive()) return;
+  }
   if (WasDisplayed) InvalidateNode(repaint ? repaint : replacement, true);
 }
 

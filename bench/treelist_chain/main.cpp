@@ -7,9 +7,11 @@
 //   confirmation), until the tree shows "Target" alone;
 //   a Ctrl-drop copy of "Top" onto "Target" (drag over and drop through the
 //   control's own operations, Ctrl held), new keys from the tree's event;
-//   FullExpand, which reads every level on demand.
+//   FullExpand, which reads every level on demand;
+//   the same Ctrl-drop copy in a tree that loads every record and makes the
+//   new keys itself, from the largest key it holds.
 // N is the first argument (default 100000). The last line is the slowest of
-// the three in milliseconds.
+// the four in milliseconds.
 #include <windows.h>
 
 #include <algorithm>
@@ -107,8 +109,9 @@ struct Bench {
   TForm* form = nullptr;
   TktDBTreeList* tree = nullptr;
 
-  // The chain written anew and shown in a new tree, nothing expanded.
-  bool Open(int Levels) {
+  // The chain written anew and shown in a new tree, nothing expanded; with
+  // LoadAll every record is loaded and the tree makes the keys of new records.
+  bool Open(int Levels, bool LoadAll = false) {
     if (!WriteChain(path, Levels)) return false;
     db = Create<TDatabase>(nullptr);
     db->SetDatabaseName(alias);
@@ -144,7 +147,12 @@ struct Bench {
     options.Include(etoCanDelete);
     options.Include(etoCanNavigation);
     options.Exclude(etoConfirmDelete);
-    options.Exclude(etoLoadAllRecords);
+    if (LoadAll) {
+      options.Include(etoLoadAllRecords);
+      options.Include(etoAutoCalcKeyValue);
+    } else {
+      options.Exclude(etoLoadAllRecords);
+    }
     options.Exclude(etoUseBookmarks);
     tree->SetOptionsDB(options);
     form->HandleNeeded();
@@ -211,11 +219,9 @@ int main(int argc, char** argv) {
     rc = 1;
   }
 
-  // A Ctrl-drop copy of the chain onto the other root.
-  double copying = 0;
-  if (rc == 0 && b.Open(levels)) {
-    TNextKey next(levels + 2);
-    b.tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&next, &TNextKey::Key);
+  // A Ctrl-drop copy of the chain onto the other root: the time, and the
+  // keys of the copies right.
+  auto copy = [&](bool LoadAll, double& Time) {
     TRect row;
     b.tree->GetNodeRect(b.Root("Target"), row);
     const TPoint p((row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
@@ -226,12 +232,24 @@ int main(int argc, char** argv) {
     bool accept = false;
     b.tree->DragOver(b.tree, p.X, p.Y, dsDragMove, accept);
     if (accept) b.tree->DragDrop(b.tree, p.X, p.Y);
-    copying = Ms(start);
+    Time = Ms(start);
     ctrlHeld = false;
     const int records = b.RecordCount();
-    std::printf("Ctrl-drop copy of the top onto the other root: %.1f ms (%d records after)\n",
-                copying, records);
-    if (!accept || records != 2 * levels + 1) rc = 1;
+    // The last copy has the largest key, one below the event's next or, the
+    // tree's own, the chain's length past the largest key before.
+    b.query->Last();
+    const int last = b.query->FieldByName("Id")->AsInteger();
+    std::printf("%s: %.1f ms (%d records after, the last key %d)\n",
+                LoadAll ? "Ctrl-drop copy with every record loaded, the tree's own keys"
+                        : "Ctrl-drop copy of the top onto the other root",
+                Time, records, last);
+    return accept && records == 2 * levels + 1 && last == 2 * levels + 1;
+  };
+  double copying = 0;
+  if (rc == 0 && b.Open(levels)) {
+    TNextKey next(levels + 2);
+    b.tree->OnGetUniqueKeyValue = TktGetUniqueKeyValueEvent(&next, &TNextKey::Key);
+    if (!copy(false, copying)) rc = 1;
     b.Close();
   } else {
     rc = 1;
@@ -252,7 +270,15 @@ int main(int argc, char** argv) {
     rc = 1;
   }
 
-  if (rc == 0) std::printf("%.1f\n", std::max({deleting, copying, expanding}));
+  double ownKeys = 0;
+  if (rc == 0 && b.Open(levels, true)) {
+    if (!copy(true, ownKeys)) rc = 1;
+    b.Close();
+  } else {
+    rc = 1;
+  }
+
+  if (rc == 0) std::printf("%.1f\n", std::max({deleting, copying, expanding, ownKeys}));
   RegDeleteKeyA(HKEY_CURRENT_USER, (kAliases + b.alias).c_str());
   DeleteFileA(b.path.c_str());
   units.Finalize();

@@ -3,8 +3,11 @@
 // 10,000 accounts, each placed under the item that FindItem finds by its
 // parent's Data, each with text, Data, a check box and its type; then every
 // branch expanded and GetVisItem of every tenth visible index. The host is a
-// small one of the benchmark's own that ignores the refresh marks. The last
-// line is the milliseconds of the whole run.
+// small one of the benchmark's own that ignores the refresh marks. Then the
+// stored data (the binary property "Data") of a collection of 100,000
+// accounts under those groups is written into a memory stream and read back
+// into an empty collection. The last line is the milliseconds of the whole
+// filling run.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@ constexpr int kTopGroups = 20;
 constexpr int kMiddleGroups = 80;
 constexpr int kGroups = 500;
 constexpr int kAccounts = 10000;
+constexpr int kStoredAccounts = 100000;
 
 // Identifiers as the application's Data: groups 1..500, accounts from 1001.
 void* Id(int Value) { return reinterpret_cast<void*>(static_cast<intptr_t>(Value)); }
@@ -81,6 +85,40 @@ int main() {
   std::printf("groups placed: %.1f ms\n", ms(start, groupsDone));
   std::printf("accounts placed: %.1f ms\n", ms(groupsDone, accountsDone));
   std::printf("expanding and GetVisItem: %.1f ms\n", ms(accountsDone, end));
+  const bool filled = items->GetCount() == kGroups + kAccounts && found == (visible + 9) / 10;
+
+  // The stored data of a large collection: the groups as above and ten
+  // times the accounts, each placed under its group directly.
+  TBenchTreeHost large;
+  large.items = Create<TKlTreeItems>(&large);
+  std::vector<TKlTreeItem*> groups(kGroups + 1, nullptr);
+  large.items->BeginUpdate();
+  for (int g = 1; g <= kGroups; ++g) {
+    groups[g] = large.items->AddItem(groupParent[g] ? groups[groupParent[g]] : nullptr);
+    groups[g]->SetText(L"Group");
+    groups[g]->SetData(Id(g));
+  }
+  for (int a = 0; a < kStoredAccounts; ++a) {
+    TKlTreeItem* item = large.items->AddItem(groups[1 + static_cast<int>(random() % kGroups)]);
+    item->SetText(L"Account");
+    item->SetData(Id(1001 + a));
+  }
+  large.items->EndUpdate();
+  TMemoryStream* stored = Create<TMemoryStream>();
+  const auto writeStart = Clock::now();
+  large.items->WriteData(stored);
+  const auto written = Clock::now();
+  TBenchTreeHost readBack;
+  readBack.items = Create<TKlTreeItems>(&readBack);
+  stored->SetPosition(0);
+  readBack.items->ReadData(stored);
+  const auto read = Clock::now();
+  std::printf("stored data of %d items: %.1f MB written in %.1f ms, read back in %.1f ms\n",
+              large.items->GetCount(), static_cast<double>(stored->Size()) / (1 << 20),
+              ms(writeStart, written), ms(written, read));
+  const bool stores = readBack.items->GetCount() == large.items->GetCount();
+  stored->Free();
+
   std::printf("%.0f\n", ms(start, end));
-  return items->GetCount() == kGroups + kAccounts && found == (visible + 9) / 10 ? 0 : 1;
+  return filled && stores ? 0 : 1;
 }

@@ -1183,7 +1183,7 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity) {
 }
 
 namespace {
-// Capacities grow in steps of 8 KB, as the framework's memory streams do. A
+// Capacities come in steps of 8 KB, as the framework's memory streams do. A
 // size no block of this process can hold raises before anything changes.
 int64_t RoundedCapacity(int64_t size) {
   const int64_t kDelta = 0x2000;
@@ -1193,11 +1193,36 @@ int64_t RoundedCapacity(int64_t size) {
 }
 }  // namespace
 
+// A stream that outgrows its block gets half as much again as it had: one
+// written in small pieces is then copied a bounded number of times per byte,
+// where 8 KB more each time copied it over and over. When that much is not
+// to be had, just what is needed is tried.
+void TMemoryStream::GrowCapacity(int64_t Needed) {
+  const int64_t needed = RoundedCapacity(Needed);
+  const int64_t grown = capacity_ > 0 && capacity_ < (PTRDIFF_MAX - 0x2000) / 3 * 2
+                            ? RoundedCapacity(capacity_ + capacity_ / 2)
+                            : 0;
+  if (grown <= needed) {
+    SetCapacity(needed);
+    return;
+  }
+  try {
+    SetCapacity(grown);
+  } catch (const EStreamError&) {
+    SetCapacity(needed);
+  }
+}
+
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) NewSize = 0;
   int64_t oldPosition = position_;
-  int64_t capacity = RoundedCapacity(NewSize);
-  if (capacity != capacity_) SetCapacity(capacity);
+  if (NewSize > capacity_) {
+    GrowCapacity(NewSize);
+  } else if (NewSize < Size()) {
+    // A truncation gives back what the smaller size no longer needs.
+    const int64_t capacity = RoundedCapacity(NewSize);
+    if (capacity != capacity_) SetCapacity(capacity);
+  }
   SetPointer(Memory(), NewSize);
   if (oldPosition > NewSize) Seek(0, soEnd);
 }
@@ -1212,7 +1237,7 @@ int TMemoryStream::Write(const void* Buffer, int Count) {
   int64_t end;
   if (position_ < 0 || Count <= 0 || __builtin_add_overflow(position_, Count, &end)) return 0;
   if (end > Size()) {
-    if (end > capacity_) SetCapacity(RoundedCapacity(end));
+    if (end > capacity_) GrowCapacity(end);
     SetPointer(Memory(), end);
   }
   std::memcpy(static_cast<char*>(Memory()) + position_, Buffer, static_cast<std::size_t>(Count));

@@ -821,9 +821,12 @@ class TMemoryStream : public TCustomMemoryStream {
   int64_t Capacity() const { return capacity_; }
 
  protected:
+  // Exactly NewCapacity bytes; the size goes no further.
   virtual void SetCapacity(int64_t NewCapacity);
 
  private:
+  // Room for Needed bytes at least.
+  void GrowCapacity(int64_t Needed);
   int64_t capacity_ = 0;
 };
 

@@ -15,6 +15,8 @@ class StreamFiles : public ::testing::Test {
   ScratchFolder dir_;
 };
 
+int64_t RoundUp(int64_t Size) { return (Size + 0x1FFF) & ~int64_t{0x1FFF}; }
+
 std::string ReadAll(TStream& s) {
   std::string r(static_cast<size_t>(s.Size() - s.Position()), '\0');
   s.ReadBuffer(r.data(), static_cast<int>(r.size()));
@@ -126,6 +128,58 @@ TEST(MemoryStream, PositionsNearThe64BitLimitNeverWriteOutsideTheBlock) {
     EXPECT_THROW(s.SetSize(size), EStreamError);
     EXPECT_EQ(s.Size(), 4);
   }
+}
+
+// A memory stream that counts the changes of its capacity: each one moves
+// the whole block.
+class TCapacityCountingStream : public TMemoryStream {
+  KL_CLASS(TCapacityCountingStream, TMemoryStream)
+ public:
+  int changes = 0;
+  void SetCapacity(int64_t NewCapacity) override {
+    if (NewCapacity != Capacity()) ++changes;
+    TMemoryStream::SetCapacity(NewCapacity);
+  }
+};
+
+TEST(MemoryStream, ManySmallWritesMoveTheBlockAFewTimesOnly) {
+  // 16 MB in pieces of 40 bytes (an item of a stored tree): a capacity grown
+  // 8 KB at a time would change 2,048 times, each copying all written so far.
+  const int kPieces = 400000;
+  const char piece[40] = "an item's text, its state and its count";
+  TCapacityCountingStream s;
+  for (int i = 0; i < kPieces; ++i) s.WriteBuffer(piece, sizeof piece);
+  EXPECT_EQ(s.Size(), int64_t{kPieces} * 40);
+  EXPECT_LE(s.changes, 30);
+  EXPECT_LE(s.Capacity(), s.Size() * 2);
+  EXPECT_EQ(std::memcmp(static_cast<char*>(s.Memory()) + s.Size() - 40, piece, 40), 0);
+  // Growing the size step by step moves it as seldom.
+  TCapacityCountingStream sized;
+  for (int i = 1; i <= kPieces; ++i) sized.SetSize(int64_t{i} * 40);
+  EXPECT_LE(sized.changes, 30);
+  // A truncation gives memory back; the size read back from a stream takes
+  // just its own 8 KB steps.
+  s.SetSize(100);
+  EXPECT_EQ(s.Capacity(), 0x2000);
+  TMemoryStream loaded;
+  loaded.LoadFromStream(&sized);
+  EXPECT_EQ(loaded.Capacity(), RoundUp(sized.Size()));
+}
+
+TEST(MemoryStream, ACapacitySetExplicitlyIsExact) {
+  TCapacityCountingStream s;
+  s.SetCapacity(1000);
+  EXPECT_EQ(s.Capacity(), 1000);
+  std::string text(1000, 'k');
+  s.WriteBuffer(text.data(), 1000);
+  EXPECT_EQ(s.Capacity(), 1000) << "what fits moves nothing";
+  EXPECT_EQ(s.changes, 1);
+  s.WriteBuffer("x", 1);
+  EXPECT_GT(s.Capacity(), 1000);
+  s.SetCapacity(1001);
+  EXPECT_EQ(s.Capacity(), 1001);
+  s.SetPosition(0);
+  EXPECT_EQ(ReadAll(s), text + "x");
 }
 
 TEST(Stream, ShortTransfersRaiseTheExactTexts) {

@@ -1026,6 +1026,50 @@ class DBTreeListDeepWorkTest : public DBTreeListDropTest {
     EXPECT_LE(Counted()->reads, 40LL * kLevels) << What;
     EXPECT_LE(Counted()->locates, 10) << What;
   }
+  // A Ctrl-drag of the node named From onto the one named To with the mouse;
+  // the counts start with the drag.
+  void CtrlDragOnto(const char* From, const char* To) {
+    ShowOnTop(form);
+    tree->SetDragMode(dmAutomatic);
+    TktDBTreeListOptionsBehavior behavior = tree->GetOptionsBehavior();
+    behavior.Include(etoAutoDragDrop);
+    behavior.Include(etoAutoDragDropCopy);
+    tree->SetOptionsBehavior(behavior);
+    Application->ProcessMessages();
+    tree->ClearSelection();
+    const TPoint from = PointOn(Find(From), htCell);
+    const TPoint to = PointOn(Find(To), htCell);
+    auto post = [&](UINT Msg, TPoint P) {
+      const TPoint screen = tree->ClientToScreen(P);
+      SetCursorPos(screen.X, screen.Y);
+      HWND capture = GetCapture();
+      ASSERT_NE(capture, nullptr);
+      POINT pt = screen;
+      ::ScreenToClient(capture, &pt);
+      PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON | MK_CONTROL : MK_CONTROL,
+                   SmallPointToLParam(pt.x, pt.y));
+      Application->ProcessMessages();
+    };
+    const TPoint screen = tree->ClientToScreen(from);
+    SetCursorPos(screen.X, screen.Y);
+    tree->BeginDrag(true);
+    ASSERT_TRUE(tree->Dragging());
+    ctrlHeld = true;
+    ResetCounts();
+    post(WM_MOUSEMOVE, to);
+    post(WM_MOUSEMOVE, TPoint(to.X + 1, to.Y));
+    post(WM_LBUTTONUP, TPoint(to.X + 1, to.Y));
+    ctrlHeld = false;
+    EXPECT_FALSE(tree->Dragging());
+  }
+  // The chain under Top copied under Target, its keys from First on.
+  void ExpectChainCopied(int First) {
+    const std::map<int, Record> table = Table();
+    ASSERT_EQ(table.size(), static_cast<size_t>(2 * kLevels + 1));
+    EXPECT_EQ(table.at(First), (Record{"Top", kLevels + 1}));
+    for (int k = First + 1; k < First + kLevels; ++k)
+      ASSERT_EQ(table.at(k), (Record{"L", k - 1})) << k;
+  }
   static constexpr int kLevels = 2000;
 };
 
@@ -1048,47 +1092,24 @@ TEST_F(DBTreeListDeepWorkTest, CtrlDeleteOfADeepChainFindsEachRecordOnce) {
 
 TEST_F(DBTreeListDeepWorkTest, ACtrlDragCopyOfADeepChainFindsEachRecordOnce) {
   Open(DeepRows(kLevels), false, "Parent, Id", false);
-  ShowOnTop(form);
-  tree->SetDragMode(dmAutomatic);
-  TktDBTreeListOptionsBehavior behavior = tree->GetOptionsBehavior();
-  behavior.Include(etoAutoDragDrop);
-  behavior.Include(etoAutoDragDropCopy);
-  tree->SetOptionsBehavior(behavior);
-  Application->ProcessMessages();
   TNextKey keys(2 * kLevels);
   keys.BindTo(tree);
-  tree->ClearSelection();
-  const TPoint from = PointOn(Find("Top"), htCell);
-  const TPoint to = PointOn(Find("Target"), htCell);
-  auto post = [&](UINT Msg, TPoint P) {
-    const TPoint screen = tree->ClientToScreen(P);
-    SetCursorPos(screen.X, screen.Y);
-    HWND capture = GetCapture();
-    ASSERT_NE(capture, nullptr);
-    POINT pt = screen;
-    ::ScreenToClient(capture, &pt);
-    PostMessageA(capture, Msg, Msg == WM_MOUSEMOVE ? MK_LBUTTON | MK_CONTROL : MK_CONTROL,
-                 SmallPointToLParam(pt.x, pt.y));
-    Application->ProcessMessages();
-  };
-  const TPoint screen = tree->ClientToScreen(from);
-  SetCursorPos(screen.X, screen.Y);
-  tree->BeginDrag(true);
-  ASSERT_TRUE(tree->Dragging());
-  ctrlHeld = true;
-  ResetCounts();
-  post(WM_MOUSEMOVE, to);
-  post(WM_MOUSEMOVE, TPoint(to.X + 1, to.Y));
-  post(WM_LBUTTONUP, TPoint(to.X + 1, to.Y));
-  ctrlHeld = false;
+  CtrlDragOnto("Top", "Target");
   tree->OnGetUniqueKeyValue = nullptr;
-  EXPECT_FALSE(tree->Dragging());
   ExpectLinearWork("Ctrl-drop copy");
-  const std::map<int, Record> table = Table();
-  ASSERT_EQ(table.size(), static_cast<size_t>(2 * kLevels + 1));
-  EXPECT_EQ(table.at(2 * kLevels + 1), (Record{"Top", kLevels + 1}));
-  for (int k = 2 * kLevels + 2; k <= 3 * kLevels; ++k)
-    ASSERT_EQ(table.at(k), (Record{"L", k - 1})) << k;
+  ExpectChainCopied(2 * kLevels + 1);
+}
+
+// Where every record is loaded the tree makes the keys of the copies itself,
+// from the largest key it holds: looked for once per drop, not per record.
+TEST_F(DBTreeListDeepWorkTest, ACtrlDragCopyWithTheTreesOwnKeysLooksForTheLargestKeyOnce) {
+  Open(DeepRows(kLevels), true, "Parent, Id", false);
+  SetDBOption(etoAutoCalcKeyValue, true);
+  const long long before = tree->KeyWalkVisits();
+  CtrlDragOnto("Top", "Target");
+  EXPECT_LE(tree->KeyWalkVisits() - before, kLevels + 1) << "one walk over the nodes";
+  ExpectLinearWork("Ctrl-drop copy");
+  ExpectChainCopied(kLevels + 2);
 }
 
 // The program's "Expand All" command expands the whole tree; the "*" key

@@ -23,12 +23,14 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "../controls/PoisonOnFree.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "DBGroupsFixture.h"
 #include "DibSurface.h"
 #include "StdCtrls.h"
@@ -120,15 +122,17 @@ const char* FreedName(TFreed What) {
 template <class T>
 using Poisoned = poison_tests::TPoisonOnFree<T>;
 
-class FreedTreeTest : public DBGroupsTest,
-                      public ::testing::WithParamInterface<std::tuple<int, TFreed>> {
+// A form holding the tree list of the freeing tests over forty groups.
+class FreedTreeBase : public DBGroupsTest {
  public:
   void SetUp() override {
     DBGroupsTest::SetUp();
     // Each of the four a handler frees has its memory overwritten then.
     form->Free();
     form = Create<Poisoned<TForm>>(nullptr);
-    makeQuery_ = [](TComponent* Owner) -> TQuery* { return Create<Poisoned<TQuery>>(Owner); };
+    makeQuery_ = [this](TComponent* Owner) -> TQuery* {
+      return Create<Poisoned<TQuery>>(queryOnForm ? form : Owner);
+    };
     savedKeyState = AsyncKeyStateFunction();
     AsyncKeyStateFunction() = NothingHeld;
     OpenGroups(Rows());
@@ -139,10 +143,21 @@ class FreedTreeTest : public DBGroupsTest,
   void TearDown() override {
     // A case that freed the form leaves the fixture one to free.
     if (!form) form = Create<TForm>(nullptr);
-    DBGroupsTest::TearDown();
-    FreeAndNil(images);
+    {
+      poison_tests::TFaultCounter faults;
+      DBGroupsTest::TearDown();
+      FreeAndNil(images);
+      EXPECT_EQ(faults.Faults(), 0) << "freed memory touched as the form went";
+    }
+    // The freed blocks are checked: a write into one ends the program here.
+    poison.reset();
     AsyncKeyStateFunction() = savedKeyState;
   }
+  // From here to the end of the case, with the form, the query and the
+  // database gone, every block freed is overwritten and held back: nodes,
+  // view data and dataset buffers that a handler freed fail at once when
+  // read, and a write into one is found when the case ends.
+  void PoisonFreedMemory() { poison.emplace(); }
 
   // A tree list over the groups as a user sees it: two columns wider than
   // the window, a counted footer, multi-selection, sorting by the header,
@@ -299,6 +314,15 @@ class FreedTreeTest : public DBGroupsTest,
     InvalidateRect(Window, nullptr, TRUE);
     UpdateWindow(Window);
   }
+  // Three roots selected, the first of them focused, then Ctrl+Delete.
+  void CtrlDeleteSelection(HWND Window) {
+    {
+      const TQuiet quiet(freer);
+      Find("R02")->SetFocused(true);
+      for (const char* name : {"R02", "R03", "R05"}) Find(name)->SetSelected(true);
+    }
+    Key(Window, VK_DELETE, true);
+  }
   void BitmapPaint() {
     DibSurface s(300, 220);
     tree->PaintTo(s.DC(), 0, 0);
@@ -319,7 +343,13 @@ class FreedTreeTest : public DBGroupsTest,
   TEdit* other = nullptr;  // a control beside the tree, after it in the tab order
   std::vector<TktDBTreeListColumn*> columns;
   TktAsyncKeyStateFunction savedKeyState = nullptr;
+  std::optional<TFreedMemoryPoison> poison;
+  // The form owns the query, as a form built in the designer does.
+  bool queryOnForm = false;
 };
+
+class FreedTreeTest : public FreedTreeBase,
+                      public ::testing::WithParamInterface<std::tuple<int, TFreed>> {};
 
 struct FreeCase {
   std::string what;
@@ -355,6 +385,7 @@ const std::vector<FreeCase>& Cases() {
     t.Find("R02")->SetFocused(true);
     t.Key(w, VK_DELETE, true);
   };
+  auto ctrlDeleteSelection = [](T& t, HWND w) { t.CtrlDeleteSelection(w); };
   auto windowPaint = [](T& t, HWND w) { t.WindowPaint(w); };
   auto bitmapPaint = [](T& t, HWND) { t.BitmapPaint(); };
   auto f2 = [](T& t, HWND w) { t.Edit(w); };
@@ -524,6 +555,8 @@ const std::vector<FreeCase>& Cases() {
       {"Insert: OnChangeNode", onTree(&TktDBTreeList::OnChangeNode), insert},
       {"Insert: OnChangeTopVisibleNode", onTree(&TktDBTreeList::OnChangeTopVisibleNode), insert},
       {"Ctrl+Delete: OnDeletion", onTree(&TktDBTreeList::OnDeletion), ctrlDelete},
+      {"Ctrl+Delete of a selection: OnDeletion", onTree(&TktDBTreeList::OnDeletion),
+       ctrlDeleteSelection},
       {"Ctrl+Delete: OnChangeNode", onTree(&TktDBTreeList::OnChangeNode), ctrlDelete},
       {"Ctrl+Delete: OnChangeNodeEx", onTree(&TktDBTreeList::OnChangeNodeEx), ctrlDelete},
       {"the Right key: OnChangeColumn", onTree(&TktDBTreeList::OnChangeColumn),
@@ -832,6 +865,7 @@ TEST_P(FreedTreeTest, AHandlerThatFreesItEndsThePathAtOnce) {
   handler.victim = victims[static_cast<int>(what)];
   freer = &handler;
   TLiveToken victimAlive(handler.victim), treeAlive(tree), formAlive(form);
+  PoisonFreedMemory();
   c.bind(*this, handler);
   {
     // A fault inside a window procedure is swallowed by the system: the
@@ -875,6 +909,179 @@ TEST_P(FreedTreeTest, AHandlerThatFreesItEndsThePathAtOnce) {
   EXPECT_EQ(faults.Faults(), 0);
   EXPECT_TRUE(errors.messages.empty()) << "an exception reached the program";
 }
+
+// A form freed after a Ctrl+Delete on a tree whose OnDeletion is assigned:
+// to a handler that does nothing or to one that frees the tree, the form, a
+// column or the dataset; the focused node or a selection deleted; every
+// record loaded or read on demand; the query owned by the database or by the
+// form; the selection kept by bookmark or by node. A tree that lives goes on
+// after the delete. Everything freed is poisoned from before the delete to
+// the end of the form and the database.
+struct DeletionCase {
+  bool selection;
+  bool loadAll;
+  bool queryOnForm;
+  bool bookmarks;  // the selection kept by bookmark, else by node
+  int victim;      // -1: the handler frees nothing; else a TFreed
+};
+
+class FreedAfterDeletionTest : public FreedTreeBase,
+                               public ::testing::WithParamInterface<DeletionCase> {
+ public:
+  void SetUp() override {
+    queryOnForm = GetParam().queryOnForm;
+    FreedTreeBase::SetUp();
+  }
+};
+
+class TDeletionCounter : public TObject {
+ public:
+  void Deleted(TObject*, TktTreeListNode*) { ++calls; }
+  int calls = 0;
+};
+
+TEST_P(FreedAfterDeletionTest, TheFormGoesCleanlyAfterCtrlDelete) {
+  const DeletionCase c = GetParam();
+  MakeTree();
+  if (!c.loadAll || !c.bookmarks) {
+    TktDBTreeListOptionsDB db = tree->OptionsDB();
+    if (!c.loadAll) db.Exclude(etoLoadAllRecords);
+    if (c.bookmarks)
+      db.Include(etoUseBookmarks);
+    else
+      db.Exclude(etoUseBookmarks);
+    tree->SetOptionsDB(db);
+    Application->ProcessMessages();
+    tree->GetFirstNode()->SetFocused(true);
+  }
+  const HWND window = tree->Handle();
+  TDeletionCounter counter;
+  PoisonFreedMemory();
+  if (c.victim < 0) {
+    tree->OnDeletion = TTLExpandedEvent(&counter, &TDeletionCounter::Deleted);
+  } else {
+    TObject* const victims[] = {tree, form, columns[0], query_};
+    caseFreer.victim = victims[c.victim];
+    freer = &caseFreer;
+    tree->OnDeletion = caseFreer.Handler<TTLExpandedEvent>();
+  }
+  TLiveToken formAlive(form), queryAlive(query_), treeAlive(tree);
+  {
+    poison_tests::TFaultCounter faults;
+    if (c.selection) {
+      CtrlDeleteSelection(window);
+    } else {
+      {
+        const TQuiet quiet(freer);
+        Find("R02")->SetFocused(true);
+      }
+      Key(window, VK_DELETE, true);
+    }
+    Application->ProcessMessages();
+    EXPECT_EQ(faults.Faults(), 0);
+  }
+  if (c.victim < 0) {
+    EXPECT_GE(counter.calls, 1) << "the handler ran";
+  } else {
+    EXPECT_EQ(caseFreer.calls, 1) << "the handler ran";
+  }
+  EXPECT_TRUE(errors.messages.empty()) << "an exception reached the program";
+  if (!queryAlive) query_ = nullptr;
+  if (treeAlive) {
+    // A tree that lives goes on: keys move its focus, it paints.
+    poison_tests::TFaultCounter faults;
+    Key(window, VK_DOWN);
+    Key(window, VK_END, true);
+    WindowPaint(window);
+    Application->ProcessMessages();
+    EXPECT_EQ(faults.Faults(), 0);
+  }
+  if (formAlive) {
+    poison_tests::TFaultCounter faults;
+    FreeAndNil(form);
+    EXPECT_EQ(faults.Faults(), 0) << "freed memory touched as the form went";
+  } else {
+    form = nullptr;
+  }
+  tree = nullptr;
+}
+
+// The form freed with OnDeletion assigned and not yet called: the deletion
+// handler first runs as the form takes the tree down, and frees the tree, the
+// form, a column or the dataset there (what still lives: a program forgets a
+// component that went). The tree is bound, or plain with nodes made in code,
+// where Ctrl+Delete deletes nothing.
+class TFreeIfAlive : public TObject {
+ public:
+  void Deleted(TObject*, TktTreeListNode*) {
+    ++calls;
+    if (victimAlive) std::exchange(victim, nullptr)->Free();
+    victimAlive = TLiveToken();
+  }
+  TObject* victim = nullptr;
+  TLiveToken victimAlive;
+  int calls = 0;
+};
+
+class FreedAsTheFormGoesTest : public FreedTreeBase,
+                               public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(FreedAsTheFormGoesTest, TheDeletionHandlerMayFreeWhatStillLives) {
+  const auto [plain, victim] = GetParam();
+  MakeTree();
+  if (plain) {
+    tree->SetDataSource(nullptr);
+    for (int i = 0; i < 5; ++i) tree->AddNode();
+    tree->GetFirstNode()->SetFocused(true);
+  }
+  const HWND window = tree->Handle();
+  TFreeIfAlive handler;
+  PoisonFreedMemory();
+  TObject* const victims[] = {tree, form, columns[0], query_};
+  handler.victim = victims[victim];
+  handler.victimAlive = TLiveToken(handler.victim);
+  tree->OnDeletion = TTLExpandedEvent(&handler, &TFreeIfAlive::Deleted);
+  TLiveToken queryAlive(query_);
+  poison_tests::TFaultCounter faults;
+  if (plain) Key(window, VK_DELETE, true);
+  EXPECT_EQ(handler.calls, 0);
+  FreeAndNil(form);
+  tree = nullptr;
+  EXPECT_GE(handler.calls, 1);
+  if (!queryAlive) query_ = nullptr;
+  EXPECT_EQ(faults.Faults(), 0) << "freed memory touched as the form went";
+}
+
+INSTANTIATE_TEST_SUITE_P(FormFreed, FreedAsTheFormGoesTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& Info) {
+                           return std::string(std::get<0>(Info.param) ? "Plain_" : "Bound_") +
+                                  "HandlerFrees" +
+                                  FreedName(static_cast<TFreed>(std::get<1>(Info.param)));
+                         });
+
+std::vector<DeletionCase> DeletionCases() {
+  std::vector<DeletionCase> cases;
+  for (const bool selection : {false, true})
+    for (const bool loadAll : {true, false})
+      for (const bool queryOnForm : {false, true})
+        for (const bool bookmarks : {true, false})
+          for (int victim = -1; victim <= static_cast<int>(TFreed::dataSet); ++victim)
+            cases.push_back({selection, loadAll, queryOnForm, bookmarks, victim});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlDelete, FreedAfterDeletionTest, ::testing::ValuesIn(DeletionCases()),
+                         [](const ::testing::TestParamInfo<DeletionCase>& Info) {
+                           const DeletionCase& c = Info.param;
+                           return std::string(c.selection ? "Selection" : "Focused") +
+                                  (c.loadAll ? "_AllLoaded_" : "_OnDemand_") +
+                                  (c.queryOnForm ? "QueryOnForm_" : "") +
+                                  (c.bookmarks ? "" : "SelectedByNode_") +
+                                  (c.victim < 0 ? "HandlerFreesNothing"
+                                                : std::string("HandlerFrees") +
+                                                      FreedName(static_cast<TFreed>(c.victim)));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, FreedTreeTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(Cases().size())),

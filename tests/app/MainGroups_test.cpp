@@ -764,6 +764,8 @@ TEST_F(MainGroupsHintTest, AVerticalScrollBarCountsSixteenPixels) {
   const int room = CellOf("Home").Width() - 5;
   // A name that fits the cell, though not with the scroll bar's margin.
   AnsiString name = "A";
+  // Wide letters first: the name stays within the field's 50 characters.
+  while (TextWidth(name + "WW") <= room - 16) name += "W";
   while (TextWidth(name + "i") <= room - 16) name += "i";
   while (TextWidth(name) + 16 <= room) name += "i";
   ASSERT_LE(TextWidth(name), room);

@@ -346,7 +346,7 @@ void TfrmMain::TreekxKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
       Key = 0;
       break;
     case VK_DELETE:
-      // Ctrl+Delete stays the tree's own.
+      // Ctrl+Delete is left to the tree, whose own deleting is off.
       if (!Shift.Contains(ssCtrl)) mnuGroupsDeleteClick(Treekx);
       break;
     default:

@@ -559,6 +559,23 @@ TEST_F(MainGroupsTest, AfterAClickGroupsDeleteAsksAndDeletesTheGroupClicked) {
   EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Work", "Bank"}));
 }
 
+// Groups, Edit opens the focused group's name, and the name typed there
+// and confirmed with Enter is the group's new name.
+TEST_F(MainGroupsTest, GroupsEditRenamesTheFocusedGroup) {
+  OpenShown();
+  Focus("Home");
+  frmMain->Treekx->SetFocus();
+  frmMain->mnuGroupsEdit->Click();
+  ASSERT_TRUE(Editing());
+  SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+  TypeKeys(GetFocus(), "Family");
+  KeyToFocus(VK_RETURN);
+  EXPECT_FALSE(Editing());
+  // The record is written as the user moves on.
+  ClickGroup("Work");
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Family", "Work", "Bank"}));
+}
+
 // Groups, Delete while a name is being typed closes the editor with the name
 // as it was and then asks.
 TEST_F(MainGroupsTest, GroupsDeleteClosesTheNameEditorUnchangedAndAsks) {

@@ -67,13 +67,11 @@ bool TreeBusy(TktDBTreeList* Tree) {
 }
 
 // Gives up a name being typed in the tree: the editor closes with the name
-// as it was, and the record leaves its edit.
+// as it was, so that nothing of the typing reaches the record.
 void CloseNameEditorUnchanged(TktDBTreeList* Tree) {
   if (Tree->State() != tsEditing) return;
   if (kt::TktInplaceEdit* editor = Tree->InplaceEditor()) editor->RestoreValue();
   Tree->HideEditor();
-  TDataSet* groups = Tree->DataSource() ? Tree->DataSource()->DataSet() : nullptr;
-  if (groups && groups->State() == dsEdit) groups->Cancel();
 }
 
 // The control a drag comes from: the drag object's control, or the source

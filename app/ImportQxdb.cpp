@@ -74,6 +74,15 @@ void SetImportedDate(TQuery* Target, const char* Param, TQuery* Source, const ch
         StrToDate(FormatDateTime(StoreState.StoredDateFormat, f->AsDateTime())));
 }
 
+// The copy stops: the program is closing.
+class EImportCancelled : public Exception {
+ public:
+  EImportCancelled() : Exception("The import was cancelled.") {}
+};
+
+// The dialog whose copy runs now, if any.
+TfrmImportQxdb* runningImport = nullptr;
+
 }  // namespace
 
 const AnsiString& ImportAlias() { return ImportAliasValue(); }
@@ -130,6 +139,10 @@ TDMImport::TDMImport(TComponent* AOwner) : TDataModule(AOwner) {
 void ShowImportQxdbBox() {
   TfrmImportQxdb* box = Create<TfrmImportQxdb>(Application);
   box->ShowModal();
+}
+
+void CancelRunningImport() {
+  if (runningImport) runningImport->CancelCopy();
 }
 
 TfrmImportQxdb::TfrmImportQxdb(TComponent* AOwner) : TForm(AOwner) {
@@ -251,6 +264,21 @@ void TfrmImportQxdb::CloseImportSource() {
   WipeText(password_);
 }
 
+void TfrmImportQxdb::CancelCopy() {
+  if (!busy_ || cancelled_) return;
+  cancelled_ = true;
+  try {
+    if (DM && DM->DB->InTransaction()) DM->DB->Rollback();
+  } catch (const Exception& e) {
+    cancelFailure_ = e.Message();
+  }
+  try {
+    CloseImportSource();
+  } catch (const Exception& e) {
+    if (cancelFailure_.empty()) cancelFailure_ = e.Message();
+  }
+}
+
 bool TfrmImportQxdb::CopySource(int& RootID) {
   DMImport->qryGroupsImport->Open();
   int accounts = 0;
@@ -349,6 +377,7 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
       ++copied;
       if (OnAccountCopied) OnAccountCopied(copied);
       Application->ProcessMessages();
+      if (cancelled_) throw EImportCancelled();
     }
   }
   return true;
@@ -357,6 +386,12 @@ bool TfrmImportQxdb::CopySource(int& RootID) {
 void TfrmImportQxdb::cmdOKClick(TObject*) {
   if (busy_) return;
   busy_ = true;
+  cancelled_ = false;
+  cancelFailure_.clear();
+  struct TRunning {
+    explicit TRunning(TfrmImportQxdb* Box) { runningImport = Box; }
+    ~TRunning() { runningImport = nullptr; }
+  } running(this);
   cmdOK->SetEnabled(false);
   password_ = txtPassword->Text();
   sourcePath_ = GetImportAliasPath();
@@ -402,8 +437,12 @@ void TfrmImportQxdb::cmdOKClick(TObject*) {
     // The wrong password (a decryption that gave no database, or the
     // engine's refusal) is answered without a word; anything else says why.
     AnsiString message;
+    bool cancelled = false;
     try {
       throw;
+    } catch (const EImportCancelled& e) {
+      cancelled = true;
+      message = cancelFailure_.empty() ? e.Message() : e.Message() + "\r\n" + cancelFailure_;
     } catch (const EAESError&) {
     } catch (const Exception& e) {
       if (connected || !connecting) message = e.Message();
@@ -431,6 +470,12 @@ void TfrmImportQxdb::cmdOKClick(TObject*) {
     newIDs_.reset();
     busy_ = false;
     PB->SetPosition(0);
+    if (cancelled) {
+      // The program is on its way out: the dialog goes with it.
+      ShowInfo(message);
+      Close();
+      return;
+    }
     if (StoreState.AccessSounds) PlayDeniedSound();
     txtPassword->SetText("");
     cmdOK->SetEnabled(true);

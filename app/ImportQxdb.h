@@ -71,6 +71,10 @@ class TfrmImportQxdb : public TForm {
   // under the typed password (restoring it from this attempt's "db.temp" when
   // that fails); the encrypted copy "db.temp" goes once the source is whole.
   void CloseImportSource();
+  // The program closes while the copy runs: the copy is taken back and the
+  // source encrypted again now, before the open database closes; the copy
+  // stops as soon as it runs again and the dialog says it was cancelled.
+  void CancelCopy();
 
  private:
   // Steps 3 to 6 of OK on the open connections; false when the source holds
@@ -86,6 +90,9 @@ class TfrmImportQxdb : public TForm {
   AnsiString password_;
   std::unique_ptr<TStringList> sourceIDs_, newIDs_;
   bool busy_ = false;
+  bool cancelled_ = false;
+  // What went wrong while the cancel put the source back, said afterwards.
+  AnsiString cancelFailure_;
   // This attempt made "db.temp", and the source is decrypted.
   bool copyMade_ = false;
   bool decrypted_ = false;
@@ -94,3 +101,5 @@ class TfrmImportQxdb : public TForm {
 // Creates the dialog for the source named by the import alias and shows it
 // modally; it frees itself when it closes.
 void ShowImportQxdbBox();
+// The main window's close: stops an import that is copying (CancelCopy).
+void CancelRunningImport();

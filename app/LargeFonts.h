@@ -18,7 +18,12 @@ class TfrmLargeFonts : public TForm {
   // Writes [Options] largefontwarning from the box and closes.
   void cmdOKClick(TObject* Sender);
 
+ protected:
+  void CMFontChanged(TMessage& Message) override;
+
  private:
+  // Places the text, the check box and the button for the form's font.
+  void LayOut();
   void FormClose(TObject* Sender, TCloseAction& Action);
   void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
 };

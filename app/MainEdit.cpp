@@ -251,6 +251,10 @@ void TfrmMain::mnuPasswordsDeleteClick(TObject* Sender) {
     return;
   }
   RunStatementFunction()(DeletePasswordsSql(SelectedPasswordIDs()));
+  // The statement passes by the accounts query's own after-delete, which
+  // marks the change for a single account.
+  StoreState.DatabaseModified = true;
+  SB->Invalidate();
   DM->qryHistory->Close();
   DM->qryPasswords->Close();
   DM->qryPasswords->Open();

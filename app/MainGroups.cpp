@@ -15,24 +15,23 @@
 #include "StoreHelpers.h"
 
 // Joined with other sources into one unit: only the tree list's names it uses.
+using kt::TCustomktTreeList;
 using kt::TktDBTreeList;
 using kt::TktDBTreeListControlNode;
-using kt::TCustomktTreeList;
-using kt::TktDBTreeListOptionsDB;
 using kt::TktTreeListHitInfo;
 using kt::TktTreeListNode;
-using kt::TTLExpandingEvent;
-using kt::TTLGetImageEvent;
-using kt::tsNone;
 using kt::tsBandDown;
 using kt::tsBandIndicatorDown;
 using kt::tsBottomButtonDown;
 using kt::tsColumnDown;
+using kt::tsEditing;
 using kt::tsHeaderButtonDown;
 using kt::tsHeaderIndicatorDown;
 using kt::tsNodeDown;
 using kt::tsNodeDragging;
-using kt::etoAutoCalcKeyValue;
+using kt::tsNone;
+using kt::TTLExpandingEvent;
+using kt::TTLGetImageEvent;
 
 namespace {
 
@@ -65,6 +64,14 @@ bool TreeBusy(TktDBTreeList* Tree) {
     default:
       return true;
   }
+}
+
+// Gives up a name being typed in the tree: the editor closes with the name
+// as it was, so that nothing of the typing reaches the record.
+void CloseNameEditorUnchanged(TktDBTreeList* Tree) {
+  if (Tree->State() != tsEditing) return;
+  if (kt::TktInplaceEdit* editor = Tree->InplaceEditor()) editor->RestoreValue();
+  Tree->HideEditor();
 }
 
 // The control a drag comes from: the drag object's control, or the source
@@ -174,10 +181,6 @@ void TfrmMain::InitGroupTree() {
   Treekx->OnDragOver = TDragOverEvent(this, &TfrmMain::TreekxDragOver);
   Treekx->OnDragDrop = TDragDropEvent(this, &TfrmMain::TreekxDragDrop);
   TimerHint->SetOnTimer(TNotifyEvent(this, &TfrmMain::TimerHintTimer));
-  // The database numbers new groups; the tree must not write the key.
-  kt::TktDBTreeListOptionsDB db = Treekx->OptionsDB();
-  db.Exclude(kt::etoAutoCalcKeyValue);
-  Treekx->SetOptionsDB(db);
 }
 
 std::vector<int> TfrmMain::SelectedPasswordIDs() const {
@@ -218,7 +221,10 @@ void TfrmMain::TreekxEditing(TObject*, TktTreeListNode*, bool& Allow) {
 }
 
 void TfrmMain::mnuGroupsDeleteClick(TObject*) {
-  if (EditingLocked() || !DatabaseConnected() || GroupsEmpty() || TreeBusy(Treekx)) return;
+  if (EditingLocked() || !DatabaseConnected() || GroupsEmpty()) return;
+  // The question is about the group as it is, not about a name half typed.
+  CloseNameEditorUnchanged(Treekx);
+  if (TreeBusy(Treekx)) return;
   Treekx->SetHideSelectionColor(TColor(255));
   Treekx->SetHideSelectionTextColor(clWhite);
   // Whatever the answer, and after a failure too, the orphans move up and
@@ -338,7 +344,7 @@ void TfrmMain::TreekxKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
       Key = 0;
       break;
     case VK_DELETE:
-      // Ctrl+Delete stays the tree's own.
+      // Ctrl+Delete is left to the tree, whose own deleting is off.
       if (!Shift.Contains(ssCtrl)) mnuGroupsDeleteClick(Treekx);
       break;
     default:

@@ -236,30 +236,54 @@ void TfrmMain::MakeLeftPanel() {
   using namespace kt;
   Treekx = MakeControl<TktDBTreeList>(this, pnlLeft, "Treekx");
   Treekx->SetAlign(alClient);
+  Treekx->SetBorderStyle(bsNone);
+  Treekx->SetDragMode(dmAutomatic);
+  Treekx->SetLookAndFeel(kt::lfFlat);
   TreeName = static_cast<TktDBTreeListColumn*>(
-      Treekx->CreateNamedColumn(&TktDBTreeListColumn::StaticClass(), this));
+      Treekx->CreateNamedColumn(&TktDBTreeListMaskColumn::StaticClass(), this));
   TreeName->SetName("TreeName");
   TreeName->SetFieldName("Name");
-  TreeName->SetSorted(csUp);
+  TreeName->SetVertAlignment(tlCenter);
+  TreeName->SetWidth(176);
   Treekx->SetKeyField("GroupID");
   Treekx->SetParentField("Parent");
   Treekx->SetShowHeader(false);
-  TktDBTreeListOptionsBehavior behavior = Treekx->OptionsBehavior();
-  for (TktDBTreeListOptionBehavior option :
-       {etoMultiSelect, etoAutoDragDrop, etoDragExpand, etoDragScroll, etoEditing,
-        etoEnterShowEditor, etoCaseInsensitive, etoAutoSort, etoAutoSearch})
-    behavior.Include(option);
-  Treekx->SetOptionsBehavior(behavior);
+  // The option sets are given whole, not as changes of the defaults: a
+  // default left on (the immediate editor) opened the name editor on the
+  // click that only meant to choose a group, and the letters typed next
+  // renamed it instead of searching.
+  Treekx->SetOptionsBehavior(TktDBTreeListOptionsBehavior{
+      etoAnsiSort, etoAutoDragDrop, etoAutoSearch, etoAutoSort, etoBandButtonClicking,
+      etoCaseInsensitive, etoDragExpand, etoDragScroll, etoEditing, etoEnterShowEditor,
+      etoMultiSelect, etoTabThrough});
+  Treekx->SetOptionsCustomize(TktDBTreeListOptionsCustomize{etoBandMoving, etoBandSizing,
+                                                            etoColumnMoving, etoColumnSizing});
+  // The database numbers new groups: the tree must not write the key, so
+  // etoAutoCalcKeyValue stays off.
+  Treekx->SetOptionsDB(TktDBTreeListOptionsDB{
+      etoCancelOnExit, etoCanNavigation, etoCheckHasChildren, etoLoadAllRecords, etoSyncSelection});
   // The one column fills the tree: no horizontal scrolling for names. Names
   // are edited in place, which a whole-row selection would refuse.
-  TktDBTreeListOptionsView view = Treekx->OptionsView();
-  view.Include(etoAutoWidth);
-  view.Exclude(etoRowSelect);
-  Treekx->SetOptionsView(view);
+  Treekx->SetOptionsView(TktDBTreeListOptionsView{etoAutoWidth, etoBandHeaderWidth, etoUseBitmap,
+                                                  etoUseImageIndexForSelected});
+  // After the options: a change of their sort rules forgets the sorted column.
+  TreeName->SetSorted(csUp);
+  Treekx->SetSelectedIndex(1);
+  Treekx->SetHideFocusRect(true);
+  Treekx->SetHideSelectionColor(clHighlight);
+  Treekx->SetHideSelectionTextColor(clHighlightText);
   Treekx->SetImages(ImageListTree);
-  Treekx->SetHideSelectionColor(clBtnFace);
-  Treekx->SetHideSelectionTextColor(clWindowText);
   Treekx->SetPopupMenu(PopupGroups);
+  Treekx->SetShowPreviewGrid(false);
+  Treekx->SetSimpleCustomizeBox(true);
+  Treekx->SetTreeLineColor(clGrayText);
+  Treekx->SetWaitForExpandNodeTime(100);
+  for (TFont* font :
+       {Treekx->Font(), Treekx->BandFont(), Treekx->HeaderFont(), Treekx->PreviewFont()}) {
+    font->SetName("MS Sans Serif");
+    font->SetHeight(-11);
+  }
+  Treekx->PreviewFont()->SetColor(clBlue);
 
   Splitter = MakeControl<TSplitter>(this, this, "Splitter");
   Splitter->SetAlign(alLeft);

@@ -4,6 +4,7 @@
 #include "ForeignCharacters.h"
 #include "Global.h"
 #include "HelpRouter.h"
+#include "ImportQxdb.h"
 #include "LogIn.h"
 #include "Main.h"
 #include "PostLogIn.h"
@@ -131,6 +132,9 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
   // Nothing of the window's own runs during the close: the work after a
   // log-in would locate a group in a query the close has shut.
   StopTimers();
+  // An import copying into the database stops before the database closes:
+  // its rows go back and its source is encrypted again.
+  CancelRunningImport();
   // The user asked to leave: the window and its tray icon go at once, and
   // what is written back below happens out of sight. On an X display without
   // a window manager the hide waits about two seconds for one, with the window

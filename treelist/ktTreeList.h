@@ -847,6 +847,7 @@ class TCustomktTreeList : public TCustomktContainer {
   bool ShowRoot() const { return showRoot_ || paintStyle_ == psOutlook; }
   void SetShowRoot(bool Value);
   bool SimpleCustomizeBox() const { return simpleCustomizeBox_; }
+  void SetSimpleCustomizeBox(bool Value) { simpleCustomizeBox_ = Value; }
   TColor TreeLineColor() const { return treeLineColor_; }
   void SetTreeLineColor(TColor Value);
   TktTreeLineStyle TreeLineStyle() const { return treeLineStyle_; }

@@ -293,6 +293,60 @@ TEST(EndToEndGroups, DeleteAfterGoToAccountTakesTheGroupItNames) {
   DeleteTheGroupInSight(app, main, bar);
 }
 
+// A click only chooses a group: the letters typed next search the tree, the
+// Delete key asks about the group clicked, and Groups, Delete after a click
+// asks about that group and takes it alone. No name changes on the way.
+TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
+  TAppDriver app;
+  StartOnTheFixture(app,
+                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
+                    "checkupdate=0\r\n");
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
+  HWND tree = app.FindChild(main, "TktDBTreeList");
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(tree, nullptr);
+  auto shows = [&](const char* Group) {
+    return TAppDriver::WaitFor(
+        [&] { return TAppDriver::Text(bar).find(std::string(" ") + Group) != std::string::npos; },
+        5000);
+  };
+  // The top-level groups in name order: Home on the first row, Work on the second.
+  const int homeY = 8, workY = 26;
+  app.Click(tree, 40, workY);
+  ASSERT_TRUE(shows("Work")) << TAppDriver::Text(bar);
+  app.Type(tree, "ho");
+  EXPECT_TRUE(shows("Home")) << "the typing did not search: " << TAppDriver::Text(bar);
+  app.Click(tree, 40, workY);
+  ASSERT_TRUE(shows("Work")) << TAppDriver::Text(bar);
+  app.Press(tree, VK_DELETE);
+  HWND question = app.WaitForDialog("Confirm", 5000);
+  ASSERT_NE(question, nullptr) << "Delete asked nothing";
+  EXPECT_NE(app.MessageText(question).find("\"Work\""), std::string::npos)
+      << app.MessageText(question);
+  app.Answer(question, VK_ESCAPE);
+  ASSERT_TRUE(app.WaitForGone(question));
+  app.Click(tree, 40, homeY);
+  ASSERT_TRUE(shows("Home")) << TAppDriver::Text(bar);
+  ASSERT_TRUE(app.OpenMenu(main, 'G'));
+  app.Press(main, 'D');
+  question = app.WaitForDialog("Confirm", 5000);
+  ASSERT_NE(question, nullptr) << "Groups, Delete asked nothing";
+  EXPECT_NE(app.MessageText(question).find("\"Home\""), std::string::npos)
+      << app.MessageText(question);
+  app.Answer(question);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(bar).find(" Home") == std::string::npos;
+  })) << TAppDriver::Text(bar);
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(Number("select count(*) from Groups"), 3);
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Work', 'Bank', 'Cards')"), 3);
+  });
+}
+
 // The pictures: the expiry warning over the main window with its nested
 // groups, and the accounts of the remembered group in the accounts grid.
 TEST(EndToEndGroups, DISABLED_PictureOfTheWarning) {

@@ -136,6 +136,52 @@ TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
   EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The main window's close comes while the copy runs (after its first
+// account; the program's thread held meanwhile, so that the click on OK and
+// the close wait in its queue in that order): the import stops there and
+// says it was cancelled, nothing is imported, both files stay encrypted, and
+// the program ends.
+TEST(EndToEndImport, ACloseDuringTheCopyCancelsTheImport) {
+  TOfficeImport office;
+  ASSERT_NO_FATAL_FAILURE(office.Open());
+  TAppDriver& app = office.app;
+  const std::string& source = office.source;
+  HWND main = office.main, box = office.box, edit = office.edit;
+  HWND ok = app.FindChild(box, "TButton", "OK");
+  ASSERT_NE(ok, nullptr);
+  app.Type(box, kSourcePassword);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(edit) == kSourcePassword; }));
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(main, nullptr));
+  ASSERT_NE(thread, nullptr);
+  ASSERT_NE(SuspendThread(thread), DWORD(-1));
+  PostMessageA(ok, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(ok, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ResumeThread(thread);
+  CloseHandle(thread);
+  HWND message = nullptr;
+  TAppDriver::WaitFor(
+      [&] { return !app.Running() || (message = app.FindForm("#32770", nullptr)); });
+  ASSERT_NE(message, nullptr) << "the program ended without a word";
+  EXPECT_EQ(app.MessageText(message), "The import was cancelled.");
+  app.Answer(message);
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  EXPECT_FALSE(IsPlainDatabaseFile((app / "Fixture.qxdb").c_str()));
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(e2e::Number("select count(*) from Groups where Name in ('Office', 'Mail', 'Web')"),
+              0);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords where Description in ('Inbox', "
+                          "'Outbox', 'Shop')"),
+              0);
+  });
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
+  import_qxdb::TSourceContent content = import_qxdb::ReadSource(source, kSourcePassword);
+  EXPECT_TRUE(content.opened);
+  EXPECT_EQ(content.accounts, 3);
+  EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // Greek letters typed into the source's password box are refused with a
 // message, before anything is tried: they could only become "?". The
 // password typed then opens the source and brings its groups in.

@@ -423,6 +423,37 @@ TEST_F(ImportQxdbTest, AFailurePartWayTakesTheCopyBackAndEncryptsTheSourceAgain)
   EXPECT_EQ(AccountCount(), accounts + 3);
 }
 
+// The program closes while the copy runs (after the first account): the copy
+// stops there and says it was cancelled; nothing is imported and both files
+// are encrypted and open with their passwords as before.
+TEST_F(ImportQxdbTest, AProgramClosedDuringTheCopyCancelsTheImportAndKeepsBothFiles) {
+  const std::string source = PutSource("Office");
+  const int groups = GroupCount(), accounts = AccountCount();
+  const bool closeForReal = AppState.CloseForReal;
+  AppState.CloseForReal = true;
+  int copied = 0;
+  TAfterOK after = ImportWith(kSourcePassword, [&](int Copied) {
+    copied = Copied;
+    if (Copied == 1) PostMessageA(frmMain->Handle(), WM_CLOSE, 0, 0);
+  });
+  AppState.CloseForReal = closeForReal;
+
+  EXPECT_FALSE(after.open);
+  EXPECT_EQ(copied, 1);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"The import was cancelled."});
+  EXPECT_FALSE(DM->DB->Connected());
+  EXPECT_FALSE(IsPlainDatabaseFile(databasePath_.c_str()));
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
+  TSourceContent content = ReadSource(source, kSourcePassword);
+  EXPECT_TRUE(content.opened);
+  EXPECT_EQ(content.accounts, 3);
+  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  OpenDatabase(*DM, kFixturePassword);
+  ASSERT_TRUE(DM->DB->Connected());
+  EXPECT_EQ(GroupCount(), groups);
+  EXPECT_EQ(AccountCount(), accounts);
+}
+
 TEST_F(ImportQxdbTest, EnterInThePasswordBoxIsOKAndEscClosesTheDialog) {
   PutSource("Office");
   std::string caption;

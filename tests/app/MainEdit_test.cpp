@@ -269,7 +269,10 @@ TEST_F(MainEditTest, SeveralAccountsGoInOneStatementAndTheGridIsFocusedAgainLate
   ASSERT_EQ(ids.size(), 3u);
   // The question takes the focus away, as a message box would.
   probe_.OnQuestion = [] { frmMain->txtFind->SetFocus(); };
+  StoreState.DatabaseModified = false;
   frmMain->TBPasswordDel->Click();
+  // Changed data, as a single delete marks it.
+  EXPECT_TRUE(StoreState.DatabaseModified);
   ASSERT_EQ(sentStatements.size(), 1u);
   EXPECT_EQ(sentStatements[0], "Delete * from Passwords where PasswordID in (" +
                                    std::to_string(ids[0]) + "," + std::to_string(ids[1]) + "," +

@@ -7,6 +7,7 @@
 #include "DBTables.h"
 #include "Expired.h"
 #include "GroupTree.h"
+#include "KeyTyping.h"
 #include "MainEdit.h"
 #include "PostLogIn.h"
 #include "Settings.h"
@@ -72,6 +73,23 @@ class MainGroupsTest : public AppWindowTest {
     AsyncKeyStateFunction() =
         Held ? [](int K) -> SHORT { return K == VK_CONTROL ? SHORT(0x8000) : 0; }
              : [](int) -> SHORT { return 0; };
+  }
+  // The groups' names in the file, in the order they were made.
+  static std::vector<std::string> GroupNames() {
+    std::vector<std::string> names;
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText("select Name from Groups order by GroupID");
+    q->Open();
+    for (; !q->Eof(); q->Next()) names.push_back(q->Fields()->Fields(0)->AsString().c_str());
+    return names;
+  }
+  static bool Editing() { return frmMain->Treekx->State() == kt::tsEditing; }
+  // A key pressed where the keyboard's input goes now.
+  static void KeyToFocus(WORD K) {
+    SendMessageA(GetFocus(), WM_KEYDOWN, K, 1);
+    SendMessageA(GetFocus(), WM_KEYUP, K, 0xC0000001);
+    Application->ProcessMessages();
   }
   std::vector<std::string> Questions() const {
     std::vector<std::string> asked;
@@ -474,6 +492,111 @@ TEST_F(MainGroupsTest, ThePopupFollowsTheGroupsAndTheFocusedLevel) {
 }
 
 // ---------------------------------------------------------------------------
+// Clicks and the name editor
+
+// A click only chooses a group: what is typed next searches the tree, the
+// Delete key asks about the group, and no name changes, also after the
+// double-click time.
+TEST_F(MainGroupsTest, AClickChoosesAGroupAndTheKeysTypedNextRenameNothing) {
+  OpenShown();
+  const std::vector<std::string> names = GroupNames();
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    const char* focusAfter;
+    const char* asked;       // the group the question names, or nullptr for none
+    const char* clickAfter;  // the user moves on to another group
+  } cases[] = {
+      {"letters", [] { TypeKeys(GetFocus(), "ho"); }, "Home", nullptr, "Work"},
+      {"Delete", [] { KeyToFocus(VK_DELETE); }, "Work", "\"Work\"", "Home"},
+  };
+  for (const Case& c : cases) {
+    Focus("Home");
+    frmMain->Treekx->SetFocus();
+    ClickGroup("Work");
+    Pump(GetDoubleClickTime() + 200);
+    EXPECT_FALSE(Editing()) << c.name;
+    ASSERT_EQ(FocusedName(), "Work") << c.name;
+    ui_.Clear();
+    ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+    c.keys();
+    EXPECT_FALSE(Editing()) << c.name;
+    EXPECT_EQ(FocusedName(), c.focusAfter) << c.name;
+    if (c.asked) {
+      ASSERT_EQ(Questions().size(), 1u) << c.name;
+      EXPECT_NE(Questions()[0].find(c.asked), std::string::npos) << Questions()[0];
+    } else {
+      EXPECT_TRUE(Questions().empty()) << c.name;
+    }
+    ClickGroup(c.clickAfter);
+    EXPECT_EQ(GroupNames(), names) << c.name;
+  }
+}
+
+// A second click on the group that has the focus opens its name for editing
+// once the double-click time has passed, not at the click.
+TEST_F(MainGroupsTest, ASecondClickOnTheFocusedGroupOpensItsNameAfterTheDoubleClickTime) {
+  OpenShown();
+  Focus("Work");
+  frmMain->Treekx->SetFocus();
+  ClickGroup("Work");
+  EXPECT_FALSE(Editing());
+  EXPECT_TRUE(PumpUntil(Editing, 5000));
+  EXPECT_EQ(FocusedName(), "Work");
+}
+
+// After a click, Groups, Delete asks about the group clicked and deletes it
+// alone.
+TEST_F(MainGroupsTest, AfterAClickGroupsDeleteAsksAndDeletesTheGroupClicked) {
+  OpenShown();
+  Focus("Work");
+  frmMain->Treekx->SetFocus();
+  ClickGroup("Home");
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("\"Home\""), std::string::npos) << Questions()[0];
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Work", "Bank"}));
+}
+
+// Groups, Edit opens the focused group's name, and the name typed there
+// and confirmed with Enter is the group's new name.
+TEST_F(MainGroupsTest, GroupsEditRenamesTheFocusedGroup) {
+  OpenShown();
+  Focus("Home");
+  frmMain->Treekx->SetFocus();
+  frmMain->mnuGroupsEdit->Click();
+  ASSERT_TRUE(Editing());
+  SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+  TypeKeys(GetFocus(), "Family");
+  KeyToFocus(VK_RETURN);
+  EXPECT_FALSE(Editing());
+  // The record is written as the user moves on.
+  ClickGroup("Work");
+  EXPECT_EQ(GroupNames(), (std::vector<std::string>{"Family", "Work", "Bank"}));
+}
+
+// Groups, Delete while a name is being typed closes the editor with the name
+// as it was and then asks.
+TEST_F(MainGroupsTest, GroupsDeleteClosesTheNameEditorUnchangedAndAsks) {
+  OpenShown();
+  const std::vector<std::string> names = GroupNames();
+  Focus("Home");
+  frmMain->Treekx->SetFocus();
+  frmMain->mnuGroupsEdit->Click();
+  ASSERT_TRUE(Editing());
+  TypeKeys(GetFocus(), "xyz");
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrCancel);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_FALSE(Editing());
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find("\"Home\""), std::string::npos) << Questions()[0];
+  // Moving on writes the record as it is.
+  ClickGroup("Work");
+  EXPECT_EQ(GroupNames(), names);
+}
+
+// ---------------------------------------------------------------------------
 // Keys, expanding and the focused group
 
 TEST_F(MainGroupsTest, TheTreesKeys) {
@@ -658,6 +781,8 @@ TEST_F(MainGroupsHintTest, AVerticalScrollBarCountsSixteenPixels) {
   const int room = CellOf("Home").Width() - 5;
   // A name that fits the cell, though not with the scroll bar's margin.
   AnsiString name = "A";
+  // Wide letters first: the name stays within the field's 50 characters.
+  while (TextWidth(name + "WW") <= room - 16) name += "W";
   while (TextWidth(name + "i") <= room - 16) name += "i";
   while (TextWidth(name) + 16 <= room) name += "i";
   ASSERT_LE(TextWidth(name), room);

@@ -54,7 +54,7 @@ TEST_F(MainPanelsTest, EveryDesignedComponentHasItsClassAndParent) {
       {"cmdQuickFind", "TButton", "pnlLeftTop"},
       {"ShapeTreeTop", "TShape", "pnlLeft"},
       {"Treekx", "TktDBTreeList", "pnlLeft"},
-      {"TreeName", "TktDBTreeListColumn", nullptr},
+      {"TreeName", "TktDBTreeListMaskColumn", nullptr},
       {"GridExpire", "TkxGrid", "pnlLeft"},
       {"tvExpire", "TkxGridDBTableView", nullptr},
       {"tvExpireDescription", "TkxGridDBColumn", nullptr},
@@ -209,14 +209,52 @@ TEST_F(MainPanelsTest, LayoutAndViewsHaveTheirDesignedValues) {
   EXPECT_EQ(f->TreeName->FieldName(), "Name");
   EXPECT_EQ(f->TreeName->Sorted(), kt::csUp);
   EXPECT_FALSE(f->Treekx->ShowHeader());
-  kt::TktDBTreeListOptionsBehavior b = f->Treekx->OptionsBehavior();
-  for (kt::TktDBTreeListOptionBehavior option :
-       {kt::etoMultiSelect, kt::etoAutoDragDrop, kt::etoDragExpand, kt::etoDragScroll,
-        kt::etoEditing, kt::etoEnterShowEditor, kt::etoCaseInsensitive, kt::etoAutoSort,
-        kt::etoAutoSearch})
-    EXPECT_TRUE(b.Contains(option)) << int(option);
+  // The option sets whole: no immediate editor (a click only chooses a
+  // group) and no copy by dragging; the database numbers new groups itself.
+  using namespace kt;
+  EXPECT_EQ(f->Treekx->OptionsBehavior(),
+            (TktDBTreeListOptionsBehavior{etoAnsiSort, etoAutoDragDrop, etoAutoSearch, etoAutoSort,
+                                          etoBandButtonClicking, etoCaseInsensitive, etoDragExpand,
+                                          etoDragScroll, etoEditing, etoEnterShowEditor,
+                                          etoMultiSelect, etoTabThrough}));
+  EXPECT_EQ(f->Treekx->OptionsCustomize(),
+            (TktDBTreeListOptionsCustomize{etoBandMoving, etoBandSizing, etoColumnMoving,
+                                           etoColumnSizing}));
+  EXPECT_EQ(f->Treekx->OptionsDB(),
+            (TktDBTreeListOptionsDB{etoCancelOnExit, etoCanNavigation, etoCheckHasChildren,
+                                    etoLoadAllRecords, etoSyncSelection}));
   // Cells, not whole rows, are selected: names are edited in place.
-  EXPECT_FALSE(f->Treekx->OptionsView().Contains(kt::etoRowSelect));
+  EXPECT_EQ(f->Treekx->OptionsView(),
+            (TktDBTreeListOptionsView{etoAutoWidth, etoBandHeaderWidth, etoUseBitmap,
+                                      etoUseImageIndexForSelected}));
+  EXPECT_EQ(f->Treekx->Align(), alClient);
+  EXPECT_EQ(f->Treekx->BorderStyle(), bsNone);
+  EXPECT_EQ(f->Treekx->DragMode(), dmAutomatic);
+  EXPECT_EQ(f->Treekx->LookAndFeel(), kt::lfFlat);
+  EXPECT_EQ(f->Treekx->Bands()->Count(), 1);
+  EXPECT_TRUE(f->Treekx->DefaultLayout());
+  EXPECT_EQ(f->Treekx->HeaderPanelRowCount(), 1);
+  EXPECT_TRUE(VarIsNull(f->Treekx->RootVariantValue()));
+  EXPECT_EQ(f->Treekx->SelectedIndex(), 1);
+  EXPECT_TRUE(f->Treekx->HideFocusRect());
+  EXPECT_EQ(f->Treekx->HideSelectionColor(), clHighlight);
+  EXPECT_EQ(f->Treekx->HideSelectionTextColor(), clHighlightText);
+  EXPECT_EQ(f->Treekx->PopupMenu(), f->PopupGroups);
+  EXPECT_FALSE(f->Treekx->ShowPreviewGrid());
+  EXPECT_TRUE(f->Treekx->SimpleCustomizeBox());
+  EXPECT_EQ(f->Treekx->TreeLineColor(), clGrayText);
+  EXPECT_EQ(f->Treekx->WaitForExpandNodeTime(), 100u);
+  for (TFont* font : {f->Treekx->Font(), f->Treekx->BandFont(), f->Treekx->HeaderFont(),
+                      f->Treekx->PreviewFont()}) {
+    EXPECT_EQ(font->Name(), "MS Sans Serif");
+    EXPECT_EQ(font->Height(), -11);
+  }
+  EXPECT_EQ(f->Treekx->PreviewFont()->Color(), clBlue);
+  EXPECT_EQ(f->TreeName->ClassType(), &TktDBTreeListMaskColumn::StaticClass());
+  EXPECT_EQ(f->TreeName->VertAlignment(), tlCenter);
+  EXPECT_EQ(f->TreeName->Width(), 176);
+  EXPECT_EQ(f->TreeName->BandIndex(), 0);
+  EXPECT_EQ(f->TreeName->RowIndex(), 0);
   EXPECT_EQ(f->Treekx->Images(), f->ImageListTree);
   EXPECT_EQ(f->ImageListTree->Count(), 2);  // closed and open folder
 

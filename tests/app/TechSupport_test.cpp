@@ -336,4 +336,40 @@ TEST(LargeFontsNoticeTest, ShowsAt120PixelsPerInchUntilTickedAndConfirmed) {
   StoreState.IniFileName = savedIni;
 }
 
+// The notice shows its whole text above the check box, and the check box
+// and the button whole inside the form, in the 8-point font of each
+// resolution.
+TEST(LargeFontsNoticeTest, TheTextFitsAboveTheCheckBoxAt96120And144PixelsPerInch) {
+  for (int ppi : {96, 120, 144}) {
+    TOwnedPtr<TfrmLargeFonts> notice(Create<TfrmLargeFonts>(nullptr));
+    notice->Font()->SetHeight(-MulDiv(8, ppi, 72));
+    TLabel* label = notice->lblNotice;
+    TCheckBox* check = notice->chkWarning;
+    ASSERT_EQ(label->Font()->Height(), -MulDiv(8, ppi, 72)) << ppi;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+    const AnsiString text = label->Caption();
+    RECT lines{0, 0, label->Width(), 0};
+    DrawTextA(dc, text.c_str(), int(text.size()), &lines,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, check->Font()->Handle());
+    const AnsiString caption = check->Caption();
+    SIZE captionSize{};
+    GetTextExtentPoint32A(dc, caption.c_str(), int(caption.size()), &captionSize);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_LE(lines.bottom, label->Height()) << ppi;
+    EXPECT_LE(label->Top() + label->Height(), check->Top()) << ppi;
+    EXPECT_GE(check->Width(), GetSystemMetrics(SM_CXMENUCHECK) + captionSize.cx) << ppi;
+    EXPECT_GE(check->Height(), captionSize.cy) << ppi;
+    EXPECT_LE(check->Left() + check->Width(), notice->cmdOK->Left()) << ppi;
+    EXPECT_GE(notice->cmdOK->Height(), captionSize.cy + 4) << ppi;
+    for (TControl* c : {static_cast<TControl*>(label), static_cast<TControl*>(check),
+                        static_cast<TControl*>(notice->cmdOK)}) {
+      EXPECT_LE(c->Left() + c->Width(), notice->ClientWidth()) << ppi << " " << c->Name();
+      EXPECT_LE(c->Top() + c->Height(), notice->ClientHeight()) << ppi << " " << c->Name();
+    }
+  }
+}
+
 }  // namespace

@@ -253,8 +253,7 @@ void TfrmMain::mnuPasswordsDeleteClick(TObject* Sender) {
   RunStatementFunction()(DeletePasswordsSql(SelectedPasswordIDs()));
   // The statement passes by the accounts query's own after-delete, which
   // marks the change for a single account.
-  StoreState.DatabaseModified = true;
-  SB->Invalidate();
+  DM->MarkModified();
   DM->qryHistory->Close();
   DM->qryPasswords->Close();
   DM->qryPasswords->Open();

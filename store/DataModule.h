@@ -127,6 +127,8 @@ class TDM : public TDataModule {
   void DSPasswordsDataChange(TObject* Sender, TField* Field);
   void DSHistoryDataChange(TObject* Sender, TField* Field);
   void DSHistoryAllDataChange(TObject* Sender, TField* Field);
+  // Data changed since the open: the status bar shows it.
+  void MarkModified();
 
  protected:
   // What the module's creation reads of its surroundings: the first
@@ -158,7 +160,6 @@ class TDM : public TDataModule {
   // Ends the transaction the account post opened: commits the row and its
   // history rows together.
   void CommitAccountPost();
-  void MarkModified();
 
   TStoreState& state_;
   IStoreNotify& notify_;

@@ -481,8 +481,12 @@ void TkxCustomPopupWindow::ClosePopup(bool ACloseQuery) {
   RemoveFromShownList(this);
   DoBeforeClose();
   if (!alive) return;
+  // Hiding the window moves the focus: a focus or exit handler may free the
+  // popup with its editor or form.
   if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+  if (!alive) return;
   Hide();
+  if (!alive) return;
   DoAfterClose();
   if (!alive) return;
   if (HandleAllocated() && IsWindowOrDescendant(Handle(), GetCapture())) {

@@ -201,8 +201,9 @@ void TkxScrollBar::ScrollByPart(TkxScrollBarPart APart) {
 // Geometry
 
 void TkxScrollBar::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TLiveToken alive(this);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (lookAndFeel_) CalcButtonRects();
+  if (alive && lookAndFeel_) CalcButtonRects();
 }
 
 void TkxScrollBar::CalcMinThumbSize() {

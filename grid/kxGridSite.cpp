@@ -368,8 +368,9 @@ TSize TkxGridSite::MeasureContent() {
 
 void TkxGridSite::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const bool resized = AWidth != Width() || AHeight != Height();
+  TLiveToken alive(this);
   TkxControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (!resized) return;
+  if (!resized || !alive) return;
   const TSize size = MeasureContent();
   contentWidth_ = size.cx;
   contentHeight_ = size.cy;

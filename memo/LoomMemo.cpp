@@ -296,8 +296,10 @@ void TLoomMemo::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   bool notPastEnd = false;
   if (HasDisplay())
     notPastEnd = metrics_.VertOffset < paragraphs_->DisplayLineCount * lh - ClientHeight() + 5;
+  // A resize handler may free the memo: SetBounds then returns at once.
+  TLiveToken alive(this);
   TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (!HasDisplay() || inScrollBarUpdate_) return;
+  if (!alive || !HasDisplay() || inScrollBarUpdate_) return;
   // A new width wraps the text anew.
   UpdateHorzScrollBar();
   UpdateVertScrollBar();

@@ -475,7 +475,9 @@ void TCustomktDBTreeList::RebuildTree(bool ClearFirst) {
 
 void TCustomktDBTreeList::LayoutRecalculated() {
   TCustomktDBTreeListControl::LayoutRecalculated();
+  const TLiveToken alive(this);
   ResolveFields();
+  if (!alive) return;
   SyncFocusWithDataSet();
 }
 

@@ -661,7 +661,9 @@ void TCustomktTreeListControl::ClearVisibleNodeLists() {
 }
 
 void TCustomktTreeListControl::RebuildVisibleNodeLists() {
+  const TLiveToken alive(this);
   TCustomktTreeList::RebuildVisibleNodeLists();
+  if (!alive) return;
   RebuildHeaderLayout();
 }
 

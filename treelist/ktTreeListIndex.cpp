@@ -173,7 +173,12 @@ void TCustomktTreeList::RebuildVisibleNodeLists() {
     cache_.sortedNodes[i] = records[i].first;
     cache_.sortedNumbers[i] = records[i].second;
   }
-  if (!bulkDeleting_ && IsRowAutoHeight()) RefreshNodes();
+  if (!bulkDeleting_ && IsRowAutoHeight()) {
+    // Measuring the rows asks handlers, which may free the tree.
+    const TLiveToken alive(this);
+    RefreshNodes();
+    if (!alive) return;
+  }
   cache_.built = true;
 }
 

@@ -124,9 +124,14 @@ void TCustomktTreeList::RecalcMetrics() {
   UpdateScrollBars();
   ClampScrollPositions();
   if (!alive) return;
+  // Rebuilding the lists may move the focus, and the layout's end fires
+  // events: their handlers may free the tree or what it shows.
   RebuildVisibleNodeLists();
+  if (!alive) return;
   if (!cache_.built) RebuildVisibleNodeLists();
+  if (!alive) return;
   LayoutRecalculated();
+  if (!alive) return;
   FitScrollBarStyle();
   if (HandleAllocated()) Invalidate();
 }

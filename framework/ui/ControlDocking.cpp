@@ -104,8 +104,9 @@ bool TControl::ManualFloat(const TRect& ScreenPos) {
     if (old && !old->DoUnDock(nullptr, this)) return false;
     SetHostDockSite(nullptr);
     SetParent(nullptr);
+    TLiveToken alive(this);
     SetBoundsRect(ScreenPos);
-    if (old) old->DoRemoveDockClient(this);
+    if (old && alive) old->DoRemoveDockClient(this);
     return true;
   }
   if (old && Floating()) {

@@ -161,32 +161,49 @@ void TWinControl::WMPrintClient(TWMPrintClient& Message) {
 }
 
 void TWinControl::PaintTo(HDC DC, int X, int Y) {
-  controlState_.Include(csPaintCopy);
-  int saved = SaveDC(DC);
-  MoveWindowOrg(DC, X, Y);
-  IntersectClipRect(DC, 0, 0, Width(), Height());
-  HWND wnd = Handle();
-  UINT edge = 0, flags = 0;
-  if (GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
-    edge = EDGE_SUNKEN;
-    flags = BF_RECT | BF_ADJUST;
-  } else if (GetWindowLongPtrA(wnd, GWL_STYLE) & WS_BORDER) {
-    edge = BDR_OUTER;
-    flags = BF_RECT | BF_ADJUST | BF_MONO;
-  }
-  if (flags) {
-    RECT r{0, 0, Width(), Height()};
-    DrawEdge(DC, &r, edge, flags);
-    MoveWindowOrg(DC, r.left, r.top);
-    IntersectClipRect(DC, 0, 0, r.right - r.left, r.bottom - r.top);
-  }
-  // Drawn off the screen like a buffer: a double-buffered control erases it too.
-  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
-  Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-  for (TWinControl* c : std::vector<TWinControl*>(winControls_))
-    if (c->Visible()) c->PaintTo(DC, c->Left(), c->Top());
-  RestoreDC(DC, saved);
-  controlState_.Exclude(csPaintCopy);
+  // A handler of the paint may free this control, a child or the form: what
+  // is touched after each message or child is checked first.
+  RunStep(this, [&] {
+    TLiveToken alive(this);
+    controlState_.Include(csPaintCopy);
+    const int saved = SaveDC(DC);
+    try {
+      MoveWindowOrg(DC, X, Y);
+      IntersectClipRect(DC, 0, 0, Width(), Height());
+      HWND wnd = Handle();
+      UINT edge = 0, flags = 0;
+      if (GetWindowLongPtrA(wnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
+        edge = EDGE_SUNKEN;
+        flags = BF_RECT | BF_ADJUST;
+      } else if (GetWindowLongPtrA(wnd, GWL_STYLE) & WS_BORDER) {
+        edge = BDR_OUTER;
+        flags = BF_RECT | BF_ADJUST | BF_MONO;
+      }
+      if (flags) {
+        RECT r{0, 0, Width(), Height()};
+        DrawEdge(DC, &r, edge, flags);
+        MoveWindowOrg(DC, r.left, r.top);
+        IntersectClipRect(DC, 0, 0, r.right - r.left, r.bottom - r.top);
+      }
+      // Drawn off the screen like a buffer: a double-buffered control erases it too.
+      Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(DC));
+      EndPathIfFreed(alive);
+      Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+      EndPathIfFreed(alive);
+      std::vector<std::pair<TWinControl*, TLiveToken>> children;
+      for (TWinControl* c : winControls_) children.emplace_back(c, TLiveToken(c));
+      for (auto& [child, childAlive] : children) {
+        if (childAlive && child->Visible()) child->PaintTo(DC, child->Left(), child->Top());
+        EndPathIfFreed(alive);
+      }
+    } catch (...) {
+      RestoreDC(DC, saved);
+      if (alive) controlState_.Exclude(csPaintCopy);
+      throw;
+    }
+    RestoreDC(DC, saved);
+    controlState_.Exclude(csPaintCopy);
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -251,8 +251,12 @@ void TSizeConstraints::SetMinWidth(int Value) {
 
 void TSizeConstraints::Change() {
   // The control takes the new limits at once (outside loading).
-  if (control_ && !control_->ComponentState().Contains(csLoading))
+  if (control_ && !control_->ComponentState().Contains(csLoading)) {
+    // A resize handler may free the control, and these limits with it.
+    TLiveToken alive(control_);
     control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+    if (!alive) return;
+  }
   if (OnChange) OnChange(this);
 }
 
@@ -267,7 +271,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   controlStyle_ = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
 }
 
-TControl::~TControl() = default;
+TControl::~TControl() { TDispatchScope::Forget(this); }
 
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
@@ -380,13 +384,60 @@ void TControl::SetWindowProc(TWndMethod Value) {
   windowProc_ = Value ? Value : TWndMethod(this, &TControl::WndProc);
 }
 
+namespace {
+
+struct TPath {
+  const TObject* control;
+  bool lost;
+};
+struct TPaths {
+  std::vector<TPath> running;
+  int lost = 0;
+};
+TPaths& Paths() {
+  thread_local TPaths paths;
+  return paths;
+}
+
+}  // namespace
+
+TDispatchScope::TDispatchScope(const TObject* AControl) {
+  TPaths& paths = Paths();
+  index_ = paths.running.size();
+  paths.running.push_back({AControl, false});
+}
+
+TDispatchScope::~TDispatchScope() {
+  TPaths& paths = Paths();
+  if (paths.running.back().lost) --paths.lost;
+  paths.running.pop_back();
+}
+
+bool TDispatchScope::Outermost() { return Paths().running.empty(); }
+
+int TDispatchScope::Lost() { return Paths().lost; }
+
+bool TDispatchScope::LostBelow(int ALost) const {
+  const TPaths& paths = Paths();
+  return paths.lost - (paths.running[index_].lost ? 1 : 0) > ALost;
+}
+
+void TDispatchScope::Forget(const TObject* AControl) {
+  TPaths& paths = Paths();
+  for (TPath& path : paths.running)
+    if (path.control == AControl && !path.lost) {
+      path.lost = true;
+      ++paths.lost;
+    }
+}
+
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage message;
   message.Msg = Msg;
   message.WParam = WParam;
   message.LParam = LParam;
   const bool outermost = TDispatchScope::Outermost();
-  TDispatchScope scope;
+  TDispatchScope scope(this);
   try {
     windowProc_(message);
   } catch (const EControlFreed&) {
@@ -541,18 +592,20 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (!CheckNewSize(AWidth, AHeight)) return;
-  if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
-  InvalidateControl(visible_, false);
-  left_ = ALeft;
-  top_ = ATop;
-  width_ = AWidth;
-  height_ = AHeight;
-  UpdateAnchorRules();
-  Invalidate();
-  Perform(WM_WINDOWPOSCHANGED, 0, 0);
-  RequestAlign();
-  if (!ComponentState().Contains(csLoading)) Resize();
+  RunStep(this, [&] {
+    if (!CheckNewSize(AWidth, AHeight)) return;
+    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) return;
+    InvalidateControl(visible_, false);
+    left_ = ALeft;
+    top_ = ATop;
+    width_ = AWidth;
+    height_ = AHeight;
+    UpdateAnchorRules();
+    Invalidate();
+    Perform(WM_WINDOWPOSCHANGED, 0, 0);
+    RequestAlign();
+    if (!ComponentState().Contains(csLoading)) Resize();
+  });
 }
 
 TRect TControl::GetClientRect() { return TRect(0, 0, width_, height_); }
@@ -592,8 +645,11 @@ void TControl::SetAlign(TAlign Value) {
     bool oldVertical = old == alTop || old == alBottom;
     bool newHorizontal = Value == alLeft || Value == alRight;
     if (oldVertical == newHorizontal && old != alNone && old != alClient && Value != alNone &&
-        Value != alClient)
+        Value != alClient) {
+      TLiveToken alive(this);
       SetBounds(left_, top_, height_, width_);
+      if (!alive) return;
+    }
   }
   RequestAlign();
 }

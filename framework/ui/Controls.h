@@ -206,9 +206,10 @@ void ApplicationHandleException(TObject* Sender);
 
 // A handler freed the control whose event it handled (or the form holding
 // it): the path that fired the event ends, up to the window procedure of the
-// message, which drops it silently (so does the application's handler). It is
-// no Exception, so that no handler of errors takes it for one and goes on
-// with the freed control.
+// message, which drops it silently (so does the application's handler), or
+// up to the step that code outside the control asked of it (RunStep), which
+// returns to that code. It is no Exception, so that no handler of errors
+// takes it for one and goes on with the freed control.
 class EControlFreed {};
 
 // After a handler of AObject's event ran: ends the path when AObject is gone.
@@ -227,6 +228,49 @@ void FireEvent(TObject* Sender, const E& Event, A&&... Args) {
   TLiveToken alive(Sender);
   Event(Sender, std::forward<A>(Args)...);
   EndPathIfFreed(alive);
+}
+
+// The paths running on this thread, innermost last: each message a control
+// handles (its window procedure, a Perform) and each step code asked of a
+// control (RunStep). A control that dies loses its paths: their code must
+// not go on with it.
+class TDispatchScope {
+ public:
+  explicit TDispatchScope(const TObject* AControl);
+  ~TDispatchScope();
+  TDispatchScope(const TDispatchScope&) = delete;
+  TDispatchScope& operator=(const TDispatchScope&) = delete;
+  // No path runs: the code that called is no handler's path.
+  static bool Outermost();
+  // How many of the paths running lost their control.
+  static int Lost();
+  // Whether paths below this one lost their control since Lost() read ALost.
+  bool LostBelow(int ALost) const;
+  // AControl dies: the paths running for it are lost.
+  static void Forget(const TObject* AControl);
+
+ private:
+  std::size_t index_;
+};
+
+// Runs a step that code asked of AControl (its bounds set, its picture
+// painted into a bitmap) and that reaches handlers. When a handler frees
+// AControl, the step ends there and returns to its caller normally, so that
+// the caller's next statements run (a caller that touches AControl next
+// checks that it lives). Only when a path running below lost its control
+// meanwhile (a message of AControl or of a control holding it being handled,
+// whose code must not go on) does that path end, as EndPathIfFreed ends it.
+template <class F>
+void RunStep(const TObject* AControl, F Step) {
+  const int lost = TDispatchScope::Lost();
+  TDispatchScope scope(AControl);
+  try {
+    Step();
+  } catch (const EControlFreed&) {
+    if (scope.LostBelow(lost)) throw;
+    return;
+  }
+  if (scope.LostBelow(lost)) throw EControlFreed();
 }
 
 // A dispatcher that goes on with other controls after one (a broadcast, an

@@ -32,23 +32,6 @@ struct TControlsState {
 
 TControlsState& ControlsState();
 
-// How many window procedures and Performs run on this thread: a Perform that
-// runs outside any message drops the end of a path (EControlFreed) itself,
-// since the code that called it is no handler's path.
-class TDispatchScope {
- public:
-  TDispatchScope() { ++Depth(); }
-  ~TDispatchScope() { --Depth(); }
-  TDispatchScope(const TDispatchScope&) = delete;
-  TDispatchScope& operator=(const TDispatchScope&) = delete;
-  static bool Outermost() { return Depth() == 0; }
-
- private:
-  static int& Depth() {
-    thread_local int depth = 0;
-    return depth;
-  }
-};
 // Moves the mouse to the control: CM_MOUSELEAVE to the old one, CM_MOUSEENTER to it.
 void SetMouseControl(TControl* Control);
 // Leaves the control under the mouse when it is Control or inside it.

@@ -375,8 +375,11 @@ void TImage::Paint() {
 // An opaque picture that covers the control lets the parent skip what is below.
 void TImage::PictureChanged(TObject* Sender) {
   (void)Sender;
-  if (autoSize_ && picture_->Width() > 0 && picture_->Height() > 0)
+  if (autoSize_ && picture_->Width() > 0 && picture_->Height() > 0) {
+    TLiveToken alive(this);
     SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
+    if (!alive) return;
+  }
   TControlStyle style = ControlStyle();
   if (TGraphic* g = picture_->Graphic()) {
     if (!Is<TMetafile>(g) && !Is<TIcon>(g)) g->SetTransparent(transparent_);

@@ -525,7 +525,11 @@ void TCustomForm::ApplyPosition() {
     default:
       move = false;
   }
-  if (move) SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
+  if (move) {
+    TLiveToken alive(this);
+    SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
+    if (!alive) return;
+  }
   if (position_ != poDefault && position_ != poDefaultPosOnly && position_ != poDefaultSizeOnly)
     position_ = poDesigned;
 }

@@ -90,7 +90,7 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   message.LParam = LParam;
   TLiveToken alive(control);
   ++control->messageDepth_;
-  TDispatchScope scope;
+  TDispatchScope scope(control);
   try {
     control->WindowProc()(message);
   } catch (const EControlFreed&) {
@@ -1214,7 +1214,8 @@ void TWinControl::DoPosition(TControl* Control, TAlign AAlign, TRect& Rect) {
   // The control moved; false when a handler freed it (its path ends, the
   // alignment of the others goes on).
   auto place = [this, Control](int ALeft, int ATop, int AWidth, int AHeight) {
-    return DeliverTo(Control, this, [&] {
+    TLiveToken self(this);
+    const bool placed = DeliverTo(Control, this, [&] {
       TLiveToken alive(Control);
       Control->anchorMove_ = true;
       try {
@@ -1223,8 +1224,12 @@ void TWinControl::DoPosition(TControl* Control, TAlign AAlign, TRect& Rect) {
         if (alive) Control->anchorMove_ = false;
         throw;
       }
-      Control->anchorMove_ = false;
+      if (alive) Control->anchorMove_ = false;
     });
+    // SetBounds returns once its control is freed; when the handler took
+    // this control too, the alignment's own path ends.
+    EndPathIfFreed(self);
+    return placed;
   };
   if ((AAlign == alNone || Control->Anchors() != AnchorAlign(AAlign)) &&
       Control->originalParentSize_.X != 0 && Control->originalParentSize_.Y != 0) {
@@ -1318,26 +1323,28 @@ TPoint TWinControl::ClientOrigin() {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (!CheckNewSize(AWidth, AHeight)) return;
-  if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
-  TLiveToken alive(this);
-  if (handle_ && !IsIconic(handle_)) {
-    // WM_SIZE and WM_MOVE bring the new bounds back, then realign and resize.
-    SetWindowPos(handle_, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    EndPathIfFreed(alive);
-  } else {
-    UpdateBoundsRect(TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight));
-    if (handle_) {
-      WINDOWPLACEMENT wp{};
-      wp.length = sizeof(wp);
-      GetWindowPlacement(handle_, &wp);
-      wp.rcNormalPosition = RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
-      SetWindowPlacement(handle_, &wp);
+  RunStep(this, [&] {
+    if (!CheckNewSize(AWidth, AHeight)) return;
+    if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+    TLiveToken alive(this);
+    if (handle_ && !IsIconic(handle_)) {
+      // WM_SIZE and WM_MOVE bring the new bounds back, then realign and resize.
+      SetWindowPos(handle_, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
       EndPathIfFreed(alive);
+    } else {
+      UpdateBoundsRect(TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight));
+      if (handle_) {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof(wp);
+        GetWindowPlacement(handle_, &wp);
+        wp.rcNormalPosition = RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+        SetWindowPlacement(handle_, &wp);
+        EndPathIfFreed(alive);
+      }
     }
-  }
-  UpdateAnchorRules();
-  RequestAlign();
+    UpdateAnchorRules();
+    RequestAlign();
+  });
 }
 
 void TWinControl::WMSize(TWMSize& Message) {

@@ -1,7 +1,10 @@
 // The events every control inherits from the framework, each with a handler
 // that frees the control or its form, reached by the input a user gives: a
 // resized form, a right click, Shift+F10 and the menu key, the wheel, the
-// focus moved by Tab or a click, a click, a double click, a key. Freed memory
+// focus moved by Tab or a click, a click, a double click, a key; and the
+// resize events also by code that moves the control, outside any message
+// and in the form's own resize handler, whose next statements must run once
+// the control is gone (only its form's end ends them). Freed memory
 // is filled with a pattern meanwhile and access faults are counted (also the
 // ones the message loop swallows). A case whose handler no input reached is
 // listed as such and not counted as passing; the counts of each table are
@@ -55,25 +58,29 @@ enum TEventId {
 };
 
 enum TPath {
-  paFormResized,  // the form's window resized; the control is anchored to all its sides
-  paRightClick,   // the right button pressed and released over the control
-  paShiftF10,     // Shift+F10 with the focus in the control
-  paMenuKey,      // the menu key with the focus in the control
-  paWheelDown,    // one notch of the wheel towards the user
-  paWheelUp,      // one notch away from the user
-  paTabIn,        // Tab from the control before it
-  paClickIn,      // a click on the control, the focus elsewhere
-  paTabOut,       // Tab with the focus in the control
-  paClickOut,     // a click on another control, the focus in this one
-  paClick,        // the left button pressed and released over the control
-  paDoubleClick,  // two clicks within the double-click time
-  paKey,          // a letter's key pressed and released in the control
+  paFormResized,   // the form's window resized; the control is anchored to all its sides
+  paRightClick,    // the right button pressed and released over the control
+  paShiftF10,      // Shift+F10 with the focus in the control
+  paMenuKey,       // the menu key with the focus in the control
+  paWheelDown,     // one notch of the wheel towards the user
+  paWheelUp,       // one notch away from the user
+  paTabIn,         // Tab from the control before it
+  paClickIn,       // a click on the control, the focus elsewhere
+  paTabOut,        // Tab with the focus in the control
+  paClickOut,      // a click on another control, the focus in this one
+  paClick,         // the left button pressed and released over the control
+  paDoubleClick,   // two clicks within the double-click time
+  paKey,           // a letter's key pressed and released in the control
+  paBoundsByCode,  // code outside any message moves the control, then goes on
+  paFormLaysOut,   // the form's OnResize moves the control, then the edit beside it
+                   // (the handler frees the control only)
 };
 
 inline const char* PathName(TPath APath) {
-  static const char* const names[] = {
-      "FormResized", "RightClick", "ShiftF10", "MenuKey", "WheelDown",   "WheelUp", "TabIn",
-      "ClickIn",     "TabOut",     "ClickOut", "Click",   "DoubleClick", "Key"};
+  static const char* const names[] = {"FormResized", "RightClick",   "ShiftF10",   "MenuKey",
+                                      "WheelDown",   "WheelUp",      "TabIn",      "ClickIn",
+                                      "TabOut",      "ClickOut",     "Click",      "DoubleClick",
+                                      "Key",         "BoundsByCode", "FormLaysOut"};
   return names[APath];
 }
 
@@ -85,9 +92,9 @@ struct TEventDef {
 
 inline const std::vector<TEventDef>& Events() {
   static const std::vector<TEventDef> events = {
-      {evCanResize, "OnCanResize", {paFormResized}},
-      {evConstrainedResize, "OnConstrainedResize", {paFormResized}},
-      {evResize, "OnResize", {paFormResized}},
+      {evCanResize, "OnCanResize", {paFormResized, paBoundsByCode, paFormLaysOut}},
+      {evConstrainedResize, "OnConstrainedResize", {paFormResized, paBoundsByCode, paFormLaysOut}},
+      {evResize, "OnResize", {paFormResized, paBoundsByCode, paFormLaysOut}},
       {evContextPopup, "OnContextPopup", {paRightClick, paShiftF10, paMenuKey}},
       {evMouseWheel, "OnMouseWheel", {paWheelDown, paWheelUp}},
       {evMouseWheelDown, "OnMouseWheelDown", {paWheelDown}},
@@ -120,6 +127,8 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
     for (const TEventDef& e : Events())
       for (TPath p : e.paths)
         for (bool form : {false, true}) {
+          // The form's end ends its own handler: no next statement is owed.
+          if (p == paFormLaysOut && form) continue;
           std::string name = std::string(AKinds[k].name) + "_" + e.name + "_By" + PathName(p) +
                              (form ? "_FreesItsForm" : "_FreesItself");
           cases.push_back({name, k, e.id, p, form});
@@ -212,6 +221,28 @@ inline void Arm(TControl* AControl, TEventId AEvent, TFreer* AFreer) {
   }
 }
 
+// The form's OnResize of paFormLaysOut: it moves the control, then the edit
+// beside it, as a form that lays out its editors by code does.
+class TFormLayout : public TObject {
+  KL_CLASS(TFormLayout, TObject)
+ public:
+  void Resize(TObject*) {
+    if (!armed) return;
+    armed = false;
+    if (controlAlive) control->SetBounds(12, 12, 200, height);
+    ran = true;
+    // Its form's end ends the handler: it must not get here then.
+    EXPECT_TRUE(formAlive) << "the handler went on after its form was freed";
+    if (formAlive) other->SetBounds(kOtherLeft, 240, 100, 24);
+  }
+  static constexpr int kOtherLeft = 140;
+  TControl* control = nullptr;
+  TControl* other = nullptr;
+  TLiveToken controlAlive, formAlive;
+  int height = 0;
+  bool armed = false, ran = false;
+};
+
 // Drives one case on a form of its own.
 class TCaseRun {
  public:
@@ -228,7 +259,10 @@ class TCaseRun {
     control_ = kind_.make(form_);
     control_->SetParent(form_);
     control_->SetBounds(10, 10, 180, kind_.height);
-    control_->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+    // Laid out by the form's handler, the control takes no part in the
+    // form's own alignment.
+    control_->SetAnchors(case_.path == paFormLaysOut ? TAnchors{akLeft, akTop}
+                                                     : TAnchors{akLeft, akTop, akRight, akBottom});
     control_->SetVisible(true);
     form_->Show();
     SetWindowPos(form_->Handle(), HWND_TOPMOST, 0, 0, 0, 0,
@@ -243,11 +277,19 @@ class TCaseRun {
       poison_tests::TFaultCounter faults;
       TFreedMemoryPoison poison;
       Arm(control_, case_.event, &freer);
-      Drive(alive);
+      Drive(alive, formAlive);
       Pump();
       EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
     }
     const bool reached = freer.calls > 0;
+    // Code that moved the control goes on with its next statements: the
+    // edit beside it moved too.
+    if (reached && (case_.path == paBoundsByCode || case_.path == paFormLaysOut)) {
+      EXPECT_TRUE(nextRan_) << "the caller's next statements were skipped";
+      if (formAlive) {
+        EXPECT_EQ(other_->Left(), TFormLayout::kOtherLeft);
+      }
+    }
     if (reached) {
       EXPECT_EQ(freer.calls, 1) << "the handler ran again for a freed control";
       EXPECT_FALSE(alive);
@@ -311,7 +353,7 @@ class TCaseRun {
     return focus && (focus == AControl->Handle() || IsChild(AControl->Handle(), focus));
   }
 
-  void Drive(const TLiveToken& AAlive) {
+  void Drive(const TLiveToken& AAlive, const TLiveToken& AFormAlive) {
     // A menu that the control opens by itself is closed at once: its loop
     // would wait for the user.
     const UINT_PTR closer = SetTimer(nullptr, 0, 20, &CloseMenu);
@@ -358,6 +400,34 @@ class TCaseRun {
       case paKey:
         Keys({'K'});
         break;
+      case paBoundsByCode: {
+        bool escaped = false;
+        try {
+          control_->SetBounds(12, 12, 200, kind_.height + 10);
+        } catch (...) {
+          escaped = true;
+        }
+        EXPECT_FALSE(escaped) << "the end of the path escaped from SetBounds";
+        nextRan_ = true;
+        if (AFormAlive) other_->SetBounds(TFormLayout::kOtherLeft, 240, 100, 24);
+        break;
+      }
+      case paFormLaysOut: {
+        TFormLayout layout;
+        layout.control = control_;
+        layout.other = other_;
+        layout.controlAlive = AAlive;
+        layout.formAlive = AFormAlive;
+        layout.height = kind_.height + 10;
+        layout.armed = true;
+        form_->OnResize = TNotifyEvent(&layout, &TFormLayout::Resize);
+        SetWindowPos(form_->Handle(), nullptr, 0, 0, 460, 340,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        nextRan_ = layout.ran;
+        if (AFormAlive) form_->OnResize = {};
+        break;
+      }
     }
     Pump();
     KillTimer(nullptr, closer);
@@ -368,6 +438,7 @@ class TCaseRun {
   TForm* form_ = nullptr;
   TEdit* other_ = nullptr;
   TControl* control_ = nullptr;
+  bool nextRan_ = false;
 };
 
 // Runs one case and counts it; a case no input reached is only listed.

@@ -154,6 +154,20 @@ class GridFreedViewTest : public grid_db_fixture::GridDBTest {
     Pump();
     Paint();
   }
+  // Code outside any message moves the grid, then goes on: the end of a path
+  // a handler freed reaches it not, and its next statements run.
+  void BoundsByCode() {
+    bool escaped = false;
+    try {
+      grid->SetBounds(0, 0, 420, 310);
+    } catch (...) {
+      escaped = true;
+    }
+    EXPECT_FALSE(escaped) << "the end of the path escaped from SetBounds";
+    nextRan = true;
+    Paint();
+  }
+  bool nextRan = false;
   // A click on the column's filter button, then a click on a value of the
   // list it drops down.
   void ChooseFilterValue(int AColumn, const char* AValue) {
@@ -545,6 +559,10 @@ std::vector<TFreeCase> Cases() {
        edgeDrag(1, 30)},
       {"LayoutChangedOfTheGridByAResizeOfTheGrid", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
        [](T& t) { t.Relayout(); }},
+      {"LayoutChangedOfTheGridBySetBoundsFromCode", [](T& t) { t.Arm(t.grid->OnLayoutChanged); },
+       [](T& t) { t.BoundsByCode(); }},
+      {"ResizeOfTheGridBySetBoundsFromCode", [](T& t) { t.Arm(t.grid->OnResize); },
+       [](T& t) { t.BoundsByCode(); }},
       {"LayoutChangedOfTheGridByCollapsingAGroup",
        [](T& t) {
          t.Group();
@@ -819,6 +837,11 @@ const std::vector<TTargetCase>& TargetCases() {
       for (const auto& [what, whatName] : freed)
         for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
           if (what == TFreed::DataSet && !bound) continue;
+          // Code that moves the grid meets the end of a path only when the
+          // handler freed the grid itself.
+          if (what != TFreed::Grid &&
+              std::string(paths[i].name).find("BySetBoundsFromCode") != std::string::npos)
+            continue;
           // The plain view's freeing cases keep their first names.
           std::string name = paths[i].name;
           if (bound || what != TFreed::View)
@@ -844,6 +867,9 @@ TEST_P(GridFreedViewCaseTest, EndsThePathThatFiredIt) {
   Doom(target.freed);
   const bool reached = ExpectFreedAfter(target.freed, [&] { c.drive(*this); });
   freeing.SetReached(reached);
+  if (target.name.find("BySetBoundsFromCode") != std::string::npos) {
+    EXPECT_TRUE(nextRan) << "the caller's next statements were skipped";
+  }
   if (Unreached(target.name)) {
     EXPECT_FALSE(reached) << "listed as reached by no message";
     GTEST_SKIP() << "no message reaches it";

@@ -42,6 +42,18 @@ TCustomForm* GetParentForm(TControl* Control) {
   return dynamic_cast<TCustomForm*>(Control);
 }
 
+HWND ModalOwnerWindow(HWND Except) {
+  const auto shows = [Except](HWND Wnd) {
+    return Wnd && Wnd != Except && IsWindowVisible(Wnd) && !IsIconic(Wnd) &&
+           !(GetWindowLongPtrA(Wnd, GWL_STYLE) & WS_CHILD) &&
+           GetWindowThreadProcessId(Wnd, nullptr) == GetCurrentThreadId();
+  };
+  if (HWND active = GetActiveWindow(); shows(active)) return active;
+  if (TCustomForm* main = Application ? Application->MainForm() : nullptr)
+    if (main->HandleAllocated() && shows(main->Handle())) return main->Handle();
+  return Application ? Application->Handle() : nullptr;
+}
+
 TCustomForm* ValidParentForm(TControl* Control) {
   TCustomForm* form = GetParentForm(Control);
   if (!form) throw EInvalidOperation(Format(SParentRequired, {Control ? Control->Name() : ""}));
@@ -701,6 +713,15 @@ int TCustomForm::ShowModal() {
   TLiveToken alive(this);
   formState_.Include(fsModal);
   HWND activeWindow = GetActiveWindow();
+  // Owned by the window it belongs to while it runs (the owner it had comes
+  // back after), so that no click on that window puts it behind it.
+  const bool topLevel = !Parent() && !ParentWindow();
+  HWND formerOwner = nullptr;
+  if (topLevel) {
+    formerOwner = GetWindow(Handle(), GW_OWNER);
+    SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT,
+                      reinterpret_cast<LONG_PTR>(ModalOwnerWindow(Handle())));
+  }
   TCursor saveCursor = Screen ? Screen->Cursor() : crDefault;
   if (Screen) Screen->SetCursor(crDefault);
   std::vector<HWND> disabled = DisableTaskWindows(nullptr);
@@ -720,6 +741,8 @@ int TCustomForm::ShowModal() {
       }
     }
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    if (alive && topLevel && HandleAllocated())
+      SetWindowLongPtrA(WindowHandle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
     if (alive) formState_.Exclude(fsModal);
     if (Screen) Screen->SetCursor(saveCursor);
   };
@@ -741,7 +764,9 @@ int TCustomForm::ShowModal() {
     } while (modalResult_ == mrNone);
     if (alive) {
       SendMessageA(Handle(), CM_DEACTIVATE, 0, 0);
-      if (GetActiveWindow() != WindowHandle()) activeWindow = nullptr;
+      // Another window took the activation: it keeps it. None at all (the
+      // window manager has not yet given it back after a box) does not count.
+      if (HWND now = GetActiveWindow(); now && now != WindowHandle()) activeWindow = nullptr;
     }
   } catch (...) {
     restore();

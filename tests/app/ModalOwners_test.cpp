@@ -19,12 +19,15 @@
 #include "Expired.h"
 #include "ExportWizard.h"
 #include "Find.h"
+#include "FindResults.h"
 #include "Generator.h"
 #include "History.h"
 #include "Import.h"
 #include "ImportQxdb.h"
 #include "LargeFonts.h"
 #include "LogIn.h"
+#include "LoopbackListener.h"
+#include "MainEdit.h"
 #include "ModalScript.h"
 #include "NewMasterPassword.h"
 #include "NotesEditor.h"
@@ -34,6 +37,7 @@
 #include "ReportDialog.h"
 #include "SetExpire.h"
 #include "TechSupport.h"
+#include "Update.h"
 #include "Welcome.h"
 
 namespace modal_owners {
@@ -177,8 +181,12 @@ TEST_F(ModalOwnersTest, EveryBoxBelongsToTheWindowItWasOpenedFrom) {
       {"TfrmFind", ShowFindBox},
       {"TfrmFindResults",
        [] {
+         // The quick find's own list, whatever another test left there.
+         const TShowFindResultsFunction saved = ShowFindResultsFunction();
+         ShowFindResultsFunction() = &ShowFindResultsBox;
          frmMain->txtFind->SetText("a");
          frmMain->cmdQuickFindClick(nullptr);
+         ShowFindResultsFunction() = saved;
        }},
       {"TfrmHistory", ShowHistoryViewer},
       {"TfrmNotes", ShowNotesEditor},
@@ -191,6 +199,14 @@ TEST_F(ModalOwnersTest, EveryBoxBelongsToTheWindowItWasOpenedFrom) {
        [&importFile] {
          frmMain->OpenDialogImport->SetFileName(importFile.c_str());
          ShowImportWizard();
+       }},
+      {"TfrmUpdate",
+       [] {
+         // Nothing listens there: the check fails at once, on this machine.
+         const AnsiString server = UpdateServer();
+         UpdateServer() = ("127.0.0.1:" + UnusedPort()).c_str();
+         ShowUpdateWizard();
+         UpdateServer() = server;
        }},
       {"TfrmEnterMasterPassword", ShowLogInBox},
   };

@@ -520,6 +520,8 @@ TEST_F(FontValueTest, AValueOfAnotherSizeOrNoneLeavesTheFontAsItIs) {
       ASSERT_TRUE(reg->OpenKey(key.c_str(), true));
       if (c.size >= 0) {
         std::string bytes(size_t(c.size), '\x01');
+        // Text as the registry keeps it: ended by its zero.
+        if (c.type == REG_SZ) bytes.back() = '\0';
         ASSERT_EQ(RegSetValueExA(reg->CurrentKey(), "treefont", 0, c.type,
                                  reinterpret_cast<const BYTE*>(bytes.data()), DWORD(c.size)),
                   ERROR_SUCCESS);

@@ -42,9 +42,9 @@ TCustomForm* GetParentForm(TControl* Control) {
   return dynamic_cast<TCustomForm*>(Control);
 }
 
-HWND ModalOwnerWindow(HWND Except) {
-  const auto shows = [Except](HWND Wnd) {
-    return Wnd && Wnd != Except && IsWindowVisible(Wnd) && !IsIconic(Wnd) &&
+HWND ModalOwnerWindow() {
+  const auto shows = [](HWND Wnd) {
+    return Wnd && IsWindowVisible(Wnd) && !IsIconic(Wnd) &&
            !(GetWindowLongPtrA(Wnd, GWL_STYLE) & WS_CHILD) &&
            GetWindowThreadProcessId(Wnd, nullptr) == GetCurrentThreadId();
   };
@@ -714,14 +714,12 @@ int TCustomForm::ShowModal() {
   formState_.Include(fsModal);
   HWND activeWindow = GetActiveWindow();
   // Owned by the window it belongs to while it runs (the owner it had comes
-  // back after), so that no click on that window puts it behind it.
+  // back after), so that no click on that window puts it behind it. Taken
+  // before the other windows are disabled; the form itself does not show yet.
   const bool topLevel = !Parent() && !ParentWindow();
+  const HWND owner = topLevel ? ModalOwnerWindow() : nullptr;
   HWND formerOwner = nullptr;
-  if (topLevel) {
-    formerOwner = GetWindow(Handle(), GW_OWNER);
-    SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT,
-                      reinterpret_cast<LONG_PTR>(ModalOwnerWindow(Handle())));
-  }
+  bool owned = false;
   TCursor saveCursor = Screen ? Screen->Cursor() : crDefault;
   if (Screen) Screen->SetCursor(crDefault);
   std::vector<HWND> disabled = DisableTaskWindows(nullptr);
@@ -741,12 +739,17 @@ int TCustomForm::ShowModal() {
       }
     }
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
-    if (alive && topLevel && HandleAllocated())
+    if (alive && owned && HandleAllocated())
       SetWindowLongPtrA(WindowHandle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
     if (alive) formState_.Exclude(fsModal);
     if (Screen) Screen->SetCursor(saveCursor);
   };
   try {
+    if (topLevel) {
+      formerOwner = GetWindow(Handle(), GW_OWNER);
+      SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+      owned = true;
+    }
     Show();
     SendMessageA(Handle(), CM_ACTIVATE, 0, 0);
     modalResult_ = mrNone;

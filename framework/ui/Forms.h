@@ -253,7 +253,7 @@ TCustomForm* GetParentForm(TControl* Control);
 // that is takes its owned windows off the screen); else the hidden
 // application window. Owned by it, the box stays above it under any window
 // manager, and when the box goes the system activates it again.
-HWND ModalOwnerWindow(HWND Except = nullptr);
+HWND ModalOwnerWindow();
 // Raises EInvalidOperation "Control '%s' has no parent window" without one.
 TCustomForm* ValidParentForm(TControl* Control);
 

@@ -56,19 +56,31 @@ TDateDisplayFormats DateDisplayFormatsFor(const AnsiString& Mode,
 
 namespace {
 AnsiString AccessLogName() { return StoreState.ProgramDir + "Log.txt"; }
+
+void AppendLogLine(const AnsiString& Text) {
+  AnsiString line =
+      FormatDateTime(StoreState.StoredDateFormat + " hh:mm AM/PM", Now()) + " ... " + Text;
+  TextFile f;
+  AssignFile(f, AccessLogName());
+  Append(f);  // creates a missing log
+  Writeln(f, line);
+  CloseFile(f);
+}
 }  // namespace
 
 void WriteAccessLog(bool Success) {
   // The database's file name without its extension, whatever its length
   // (an old ".pdb" file keeps its whole name).
   AnsiString name = ChangeFileExt(ExtractFileName(GetDatabasePath()), "");
-  AnsiString line = FormatDateTime(StoreState.StoredDateFormat + " hh:mm AM/PM", Now()) + " ... " +
-                    name + (Success ? " ... success" : " ... failed");
-  TextFile f;
-  AssignFile(f, AccessLogName());
-  Append(f);  // creates a missing log
-  Writeln(f, line);
-  CloseFile(f);
+  AppendLogLine(name + (Success ? " ... success" : " ... failed"));
+}
+
+void WriteLogNote(const AnsiString& Text) {
+  try {
+    AppendLogLine(Text);
+  } catch (const std::exception&) {
+    // A log that cannot be written (a read-only folder) loses the note.
+  }
 }
 
 void TrimAccessLog(int Lines) {

@@ -49,6 +49,10 @@ TDateDisplayFormats DateDisplayFormatsFor(const AnsiString& Mode,
 // the time in the stored date pattern and the database's file name without
 // its extension. File errors propagate as EInOutError.
 void WriteAccessLog(bool Success);
+// A line of the program's own in the same log (a stored setting set aside at
+// the start, say), after the same date and time. A log that cannot be
+// written drops it: a note never stops the program.
+void WriteLogNote(const AnsiString& Text);
 // Removes the first Lines lines of the log, when it exists.
 void TrimAccessLog(int Lines);
 // At start-up a log above 25000 bytes loses its first ten lines.

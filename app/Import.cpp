@@ -344,15 +344,19 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
   // The bar counts thousandths of the file's bytes.
   TWorking work(this, 1000);
   std::vector<AnsiString> fields;
+  // Row k of the grid is record k of the file (the error log names it); the
+  // count shown leaves out the blank ones, which the finish skips.
   int k = 0;
+  int rows = 0;
   while (file.Next(Delimiter, Qualifier, fields)) {
     ++k;
+    if (!IsBlankImportRecord(fields)) ++rows;
     // Rows grow by half at a time: the grid reshapes every row it has when
     // its row count changes.
     if (k >= GridImport->RowCount()) GridImport->SetRowCount(std::max(k + 1, k + k / 2));
     import_wizard::StoreLine(GridImport, k, fields);
     if (k % import_wizard::kRowsPerPump == 0) {
-      lblnumrows->SetCaption(IntToStr(k));
+      lblnumrows->SetCaption(IntToStr(rows));
       if (!work.Step(file.Size() > 0 ? int(file.Position() * 1000 / file.Size()) : 0)) {
         ClearImportGrid(GridImport);
         lblnumrows->SetCaption("");
@@ -361,7 +365,7 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
     }
   }
   GridImport->SetRowCount(std::max(k + 1, 2));
-  lblnumrows->SetCaption(IntToStr(k));
+  lblnumrows->SetCaption(IntToStr(rows));
   lblnumrows->Update();
   return true;
 }
@@ -526,11 +530,16 @@ void TfrmImport::cmdFinishClick(TObject*) {
         preparedRows_ = 0;
         return;
       }
+      // A blank line of the file is no account: skipped, not counted.
+      std::vector<AnsiString> record(GridImport->ColCount());
+      for (int col = 0; col < GridImport->ColCount(); ++col)
+        record[col] = GridImport->Cells(col, r);
+      if (IsBlankImportRecord(record)) continue;
       bool rejected = false;
       for (int col = 0; col < GridImport->ColCount(); ++col) {
         const int t = columnTarget[col];
         if (t < 0) continue;
-        const AnsiString value = GridImport->Cells(col, r);
+        const AnsiString& value = record[col];
         if (!ValidateImportValue(lists[t].Target, value)) {
           rejected = true;
           errors.push_back("Row " + IntToStr(r) + ": invalid value for " + lists[t].Target + ": " +

@@ -20,6 +20,11 @@ AnsiString QualifierOfFirstLine(const AnsiString& Line) {
 
 AnsiString ImportColumnHeader(int Column) { return "Field " + IntToStr(Column + 1); }
 
+bool IsBlankImportRecord(const std::vector<AnsiString>& Fields) {
+  return std::all_of(Fields.begin(), Fields.end(),
+                     [](const AnsiString& Field) { return Trim(Field).empty(); });
+}
+
 bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
                       const AnsiString& Qualifier, std::vector<AnsiString>& Fields) {
   const size_t n = Text.size();

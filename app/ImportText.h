@@ -33,6 +33,10 @@ AnsiString ImportColumnHeader(int Column);
 bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
                       const AnsiString& Qualifier, std::vector<AnsiString>& Fields);
 
+// Whether every field of a record is empty or blanks: a blank line of the
+// file, which holds no account (imported values are trimmed).
+bool IsBlankImportRecord(const std::vector<AnsiString>& Fields);
+
 // The records of a whole text (for tests and small inputs).
 std::vector<std::vector<AnsiString>> SplitImportText(std::string_view Text,
                                                      const AnsiString& Delimiter,

@@ -9,6 +9,35 @@
 #include "Skins.h"
 #include "SysUtils.h"
 
+namespace {
+
+// A stored width or height that no splitter gives (below nothing, beyond
+// the screen) is damaged: the default serves instead.
+int StoredExtent(int Value, int Default, int Screen) {
+  return Value >= 0 && Value <= Screen ? Value : Default;
+}
+
+// Whether the window shows at its stored place: a size of its own and a part
+// of it on the desktop (the sums are taken wide: any number may be stored).
+bool StoredPlaceShows(int64_t Left, int64_t Top, int64_t Width, int64_t Height) {
+  const int64_t left = Screen->DesktopLeft(), top = Screen->DesktopTop();
+  return Width > 0 && Height > 0 && Left < left + Screen->DesktopWidth() && Left + Width > left &&
+         Top < top + Screen->DesktopHeight() && Top + Height > top;
+}
+
+// A "Path" under the alias key that is no text stops every reading of the
+// database's path: it is set aside, and the start goes on without a database.
+void SetAsideDamagedDatabasePath() {
+  TOwnedPtr<TRegistry> registry = MakeOwned<TRegistry>();
+  if (!registry->OpenKey(DatabaseAliasKey(), false)) return;
+  const TRegDataType type = registry->GetDataType("Path");
+  if (!registry->ValueExists("Path") || type == rdString || type == rdExpandString) return;
+  registry->DeleteValue("Path");
+  WriteLogNote("The database path stored in the registry could not be read; it was removed");
+}
+
+}  // namespace
+
 void TfrmMain::ApplyStartupSettings() {
   TreeHint = Create<THintWindow>(this);
   TreeHint->SetColor(clInfoBk);
@@ -21,10 +50,11 @@ void TfrmMain::ApplyStartupSettings() {
   StoreState.AccessSounds = ReadAccessSounds();
   AppState.CloseForReal = !ReadMinOnClose();
   StoreState.ConfirmSave = ReadWarn();
-  pnlLeft->SetWidth(ReadGroupWidth());
+  pnlLeft->SetWidth(StoredExtent(ReadGroupWidth(), kDefaultGroupWidth, Screen->Width()));
   mnuViewExpiringPasswords->SetChecked(ReadExpireWindow());
   const bool expiring = mnuViewExpiringPasswords->Checked();
-  GridExpire->SetHeight(expiring ? ReadExpireHeight() : 0);
+  GridExpire->SetHeight(
+      expiring ? StoredExtent(ReadExpireHeight(), kDefaultExpireHeight, Screen->Height()) : 0);
   SplitterExpired->SetHeight(expiring ? 3 : 0);
 
   // A missing date becomes today.
@@ -37,9 +67,11 @@ void TfrmMain::ApplyStartupSettings() {
       WriteAutoStart(false);
   }
 
-  if (ReadScreenPos()) {
+  const int left = ReadScreenLeft(), top = ReadScreenTop();
+  const int width = ReadScreenWidth(), height = ReadScreenHeight();
+  if (ReadScreenPos() && StoredPlaceShows(left, top, width, height)) {
     SetPosition(poDesigned);
-    SetBounds(ReadScreenLeft(), ReadScreenTop(), ReadScreenWidth(), ReadScreenHeight());
+    SetBounds(left, top, width, height);
   } else {
     SetPosition(poScreenCenter);
   }
@@ -52,6 +84,7 @@ void TfrmMain::ApplyStartupSettings() {
   ShapeTreeTop->Brush()->SetColor(tree);
   ShapeTreeTop->Pen()->SetColor(tree);
 
+  SetAsideDamagedDatabasePath();
   {
     // A font value that is missing or of another size leaves the font designed.
     TRegistry* registry = Create<TRegistry>();

@@ -26,6 +26,9 @@ void WriteLockEditing(bool Value);
 void WriteEditing(bool Value);
 bool ReadWarn();
 void WriteWarn(bool Value);
+// The defaults of the two, also what a damaged value gives at the start.
+inline constexpr int kDefaultGroupWidth = 178;
+inline constexpr int kDefaultExpireHeight = 54;
 int ReadGroupWidth();
 void WriteGroupWidth(int Value);
 bool ReadExpireWindow();

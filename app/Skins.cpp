@@ -316,20 +316,41 @@ void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const Ansi
   }
   TRestore restore{Registry, access};
   unsigned char value[FontValueSize] = {};
-  // A value of another size is no font of ours; reading it would fail.
-  if (Registry->GetDataSize(Name) != FontValueSize ||
+  // A value of another size or type is no font of ours; reading it would fail.
+  if (Registry->GetDataType(Name) != rdBinary || Registry->GetDataSize(Name) != FontValueSize ||
       Registry->ReadBinaryData(Name, value, FontValueSize) != FontValueSize)
     return;
   LOGFONTA lf;
   std::memcpy(&lf, value + 4, sizeof lf);
+  // The face name ends within its field whatever the value holds.
+  lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+  HFONT handle = CreateFontIndirectA(&lf);
+  if (!handle) return;
   uint32_t color = 0;
   for (int i = 0; i < 4; ++i) color |= uint32_t(value[i]) << (8 * i);
-  Font->SetHandle(CreateFontIndirectA(&lf));
+  Font->SetHandle(handle);
   Font->SetColor(static_cast<TColor>(color));
 }
 
 void RestoreGridLayout(TkxCustomGridView* View) {
-  View->RestoreFromRegistry(DatabaseAliasKey(), true);
+  // The designed layout, kept to fall back on: a value that fits no
+  // property ends the restore half-way.
+  TOwnedPtr<TMemoryStream> designed = MakeOwned<TMemoryStream>();
+  View->StoreToStream(designed.get());
+  try {
+    View->RestoreFromRegistry(DatabaseAliasKey(), true);
+  } catch (const std::exception& e) {
+    designed->SetPosition(0);
+    // Columns the damaged layout added go again.
+    View->RestoreFromStream(designed.get(), false, true);
+    // The close stores the layout anew under the key.
+    const AnsiString layoutKey = DatabaseAliasKey() + "\\" +
+                                 (View->Owner() ? View->Owner()->Name() + "." : AnsiString()) +
+                                 View->Name();
+    MakeOwned<TRegistry>()->DeleteKey(layoutKey);
+    WriteLogNote("The stored layout of the accounts grid could not be read (" +
+                 AnsiString(e.what()) + "); it was removed and the designed layout is used");
+  }
 }
 
 void StoreGridLayout(TkxCustomGridView* View) {

@@ -97,11 +97,13 @@ inline constexpr int FontValueSize = 64;
 // Writes Font under Key (created when missing) as the binary value Name.
 void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
                          TFont* Font);
-// Reads the value written above into Font; anything but 64 bytes, a missing
-// value or key leaves the font as it is.
+// Reads the value written above into Font; anything but 64 binary bytes, a
+// record no font is made from, a missing value or key leaves the font as it is.
 void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
                           TFont* Font);
 
 // The accounts view's layout under the engine alias key of the current user.
+// A stored layout that cannot be read is set aside: the view keeps its
+// designed layout, the layout's key is removed and the log says so.
 void RestoreGridLayout(TkxCustomGridView* View);
 void StoreGridLayout(TkxCustomGridView* View);

@@ -775,20 +775,20 @@ TkxStorage* CreateViewStorage(TkxCustomGridView* AView, const AnsiString& AKey,
 
 }  // namespace
 
-void TkxCustomGridView::StoreToRegistry(const AnsiString& AStorageKey, bool AReCreate,
-                                        TkxGridViewStorageOptions AOptions,
-                                        const AnsiString& AViewName) {
+void TkxCustomGridView::StoreLayout(const AnsiString& AStorageKey, bool AReCreate,
+                                    TkxGridViewStorageOptions AOptions, const AnsiString& AViewName,
+                                    const std::function<void(TkxStorage*)>& AStore) {
   storageName_ = AViewName;
   TStorageGuard guard{CreateViewStorage(this, AStorageKey, AViewName)};
   storageOptions_ = AOptions;
   guard.storage->SetClearBeforeStore(AReCreate);
-  guard.storage->StoreToRegistry(this);
+  AStore(guard.storage);
 }
 
-void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool ACreateChildren,
-                                            bool ADeleteChildren,
-                                            TkxGridViewStorageOptions AOptions,
-                                            const AnsiString& AViewName) {
+void TkxCustomGridView::RestoreLayout(const AnsiString& AStorageKey, bool ACreateChildren,
+                                      bool ADeleteChildren, TkxGridViewStorageOptions AOptions,
+                                      const AnsiString& AViewName,
+                                      const std::function<void(TkxStorage*)>& ARestore) {
   storageName_ = AViewName;
   TStorageGuard guard{CreateViewStorage(this, AStorageKey, AViewName)};
   storageOptions_ = AOptions;
@@ -798,13 +798,48 @@ void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool 
   guard.storage->SetOptions(modes);
   BeginUpdate();
   try {
-    guard.storage->RestoreFromRegistry(this);
+    ARestore(guard.storage);
     AfterRestoreLayout();
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
+}
+
+void TkxCustomGridView::StoreToRegistry(const AnsiString& AStorageKey, bool AReCreate,
+                                        TkxGridViewStorageOptions AOptions,
+                                        const AnsiString& AViewName) {
+  StoreLayout(AStorageKey, AReCreate, AOptions, AViewName,
+              [this](TkxStorage* AStorage) { AStorage->StoreToRegistry(this); });
+}
+
+void TkxCustomGridView::RestoreFromRegistry(const AnsiString& AStorageKey, bool ACreateChildren,
+                                            bool ADeleteChildren,
+                                            TkxGridViewStorageOptions AOptions,
+                                            const AnsiString& AViewName) {
+  RestoreLayout(AStorageKey, ACreateChildren, ADeleteChildren, AOptions, AViewName,
+                [this](TkxStorage* AStorage) { AStorage->RestoreFromRegistry(this); });
+}
+
+void TkxCustomGridView::StoreToStream(TStream* AStream, TkxGridViewStorageOptions AOptions,
+                                      const AnsiString& AViewName) {
+  StoreLayout(AnsiString(), true, AOptions, AViewName, [this, AStream](TkxStorage* AStorage) {
+    TOwnedPtr<TWriter> filer = MakeOwned<TWriter>(AStream);
+    TOwnedPtr<TkxStreamWriter> writer = MakeOwned<TkxStreamWriter>(filer.get());
+    AStorage->StoreToStream(this, writer.get());
+  });
+}
+
+void TkxCustomGridView::RestoreFromStream(TStream* AStream, bool ACreateChildren,
+                                          bool ADeleteChildren, TkxGridViewStorageOptions AOptions,
+                                          const AnsiString& AViewName) {
+  RestoreLayout(AnsiString(), ACreateChildren, ADeleteChildren, AOptions, AViewName,
+                [this, AStream](TkxStorage* AStorage) {
+                  TOwnedPtr<TReader> filer = MakeOwned<TReader>(AStream);
+                  TOwnedPtr<TkxStreamReader> reader = MakeOwned<TkxStreamReader>(filer.get());
+                  AStorage->RestoreFromStream(this, reader.get());
+                });
 }
 
 // ---------------------------------------------------------------------------

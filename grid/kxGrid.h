@@ -4,6 +4,7 @@
 // here holds what the grid and the levels call of it; the view units build on it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -438,6 +439,13 @@ class TkxCustomGridView : public TkxControlChildComponent,
   void RestoreFromRegistry(const AnsiString& AStorageKey, bool ACreateChildren = false,
                            bool ADeleteChildren = false, TkxGridViewStorageOptions AOptions = {},
                            const AnsiString& AViewName = AnsiString());
+  // The same layout in a stream of the component writer's encodings (a copy
+  // kept in memory, say), from the stream's position on.
+  void StoreToStream(TStream* AStream, TkxGridViewStorageOptions AOptions = {},
+                     const AnsiString& AViewName = AnsiString());
+  void RestoreFromStream(TStream* AStream, bool ACreateChildren = false,
+                         bool ADeleteChildren = false, TkxGridViewStorageOptions AOptions = {},
+                         const AnsiString& AViewName = AnsiString());
   const AnsiString& StorageName() const { return storageName_; }
   bool IsStorageNamed() const { return !storageName_.empty(); }
   TkxGridViewStorageOptions StorageOptions() const { return storageOptions_; }
@@ -510,6 +518,14 @@ class TkxCustomGridView : public TkxControlChildComponent,
   virtual void AfterAssign(TkxCustomGridView* ASource);
   virtual void AfterLoadOrAssign() {}
   virtual void AfterRestoreLayout() {}
+  // One store or restore of the layout: the storage is made, set up and
+  // freed around AStore or ARestore; a restore runs inside an update bracket.
+  void StoreLayout(const AnsiString& AStorageKey, bool AReCreate,
+                   TkxGridViewStorageOptions AOptions, const AnsiString& AViewName,
+                   const std::function<void(TkxStorage*)>& AStore);
+  void RestoreLayout(const AnsiString& AStorageKey, bool ACreateChildren, bool ADeleteChildren,
+                     TkxGridViewStorageOptions AOptions, const AnsiString& AViewName,
+                     const std::function<void(TkxStorage*)>& ARestore);
   virtual void RefreshOnLoaded() { SizeChanged(false, false); }
   virtual void DataControllerNotify(TkxUpdateControlInfo* AInfo) { (void)AInfo; }
   // True while the view info lays the view out: changes are dropped then.

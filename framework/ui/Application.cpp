@@ -357,6 +357,8 @@ void TApplication::ShowException(Exception* E) {
 
 int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, UINT Flags) {
   HWND active = GetActiveWindow();
+  // Taken before the windows are disabled: the one the box belongs to.
+  const HWND owner = ModalOwnerWindow();
   std::vector<HWND> disabled;
   EnumThreadWindows(
       GetCurrentThreadId(),
@@ -375,7 +377,7 @@ int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, 
     if (active && IsWindow(active)) SetActiveWindow(active);
   };
   try {
-    result = UIService()->ShowMessageBox(active, Text, Caption.empty() ? title_ : Caption, Flags);
+    result = UIService()->ShowMessageBox(owner, Text, Caption.empty() ? title_ : Caption, Flags);
   } catch (...) {
     restore();
     throw;

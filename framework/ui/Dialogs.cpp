@@ -17,10 +17,7 @@ int MessageDlg(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Butto
   return UIService()->MessageDlg(Text, DlgType, Buttons, HelpCtx);
 }
 
-HWND DialogOwnerWindow() {
-  if (HWND active = GetActiveWindow()) return active;
-  return Application ? Application->Handle() : nullptr;
-}
+HWND DialogOwnerWindow() { return ModalOwnerWindow(); }
 
 // ---------------------------------------------------------------------------
 // File dialogs

@@ -19,8 +19,8 @@ void ShowMessage(const AnsiString& Text);
 // A message dialog: the modal result of the button pressed (mrYes...).
 int MessageDlg(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
 
-// The owner window of a dialog: the active window of the thread, else the
-// application's window.
+// The owner window of a dialog or message box: the window it belongs to
+// (ModalOwnerWindow).
 HWND DialogOwnerWindow();
 
 class TCommonDialog : public TComponent {

@@ -42,6 +42,18 @@ TCustomForm* GetParentForm(TControl* Control) {
   return dynamic_cast<TCustomForm*>(Control);
 }
 
+HWND ModalOwnerWindow() {
+  const auto shows = [](HWND Wnd) {
+    return Wnd && IsWindowVisible(Wnd) && !IsIconic(Wnd) &&
+           !(GetWindowLongPtrA(Wnd, GWL_STYLE) & WS_CHILD) &&
+           GetWindowThreadProcessId(Wnd, nullptr) == GetCurrentThreadId();
+  };
+  if (HWND active = GetActiveWindow(); shows(active)) return active;
+  if (TCustomForm* main = Application ? Application->MainForm() : nullptr)
+    if (main->HandleAllocated() && shows(main->Handle())) return main->Handle();
+  return Application ? Application->Handle() : nullptr;
+}
+
 TCustomForm* ValidParentForm(TControl* Control) {
   TCustomForm* form = GetParentForm(Control);
   if (!form) throw EInvalidOperation(Format(SParentRequired, {Control ? Control->Name() : ""}));
@@ -705,6 +717,13 @@ int TCustomForm::ShowModal() {
   TLiveToken alive(this);
   formState_.Include(fsModal);
   HWND activeWindow = GetActiveWindow();
+  // Owned by the window it belongs to while it runs (the owner it had comes
+  // back after), so that no click on that window puts it behind it. Taken
+  // before the other windows are disabled; the form itself does not show yet.
+  const bool topLevel = !Parent() && !ParentWindow();
+  const HWND owner = topLevel ? ModalOwnerWindow() : nullptr;
+  HWND formerOwner = nullptr;
+  bool owned = false;
   TCursor saveCursor = Screen ? Screen->Cursor() : crDefault;
   if (Screen) Screen->SetCursor(crDefault);
   std::vector<HWND> disabled = DisableTaskWindows(nullptr);
@@ -724,10 +743,17 @@ int TCustomForm::ShowModal() {
       }
     }
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
+    if (alive && owned && HandleAllocated())
+      SetWindowLongPtrA(WindowHandle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
     if (alive) formState_.Exclude(fsModal);
     if (Screen) Screen->SetCursor(saveCursor);
   };
   try {
+    if (topLevel) {
+      formerOwner = GetWindow(Handle(), GW_OWNER);
+      SetWindowLongPtrA(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+      owned = true;
+    }
     Show();
     SendMessageA(Handle(), CM_ACTIVATE, 0, 0);
     modalResult_ = mrNone;
@@ -745,7 +771,9 @@ int TCustomForm::ShowModal() {
     } while (modalResult_ == mrNone);
     if (alive) {
       SendMessageA(Handle(), CM_DEACTIVATE, 0, 0);
-      if (GetActiveWindow() != WindowHandle()) activeWindow = nullptr;
+      // Another window took the activation: it keeps it. None at all (the
+      // window manager has not yet given it back after a box) does not count.
+      if (HWND now = GetActiveWindow(); now && now != WindowHandle()) activeWindow = nullptr;
     }
   } catch (...) {
     restore();

@@ -247,6 +247,13 @@ class TForm : public TCustomForm {
 
 // The form the control sits on (nil when there is none).
 TCustomForm* GetParentForm(TControl* Control);
+// The window a modal form or box belongs to, and so its owner: the thread's
+// active window (the main window, or the dialog that opened the box), else
+// the main form, each only while it shows and is not minimized (an owner
+// that is takes its owned windows off the screen); else the hidden
+// application window. Owned by it, the box stays above it under any window
+// manager, and when the box goes the system activates it again.
+HWND ModalOwnerWindow();
 // Raises EInvalidOperation "Control '%s' has no parent window" without one.
 TCustomForm* ValidParentForm(TControl* Control);
 

@@ -4,6 +4,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "Dialogs.h"
+
 namespace {
 
 // The modal results of message dialogs are the platform's button ids.
@@ -87,8 +89,8 @@ int TDefaultUIService::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType,
   static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
   if (layout.OkReadsYes && !tYesCaptionHook)
     tYesCaptionHook = SetWindowsHookExA(WH_CBT, YesCaptionHook, nullptr, GetCurrentThreadId());
-  int result =
-      MessageBoxA(GetActiveWindow(), Msg.c_str(), captions[DlgType], layout.Flags | icons[DlgType]);
+  int result = MessageBoxA(DialogOwnerWindow(), Msg.c_str(), captions[DlgType],
+                           layout.Flags | icons[DlgType]);
   if (tYesCaptionHook) {  // no box was shown
     UnhookWindowsHookEx(tYesCaptionHook);
     tYesCaptionHook = nullptr;

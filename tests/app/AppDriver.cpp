@@ -488,6 +488,19 @@ void TAppDriver::TypeUnicode(HWND Window, const std::wstring& Text) const {
   Settle(100);
 }
 
+void TAppDriver::RaiseAsAtAClick(HWND Window) {
+  SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Settle(100);
+}
+
+bool TAppDriver::Above(HWND Upper, HWND Lower) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == Upper) return true;
+    if (w == Lower) return false;
+  }
+  return false;
+}
+
 void TAppDriver::Click(HWND Window, int X, int Y) const {
   Foreground(Window, false);
   LPARAM at = MAKELPARAM(X, Y);

@@ -60,6 +60,12 @@ class TAppDriver {
   HWND FindForm(const char* ClassName, const char* Caption) const;
   // Waits until Window is gone or hidden.
   bool WaitForGone(HWND Window, DWORD TimeoutMs = 60000) const;
+  // What a window manager does at a click on a window: raises it to the top
+  // (the owned windows of a window stay above it), without a message to the
+  // program. A disabled window takes no activation from the click.
+  static void RaiseAsAtAClick(HWND Window);
+  // Upper lies above Lower in the order of the top-level windows.
+  static bool Above(HWND Upper, HWND Lower);
   // A descendant window of the class (and text, when given).
   HWND FindChild(HWND Parent, const char* ClassName, const char* Text = nullptr) const;
   // The message box (or any dialog of the system's class) with the caption.

@@ -92,9 +92,15 @@ TEST(EndToEndExport, TheAccountsExportedAsText) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(TAppDriver::Text(edit), path);
 
+  // The wizard belongs to the main window: a click on that window leaves it
+  // above.
+  EXPECT_EQ(GetWindow(wizard, GW_OWNER), main);
+  TAppDriver::RaiseAsAtAClick(main);
+  EXPECT_TRUE(TAppDriver::Above(wizard, main));
   ClickOn(app, app.FindChild(wizard, "TButton", "&Finish"));
   HWND info = app.WaitForDialog("Information");
   ASSERT_NE(info, nullptr) << "no message after Finish";
+  EXPECT_EQ(GetWindow(info, GW_OWNER), wizard);
   EXPECT_EQ(app.MessageText(info), "Accounts successfully exported!");
   app.Answer(info);
   EXPECT_TRUE(app.WaitForGone(wizard));

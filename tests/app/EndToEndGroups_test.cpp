@@ -120,6 +120,28 @@ void HoldForThePicture(TAppDriver& App) {
   for (int i = 0; i < 600 && App.Running(); ++i) TAppDriver::Settle(100);
 }
 
+// The warning belongs to the main window: a click on the main window (the
+// window manager raises it) leaves the box above it and active, and once the
+// box is closed the main window has the keys.
+TEST(EndToEndGroups, TheWarningStaysAboveTheMainWindowAtAClickOnIt) {
+  TAppDriver app;
+  StartOnTheFixture(app, "lastnode=0\r\n[Updates]\r\ncheckupdate=0\r\n");
+  HWND box = app.WaitForForm("TfrmExpired", " Expiring Accounts");
+  ASSERT_NE(box, nullptr) << "no expiry warning";
+  HWND main = app.FindForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+  TAppDriver::RaiseAsAtAClick(main);
+  EXPECT_TRUE(TAppDriver::Above(box, main));
+  EXPECT_FALSE(IsWindowEnabled(main));
+  EXPECT_TRUE(TAppDriver::WaitForKeys(box)) << "foreground " << GetForegroundWindow();
+  app.Press(box, VK_ESCAPE);
+  ASSERT_TRUE(app.WaitForGone(box));
+  EXPECT_TRUE(TAppDriver::WaitForKeys(main)) << "foreground " << GetForegroundWindow();
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
 TEST(EndToEndGroups, TheWarningOpensAfterLogInAndGroupsAreAddedAndDeleted) {
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";

@@ -263,6 +263,31 @@ TEST(EndToEndImportText, ATabFileWithAQuotedNoteFirstKeepsItsColumns) {
   });
 }
 
+// Blank lines (an empty one, one of separators only, one of blanks) hold no
+// account: the two records alone are imported and counted, and no group the
+// user never named appears.
+TEST(EndToEndImportText, BlankLinesAreNeitherImportedNorCounted) {
+  const std::string file =
+      "Travel,Train,tr41n\r\n"
+      "\r\n"
+      " , ,\r\n"
+      "Home,Printer,pr1nt\r\n"
+      "   \r\n";
+  TAppDriver app;
+  ASSERT_EQ(ImportAndExit(app, file), "2 rows imported!");
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    // The fixture's four groups ("Cards" added) and Travel.
+    EXPECT_EQ(e2e::Number("select count(*) from Groups"), 5);
+    EXPECT_EQ(CountWith("select count(*) from Groups where Name = :n", "Imported Passwords"), 0);
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords where Description Is Null or "
+                          "Description = ''"),
+              0);
+    EXPECT_EQ(CountWith("select count(*) from Passwords where Description = :n", "Train"), 1);
+    EXPECT_EQ(CountWith("select count(*) from Passwords where Description = :n", "Printer"), 1);
+  });
+}
+
 // The picture: the wizard at step 2 with the preview and the lists.
 TEST(EndToEndImportText, DISABLED_PictureOfTheSecondStep) {
   TAppDriver app;

@@ -262,6 +262,67 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
   EXPECT_EQ(app.WaitForExit(), 0);
 }
 
+// Damaged values in every store the start reads: the accounts grid's stored
+// layout (a width that is no number), a font value that is text, a database
+// path that is a number, and window places no splitter or close writes. The
+// program starts all the same, with the designed layout and places; the log
+// names what was set aside, and the layout's key is gone until the close
+// stores a sound one.
+TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
+  TAppDriver app;
+  const std::string alias = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx";
+  const std::string layout = alias + "\\frmMain.tvMain";
+  RegDeleteTreeA(HKEY_CURRENT_USER, alias.c_str());
+  auto putValue = [](const std::string& Key, const char* Name, DWORD Type, const void* Data,
+                     DWORD Size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, Name, 0, Type, static_cast<const BYTE*>(Data), Size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  putValue(layout + "\\tvMainDescription", "Width", REG_SZ, "wide", 5);
+  const std::string font(63, 'x');
+  putValue(alias, "treefont", REG_SZ, font.c_str(), 64);
+  const DWORD number = 7;
+  putValue(alias, "Path", REG_DWORD, &number, sizeof number);
+  app.PutSettings(
+      "[Options]\r\nGroupwidth=-40\r\nExpireHeight=99999\r\nscreenpos=1\r\n"
+      "screenleft=-99999\r\nscreentop=5\r\nscreenwidth=-3\r\nscreenheight=2147483647\r\n");
+  app.Start();
+
+  HWND welcome = app.WaitForForm("TfrmWelcome", "Welcome");
+  ASSERT_NE(welcome, nullptr) << "the program did not start: "
+                              << (app.Running() ? "running" : "ended");
+  HWND main = app.FindForm("TfrmMain", " Keyloom");
+  ASSERT_NE(main, nullptr);
+  RECT r{};
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 672);
+  EXPECT_EQ(r.bottom - r.top, 462);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 672) / 2);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, layout.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+      << "the damaged layout is still there";
+  if (key) RegCloseKey(key);
+  const std::string log = FileText(app / "log.txt");
+  EXPECT_EQ(Count(log, "The stored layout of the accounts grid could not be read"), 1) << log;
+  EXPECT_EQ(Count(log, "The database path stored in the registry could not be read"), 1) << log;
+
+  app.Answer(welcome, VK_ESCAPE);
+  app.Press(main, VK_F4, {VK_MENU});
+  EXPECT_EQ(app.WaitForExit(), 0);
+  // The close stored the layout anew: a width that is a number.
+  DWORD type = 0, width = 0, size = sizeof width;
+  EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, (layout + "\\tvMainDescription").c_str(), "Width",
+                         RRF_RT_ANY, &type, &width, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_GT(width, 0u);
+}
+
 // A close at each moment of the start-up ends the program at once, with no
 // message, and leaves the database encrypted. The close is posted behind the
 // click on OK, so it comes before the work after the log-in (a timer's tick).

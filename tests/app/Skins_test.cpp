@@ -508,14 +508,23 @@ TEST_F(FontValueTest, AValueOfAnotherSizeOrNoneLeavesTheFontAsItIs) {
   struct Case {
     const char* what;
     int size;  // bytes of the stored value; -1 none, -2 not even the key
-  } cases[] = {{"63 bytes", 63}, {"65 bytes", 65}, {"no value", -1}, {"no key", -2}};
+    DWORD type = REG_BINARY;
+  } cases[] = {{"63 bytes", 63},
+               {"65 bytes", 65},
+               {"no value", -1},
+               {"no key", -2},
+               {"64 bytes of text", 64, REG_SZ}};
   for (const Case& c : cases) {
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
     if (c.size >= -1) {
       ASSERT_TRUE(reg->OpenKey(key.c_str(), true));
       if (c.size >= 0) {
         std::string bytes(size_t(c.size), '\x01');
-        reg->WriteBinaryData("treefont", bytes.data(), c.size);
+        // Text as the registry keeps it: ended by its zero.
+        if (c.type == REG_SZ) bytes.back() = '\0';
+        ASSERT_EQ(RegSetValueExA(reg->CurrentKey(), "treefont", 0, c.type,
+                                 reinterpret_cast<const BYTE*>(bytes.data()), DWORD(c.size)),
+                  ERROR_SUCCESS);
       }
       reg->CloseKey();
     }
@@ -541,6 +550,10 @@ class GridLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegDeleteTreeA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+    MakeView();
+  }
+  // The form with its grid and view as designed.
+  void MakeView() {
     form = Create<TForm>(nullptr);
     form->SetName("frmLayoutTest");
     form->SetBounds(0, 0, 500, 300);
@@ -608,6 +621,72 @@ TEST_F(GridLayoutTest, AStoredLayoutComesBackAndAnEmptyKeyChangesNothing) {
   ASSERT_FALSE(Current() == stored);
   RestoreGridLayout(view);
   EXPECT_EQ(Current(), stored);
+}
+
+// A stored layout with a value that fits no property after sound ones: the
+// view keeps its designed layout, columns the layout would add go again, and
+// the layout's key is removed (the close stores a sound one).
+TEST_F(GridLayoutTest, ALayoutThatCannotBeReadIsSetAside) {
+  // The log in a folder of the test's own.
+  ScratchFolder folder;
+  const AnsiString savedDir = StoreState.ProgramDir;
+  StoreState.ProgramDir = (folder.Path() + "\\").c_str();
+  struct TRestoreDir {
+    AnsiString dir;
+    ~TRestoreDir() { StoreState.ProgramDir = dir; }
+  } restoreDir{savedDir};
+  const Layout initial = Current();
+  const std::string root = DatabaseAliasKey() + "\\frmLayoutTest.tvMain";
+  struct Case {
+    const char* what;
+    const char* child;
+    const char* name;
+    const char* value;
+  } cases[] = {{"a width that is no number", "tvMainPassword", "Width", "wide"},
+               {"an alignment that names none", "tvMainPassword", "AlignmentHorz", "9"},
+               {"a visibility that is no truth value", "tvMainPassword", "Visible", "maybe"},
+               {"a column of no class", "tvMainExtra", "Width", "wide"}};
+  for (const Case& c : cases) {
+    // Sound values first: the first column's width and place, the second
+    // hidden.
+    view->GetColumn(0)->SetWidth(140);
+    view->GetColumn(0)->SetIndex(2);
+    view->GetColumn(0)->SetVisible(false);
+    StoreGridLayout(view);
+    form->Free();
+    MakeView();
+    ASSERT_EQ(Current(), initial) << c.what;
+    const std::string child = root + "\\" + c.child;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, child.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, c.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                   DWORD(strlen(c.value) + 1));
+    RegCloseKey(key);
+    const std::string classKey = child + "\\[ClassName]";
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "ClassName", 0, REG_SZ, reinterpret_cast<const BYTE*>("TkxGridColumn"), 14);
+    RegCloseKey(key);
+
+    RestoreGridLayout(view);
+    EXPECT_EQ(Current(), initial) << c.what;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, root.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS)
+        << c.what;
+  }
+  // One line for each layout set aside.
+  std::string log;
+  if (FILE* f = fopen((folder / "Log.txt").c_str(), "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) log.append(buffer, n);
+    fclose(f);
+  }
+  size_t notes = 0;
+  const std::string note = "The stored layout of the accounts grid could not be read";
+  for (size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1)) ++notes;
+  EXPECT_EQ(notes, std::size(cases)) << log;
 }
 
 // The main window: its toolbar's start-up pictures and the Skins submenu.

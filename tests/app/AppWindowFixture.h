@@ -62,6 +62,9 @@ class AppWindowTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // Each case starts as the program does on a new machine: no fonts or grid
+    // layouts that an earlier case stored under the tests' alias.
+    RegDeleteTreeA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
     savedUI_ = SetUIService(&ui_);
     savedWave_ = WaveDeviceCountFunction();
     WaveDeviceCountFunction() = [] { return UINT(1); };

@@ -76,6 +76,12 @@ void TCustomktDBTreeList::DataSetChanged() {
     if (alive && optionsDB_.Contains(etoResetColumnFocus)) SetFocusedColumnPosition(0);
     return;
   }
+  // A move changed no record: the nodes stand, the focus follows. A record
+  // the tree lacks still reads the tree again there.
+  if (ds->MoveNotice()) {
+    FocusCurrentRecordNode();
+    return;
+  }
   {
     TFollowFlagScope reloading(this, reloading_, true);
     ReloadNodes();

@@ -76,9 +76,10 @@ void TCustomktDBTreeList::DataSetChanged() {
     if (alive && optionsDB_.Contains(etoResetColumnFocus)) SetFocusedColumnPosition(0);
     return;
   }
-  // A move changed no record: the nodes stand, the focus follows. A record
-  // the tree lacks still reads the tree again there.
-  if (ds->MoveNotice()) {
+  // A move changed no record: when the record has its node, the nodes stand
+  // and the focus follows. A record the tree lacks (below a level not read
+  // yet) is read as after any change.
+  if (ds->MoveNotice() && !IsDataBindingIncomplete() && FindNodeByKey(KeyFieldObject()->Value())) {
     FocusCurrentRecordNode();
     return;
   }

@@ -304,12 +304,13 @@ class TktTreeListNode : public TObject {
   TCustomktTreeList* owner_;
   TktTreeListNode* parent_ = nullptr;
   std::unique_ptr<std::vector<TktTreeListNode*>> children_;
-  // Where the node was last found in its list: Index searches outwards
-  // from there, so a walk along the siblings costs a step a node.
-  mutable int indexHint_ = 0;
   bool deleting_ = false;
   bool expanded_ = false;
   bool hasChildren_ = false;
+  // Where the node was last found in its list: Index searches outwards
+  // from there, so a walk along the siblings costs a step a node. (In the
+  // room the flags leave: the node keeps its size.)
+  mutable int indexHint_ = 0;
 };
 
 // Levels of many nodes at once: each ancestor is walked once however many of

@@ -193,6 +193,8 @@ class TGroupLoadHold {
 void SelectFocusedGroup();
 // The program's own move to a group: LocateGroup, then SelectFocusedGroup,
 // so that what the tree shows selected is what a group command then acts on.
+// The group's accounts are read once, after both (not inside a
+// TGroupLoadHold, whose holder reads them).
 void GoToGroup(int GroupId);
 // Drop-down lookup editors (true) or plain text editors (false) for the six
 // text fields, in the account panel and in the accounts grid.

@@ -101,17 +101,32 @@ bool GroupPasswordsLoaded() {
 void SelectFocusedGroup() {
   if (!frmMain || !frmMain->Treekx) return;
   kt::TktDBTreeList* tree = frmMain->Treekx;
-  kt::TktDBTreeListOptionsBehavior options = tree->OptionsBehavior();
-  options.Exclude(kt::etoMultiSelect);
-  tree->SetOptionsBehavior(options);
+  // What a change of the tree's options does to the selection, once, in one
+  // selection bracket, without laying the tree out again: a name being
+  // edited is handed over first, the selection is cleared and the focused
+  // node selected. The tree tells of the focused group's changed selected
+  // state at most once.
+  const kt::TktTreeListBracket selection(tree, kt::TktTreeListBracket::bkSelection);
+  tree->CloseEditor();
+  if (!selection) return;
+  tree->ClearSelection();
+  if (!selection) return;
   if (kt::TktTreeListNode* node = tree->FocusedNode()) node->SetSelected(true);
-  options.Include(kt::etoMultiSelect);
-  tree->SetOptionsBehavior(options);
 }
 
 void GoToGroup(int GroupId) {
-  LocateGroup(GroupId);
-  SelectFocusedGroup();
+  {
+    // The tree hears of the move and then of the group's selection: the
+    // group's accounts are read once, after both.
+    TGroupLoadHold hold;
+    LocateGroup(GroupId);
+    SelectFocusedGroup();
+  }
+  // An account being edited stays: the tree posts it when the group changes.
+  const TDataSetState state = DM ? DM->qryPasswords->State() : dsInactive;
+  if (!TGroupLoadHold::Held() && frmMain && frmMain->Visible() && state != dsEdit &&
+      state != dsInsert && !GroupPasswordsLoaded())
+    LoadGroupPasswords();
 }
 
 void SetLookupEditors(bool DropDown) {

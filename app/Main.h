@@ -583,8 +583,10 @@ class TfrmMain : public TForm {
   void InitUpdateCommands();
   // The account commands' wiring (MainEdit.cpp).
   void InitAccountCommands();
-  // The question of Delete groups and, on Yes, the deletion.
-  void AskAndDeleteGroups();
+  // The question of Delete groups and, on Yes, the deletion: true when it
+  // was tried; NextKey then names the group after the deleted ones in
+  // display order (Null: none), to go to once the groups are read again.
+  bool AskAndDeleteGroups(Variant& NextKey);
   // The node and column the name hint last looked at.
   kt::TktTreeListNode* hintNode_ = nullptr;
   int hintColumn_ = -1;

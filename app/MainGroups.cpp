@@ -36,15 +36,17 @@ using kt::TTLGetImageEvent;
 namespace {
 
 // Runs Sql on a query of its own over the open database (live result asked
-// for, as the statements change rows); Prepare may set its parameters. The
-// query goes in every case; a failure reaches the message loop.
-void RunStatement(const AnsiString& Sql, const std::function<void(TQuery*)>& Prepare = {}) {
+// for, as the statements change rows); Prepare may set its parameters.
+// Answers the rows it changed. The query goes in every case; a failure
+// reaches the message loop.
+int RunStatement(const AnsiString& Sql, const std::function<void(TQuery*)>& Prepare = {}) {
   TOwned<TQuery> q = CreateOwned<TQuery>(Application);
   q->SetDatabaseName(DatabaseAlias());
   q->SetRequestLive(true);
   q->SQL()->SetText(Sql);
   if (Prepare) Prepare(q.get());
   q->ExecSQL();
+  return q->RowsAffected();
 }
 
 bool GroupsEmpty() { return !DM->qryGroups->Active() || DM->qryGroups->IsEmpty(); }
@@ -91,8 +93,8 @@ TktTreeListNode* NextDisplayedOutside(TktTreeListNode* Node) {
 }
 
 // The selected groups with every group below them, their accounts and the
-// accounts' history: a few statements in one transaction, and the tree read
-// again once, however deep the branches go.
+// accounts' history: a few statements in one transaction, however deep the
+// branches go. The caller reads the groups again.
 void DeleteSelectedGroups(TktDBTreeList* Tree) {
   std::vector<int> roots;
   for (int i = 0; i < Tree->GetSelectedCount(); ++i)
@@ -230,22 +232,34 @@ void TfrmMain::mnuGroupsDeleteClick(TObject*) {
   // Whatever the answer, and after a failure too, the orphans move up and
   // the tree looks and takes the keys as before; the first error is shown.
   std::exception_ptr failure;
+  // The group to go to once the tree shows what is left.
+  Variant next = Null();
+  bool deleting = false;
   try {
-    AskAndDeleteGroups();
+    deleting = AskAndDeleteGroups(next);
   } catch (...) {
     failure = std::current_exception();
-  }
-  try {
-    DM->qryPasswords->Open();
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
+    deleting = true;
   }
   Treekx->SetHideSelectionColor(cl3DLight);
   Treekx->SetHideSelectionTextColor(clWindowText);
   try {
-    RunStatement(OrphanGroupsSql());
-    // The tree learns of the moved groups only by reading them again.
-    if (DM->qryGroups->Active()) DM->qryGroups->Refresh();
+    const int moved = RunStatement(OrphanGroupsSql());
+    {
+      // The accounts are read once, for the group the tree ends on.
+      TGroupLoadHold hold;
+      // The tree learns of the deleted and the moved groups only by reading
+      // them again: once, for both.
+      if ((deleting || moved > 0) && DM->qryGroups->Active()) DM->qryGroups->Refresh();
+      if (!VarIsNull(next)) DM->qryGroups->Locate(Treekx->KeyField(), next, TLocateOptions());
+    }
+    if (!GroupPasswordsLoaded()) LoadGroupPasswords();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  try {
+    // In every case the accounts query is open again.
+    if (!DM->qryPasswords->Active()) DM->qryPasswords->Open();
   } catch (...) {
     if (!failure) failure = std::current_exception();
   }
@@ -254,12 +268,12 @@ void TfrmMain::mnuGroupsDeleteClick(TObject*) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TfrmMain::AskAndDeleteGroups() {
+bool TfrmMain::AskAndDeleteGroups(Variant& NextKey) {
   // The deletion takes the selection, so the question names the selection:
   // with none, the focused group is selected first and shown in red too.
   if (Treekx->GetSelectedCount() == 0) SelectFocusedGroup();
   const int selected = Treekx->GetSelectedCount();
-  if (selected == 0) return;
+  if (selected == 0) return false;
   AnsiString message;
   if (selected == 1)
     message = "Are you sure you want to delete the group \"" +
@@ -270,7 +284,7 @@ void TfrmMain::AskAndDeleteGroups() {
     message =
         "Are you sure you want to delete the selected groups?\r\n All passwords in the groups, as "
         "well as sub-groups and passwords will also be deleted!";
-  if (!ConfirmYesCancel(message)) return;
+  if (!ConfirmYesCancel(message)) return false;
 
   DM->qryPasswords->Close();
   // The node after the last selected one (and its subtree) in display order.
@@ -283,8 +297,13 @@ void TfrmMain::AskAndDeleteGroups() {
   if (last)
     if (auto* next = static_cast<TktDBTreeListControlNode*>(NextDisplayedOutside(last)))
       nextKey = next->KeyValue;
-  DeleteSelectedGroups(Treekx);
-  if (!VarIsNull(nextKey)) DM->qryGroups->Locate(Treekx->KeyField(), nextKey, TLocateOptions());
+  {
+    // Clearing the selection would read the accounts of the group that goes.
+    TGroupLoadHold hold;
+    DeleteSelectedGroups(Treekx);
+  }
+  NextKey = nextKey;
+  return true;
 }
 
 void TfrmMain::mnuPUGroupsMoveGrouptoTopLevelClick(TObject*) {

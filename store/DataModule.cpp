@@ -605,8 +605,69 @@ void TDM::qryGroupsAfterDelete(TDataSet*) {
   lookupsStale_ = true;
 }
 
+namespace {
+
+// The keys as the list of an "in (...)".
+AnsiString KeyList(const std::vector<int>& Keys, size_t From, size_t To) {
+  AnsiString keys;
+  for (size_t i = From; i < To; ++i) keys += (i == From ? "" : ",") + IntToStr(Keys[i]);
+  return keys;
+}
+
+constexpr size_t kKeysPerStatement = 500;
+
+}  // namespace
+
+std::vector<int> TDM::ChildlessGroups(const std::vector<int>& Roots, bool& Childless) {
+  Childless = false;
+  std::vector<int> found;
+  if (Roots.empty() || Roots.size() > kKeysPerStatement) return found;
+  const std::unordered_set<int> roots(Roots.begin(), Roots.end());
+  TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+  q->SetDatabaseName(DatabaseAlias());
+  const AnsiString keys = KeyList(Roots, 0, Roots.size());
+  q->SQL()->SetText("select GroupID, Parent from Groups where GroupID in (" + keys +
+                    ") or Parent in (" + keys + ")");
+  q->Open();
+  TField* id = q->FieldByName("GroupID");
+  TField* parent = q->FieldByName("Parent");
+  std::unordered_set<int> present;
+  for (; !q->Eof(); q->Next()) {
+    if (roots.count(parent->AsInteger())) return {};
+    present.insert(id->AsInteger());
+  }
+  for (int root : Roots)
+    if (present.erase(root)) found.push_back(root);
+  Childless = true;
+  return found;
+}
+
 void TDM::DeleteGroupBranches(const std::vector<int>& Roots,
                               const std::function<void(const AnsiString&)>& Run) {
+  // Groups without children, the usual case, go without a reading of the
+  // whole table.
+  bool childless = false;
+  std::vector<int> doomed = ChildlessGroups(Roots, childless);
+  if (!childless) doomed = GroupBranches(Roots);
+  if (doomed.empty()) return;
+
+  const bool own = !DB->InTransaction();
+  if (own) DB->StartTransaction();
+  try {
+    for (size_t at = 0; at < doomed.size(); at += kKeysPerStatement)
+      Run("Delete * from Groups where GroupID in (" +
+          KeyList(doomed, at, std::min(doomed.size(), at + kKeysPerStatement)) + ")");
+    if (own) DB->Commit();
+  } catch (...) {
+    if (own && DB->InTransaction()) RollBackAfterFailure(DB);
+    throw;
+  }
+  MarkModified();
+  // The accounts went with their groups.
+  lookupsStale_ = true;
+}
+
+std::vector<int> TDM::GroupBranches(const std::vector<int>& Roots) {
   // Every group's children, from one reading of the table.
   std::unordered_map<int, std::vector<int>> children;
   std::unordered_set<int> present;
@@ -637,27 +698,7 @@ void TDM::DeleteGroupBranches(const std::vector<int>& Roots,
     if (auto found = children.find(group); found != children.end())
       stack.insert(stack.end(), found->second.begin(), found->second.end());
   }
-  if (doomed.empty()) return;
-
-  constexpr size_t kKeysPerStatement = 500;
-  const bool own = !DB->InTransaction();
-  if (own) DB->StartTransaction();
-  try {
-    for (size_t at = 0; at < doomed.size(); at += kKeysPerStatement) {
-      AnsiString keys;
-      for (size_t i = at; i < std::min(doomed.size(), at + kKeysPerStatement); ++i)
-        keys += (i == at ? "" : ",") + IntToStr(doomed[i]);
-      Run("Delete * from Groups where GroupID in (" + keys + ")");
-    }
-    if (own) DB->Commit();
-  } catch (...) {
-    if (own && DB->InTransaction()) RollBackAfterFailure(DB);
-    throw;
-  }
-  MarkModified();
-  // The accounts went with their groups.
-  lookupsStale_ = true;
-  if (qryGroups->Active()) qryGroups->Refresh();
+  return doomed;
 }
 
 // ---------------------------------------------------------------------------

@@ -105,7 +105,7 @@ class TDM : public TDataModule {
   // the groups go by a few hundred keys to a statement, which Run executes;
   // their accounts and the accounts' history go with them as with a group's
   // own delete. A failure part-way deletes nothing. The groups query is
-  // read again once, at the end.
+  // left as it was: the caller reads it again.
   void DeleteGroupBranches(const std::vector<int>& Roots,
                            const std::function<void(const AnsiString&)>& Run);
   // Inserts one History row for the current account: the field's label, its
@@ -138,6 +138,13 @@ class TDM : public TDataModule {
   virtual int ScreenPixelsPerInch() const;
 
  private:
+  // The groups Roots with every group below them (each once, also in a
+  // parent loop), from one reading of the whole table.
+  std::vector<int> GroupBranches(const std::vector<int>& Roots);
+  // When none of Roots (a few hundred at most) has a child group: Childless
+  // is set and the answer is those of Roots that exist, read without the
+  // rest of the table. Otherwise Childless is false and the answer empty.
+  std::vector<int> ChildlessGroups(const std::vector<int>& Roots, bool& Childless);
   void CreateQueries();
   void CreateFields();
   // The snapshot of the current account (empty values for a new one).

@@ -76,6 +76,13 @@ void TCustomktDBTreeList::DataSetChanged() {
     if (alive && optionsDB_.Contains(etoResetColumnFocus)) SetFocusedColumnPosition(0);
     return;
   }
+  // A move changed no record: when the record has its node, the nodes stand
+  // and the focus follows. A record the tree lacks (below a level not read
+  // yet) is read as after any change.
+  if (ds->MoveNotice() && !IsDataBindingIncomplete() && FindNodeByKey(KeyFieldObject()->Value())) {
+    FocusCurrentRecordNode();
+    return;
+  }
   {
     TFollowFlagScope reloading(this, reloading_, true);
     ReloadNodes();

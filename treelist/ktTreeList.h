@@ -307,6 +307,10 @@ class TktTreeListNode : public TObject {
   bool deleting_ = false;
   bool expanded_ = false;
   bool hasChildren_ = false;
+  // Where the node was last found in its list: Index searches outwards
+  // from there, so a walk along the siblings costs a step a node. (In the
+  // room the flags leave: the node keeps its size.)
+  mutable int indexHint_ = 0;
 };
 
 // Levels of many nodes at once: each ancestor is walked once however many of
@@ -743,6 +747,9 @@ class TCustomktTreeList : public TCustomktContainer {
   // node): while it stands, the nodes known earlier live on under the same
   // ancestors.
   unsigned NodeUnlinks() const { return nodeUnlinks_; }
+  // Entries of sibling lists looked at so far to find a node's place in its
+  // list (its Index, and so its next and previous sibling).
+  long long SiblingSearchSteps() const { return siblingSearchSteps_; }
   // The outermost EndUpdate released the lock.
   virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
@@ -1396,6 +1403,7 @@ class TCustomktTreeList : public TCustomktContainer {
   bool clearing_ = false;
   bool bulkDeleting_ = false;
   unsigned nodeUnlinks_ = 0;
+  long long siblingSearchSteps_ = 0;
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

@@ -23,6 +23,7 @@ TktTreeListNode* TCustomktTreeList::Items(int Index) const {
 
 TktTreeListNode* TCustomktTreeList::AddNode() {
   TktTreeListNode* node = CreateNode();
+  node->indexHint_ = static_cast<int>(roots_.size());
   roots_.push_back(node);
   NodeInserted(node);
   return node;
@@ -50,15 +51,18 @@ void TCustomktTreeList::InternalMoveNodes(
     // their places, as with one unlink per move, without shifting the rest.
     ++nodeUnlinks_;
     if (!parent->children_) parent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
+    node->indexHint_ = static_cast<int>(parent->children_->size());
     parent->children_->push_back(node);
     node->parent_ = parent;
     parent->hasChildren_ = true;
     rootsMoved = true;
   }
-  if (rootsMoved)
+  if (rootsMoved) {
     roots_.erase(std::remove_if(roots_.begin(), roots_.end(),
                                 [](TktTreeListNode* n) { return n->parent_ != nullptr; }),
                  roots_.end());
+    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->indexHint_ = static_cast<int>(i);
+  }
   if (!moved) return;
   cache_.built = false;
   if (!Locked()) RebuildVisibleNodeLists();

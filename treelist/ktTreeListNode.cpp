@@ -30,26 +30,45 @@ TktTreeListNode* TktTreeListNode::Items(int Index) const {
 }
 
 int TktTreeListNode::IndexOf(TktTreeListNode* Child) const {
-  if (!children_) return -1;
-  auto found = std::find(children_->begin(), children_->end(), Child);
-  return found == children_->end() ? -1 : static_cast<int>(found - children_->begin());
+  if (!children_ || !Child || Child->parent_ != this) return -1;
+  return Child->Index();
 }
 
 int TktTreeListNode::Index() const {
   const auto& list = Siblings();
-  auto found = std::find(list.begin(), list.end(), this);
-  return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+  const int count = static_cast<int>(list.size());
+  // Outwards from the last place: lists change by an entry or a few at a
+  // time, and a node moved far costs what a search from the front did.
+  const int hint = std::clamp(indexHint_, 0, std::max(count - 1, 0));
+  for (int d = 0; hint - d >= 0 || hint + d < count; ++d) {
+    if (hint + d < count) {
+      ++owner_->siblingSearchSteps_;
+      if (list[static_cast<size_t>(hint + d)] == this) return indexHint_ = hint + d;
+    }
+    if (d > 0 && hint - d >= 0) {
+      ++owner_->siblingSearchSteps_;
+      if (list[static_cast<size_t>(hint - d)] == this) return indexHint_ = hint - d;
+    }
+  }
+  return -1;
 }
 
 TktTreeListNode* TktTreeListNode::GetNextSibling() const {
   const auto& list = Siblings();
   const int i = Index();
-  return i >= 0 && i + 1 < static_cast<int>(list.size()) ? list[i + 1] : nullptr;
+  if (i < 0 || i + 1 >= static_cast<int>(list.size())) return nullptr;
+  // The neighbour's place is known now: the next step of a walk finds it at once.
+  TktTreeListNode* next = list[static_cast<size_t>(i + 1)];
+  next->indexHint_ = i + 1;
+  return next;
 }
 
 TktTreeListNode* TktTreeListNode::GetPrevSibling() const {
   const int i = Index();
-  return i > 0 ? Siblings()[i - 1] : nullptr;
+  if (i <= 0) return nullptr;
+  TktTreeListNode* prev = Siblings()[static_cast<size_t>(i - 1)];
+  prev->indexHint_ = i - 1;
+  return prev;
 }
 
 TktTreeListNode* TktTreeListNode::GetNext() const {
@@ -176,6 +195,7 @@ TktTreeListNode* TktTreeListNode::InsertChild(TktTreeListNode* Before) {
   node->parent_ = this;
   if (!children_) children_ = std::make_unique<std::vector<TktTreeListNode*>>();
   auto at = Before ? std::find(children_->begin(), children_->end(), Before) : children_->end();
+  node->indexHint_ = static_cast<int>(at - children_->begin());
   children_->insert(at, node);
   SetHasChildren(true);
   owner_->NodeInserted(node);
@@ -244,6 +264,7 @@ void TktTreeListNode::Relink(TktTreeListNode* Destination, TktTreeListNodeAttach
     if (!Destination->children_)
       Destination->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
     auto& list = *Destination->children_;
+    indexHint_ = Mode == tlamAddChild ? static_cast<int>(list.size()) : 0;
     list.insert(Mode == tlamAddChild ? list.end() : list.begin(), this);
     parent_ = Destination;
     Destination->hasChildren_ = true;
@@ -251,17 +272,11 @@ void TktTreeListNode::Relink(TktTreeListNode* Destination, TktTreeListNodeAttach
     if (siblingParent && !siblingParent->children_)
       siblingParent->children_ = std::make_unique<std::vector<TktTreeListNode*>>();
     auto& list = siblingParent ? *siblingParent->children_ : owner->roots_;
-    switch (Mode) {
-      case tlamAdd:
-        list.push_back(this);
-        break;
-      case tlamAddFirst:
-        list.insert(list.begin(), this);
-        break;
-      default:
-        list.insert(std::find(list.begin(), list.end(), Destination), this);
-        break;
-    }
+    auto at = Mode == tlamAdd        ? list.end()
+              : Mode == tlamAddFirst ? list.begin()
+                                     : std::find(list.begin(), list.end(), Destination);
+    indexHint_ = static_cast<int>(at - list.begin());
+    list.insert(at, this);
     parent_ = siblingParent;
   }
 }

@@ -69,8 +69,10 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       return r;
     });
     // The list is rewritten only once the comparison has finished.
-    for (int i = 0; i < order.Count(); ++i)
+    for (int i = 0; i < order.Count(); ++i) {
       Nodes[static_cast<size_t>(i)] = static_cast<TNodeVariant*>(order.Items(i))->Node;
+      Nodes[static_cast<size_t>(i)]->indexHint_ = i;
+    }
   };
   // The child lists of the roots' subtrees from depth From to depth To,
   // through an explicit stack: a deep tree takes no call frame per level.

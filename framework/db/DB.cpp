@@ -1,6 +1,7 @@
 #include "DB.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -429,10 +430,10 @@ void TDataSet::FillBuffer(int Current, int ActiveRow) {
   activeRecord_ = Current - first;
 }
 
-bool TDataSet::ResyncTo(int Current, bool Center) {
+bool TDataSet::ResyncTo(int Current, bool Center, bool Moved) {
   FillBuffer(Current, Center ? (bufferCount_ - 1) / 2 : activeRecord_);
   bof_ = eof_ = rows_.empty();
-  return Tell(deDataSetChange, 0);
+  return Moved ? TellMoved() : Tell(deDataSetChange, 0);
 }
 
 void TDataSet::Resync() {
@@ -485,7 +486,7 @@ void TDataSet::First() {
   FillBuffer(0, 0);
   bof_ = true;
   eof_ = rows_.empty();
-  if (!Tell(deDataSetChange, 0)) return;
+  if (!TellMoved()) return;
   Fire(AfterScroll);
 }
 
@@ -495,7 +496,7 @@ void TDataSet::Last() {
   FillBuffer(ViewCount() - 1, bufferCount_ - 1);
   eof_ = true;
   bof_ = rows_.empty();
-  if (!Tell(deDataSetChange, 0)) return;
+  if (!TellMoved()) return;
   Fire(AfterScroll);
 }
 
@@ -569,7 +570,7 @@ void TDataSet::SetRecNo(int Value) {
   if (Value == RecNo()) return;
   Fire(BeforeScroll);
   if (Value < 1 || Value > RecordCount()) return;
-  if (!ResyncTo(Value - 1, true)) return;
+  if (!ResyncTo(Value - 1, true, true)) return;
   Fire(AfterScroll);
 }
 
@@ -853,7 +854,7 @@ bool TDataSet::Locate(const AnsiString& KeyFields, const Variant& KeyValues,
   }
   const int record = LocateRecord(fields, values, Options);
   if (record < 0) return false;
-  if (ResyncTo(record, true)) Fire(AfterScroll);
+  if (ResyncTo(record, true, true)) Fire(AfterScroll);
   return true;
 }
 
@@ -879,7 +880,7 @@ void TDataSet::GotoBookmark(const AnsiString& Value) {
   Fire(BeforeScroll);
   const int record = VisibleRecord(InternalFindBookmark(Value));
   if (record < 0) DatabaseError(SRecordNotFound, this);
-  if (!ResyncTo(record, true)) return;
+  if (!ResyncTo(record, true, true)) return;
   Fire(AfterScroll);
 }
 
@@ -906,7 +907,22 @@ bool TDataSet::Tell(TDataEvent Event, intptr_t Info) {
   return static_cast<bool>(alive);
 }
 
+bool TDataSet::TellMoved() {
+  moveNoticeNext_ = true;
+  return Tell(deDataSetChange, 0);
+}
+
 void TDataSet::DataEvent(TDataEvent Event, intptr_t Info) {
+  // Only the move's own notice is one: whatever is told from inside it may
+  // follow a change of the records, and so may what is told after it.
+  moveNotice_ = std::exchange(moveNoticeNext_, false) && Event == deDataSetChange;
+  struct TEndNotice {
+    TDataSet* dataSet;
+    TLiveToken alive;
+    ~TEndNotice() {
+      if (alive) dataSet->moveNotice_ = false;
+    }
+  } endNotice{this, TLiveToken(this)};
   if (Event == deFieldChange) {
     auto* field = reinterpret_cast<TField*>(Info);
     if (field && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc))

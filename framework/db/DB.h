@@ -24,8 +24,8 @@
 //   Close    BeforeClose; state inactive (ActiveChanged, EditingChanged);
 //            cursor closed, default fields freed; AfterClose.
 //   Scroll   First, Last, Locate, GotoBookmark, RecNo: BeforeScroll;
-//            DataSetChanged; AfterScroll. Next, Prior, MoveBy: BeforeScroll;
-//            then, unless already at Eof (forwards) or Bof (backwards),
+//            DataSetChanged (a move's notice, MoveNotice); AfterScroll. Next, Prior, MoveBy:
+//            BeforeScroll; then, unless already at Eof (forwards) or Bof (backwards),
 //            DataSetScrolled(rows the link's view moved) and AfterScroll.
 //   Refresh  BeforeRefresh; a pending edit posted; DataSetChanged; AfterRefresh.
 //   Edit     BeforeEdit; state edit (EditingChanged); RecordChanged(nil); AfterEdit.
@@ -174,6 +174,11 @@ class TDataSet : public TComponent {
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ != 0; }
+  // True while the deDataSetChange being handed out is the one a move sends
+  // (First, Last, Locate, GotoBookmark, RecNo): the records are those of the
+  // notifications before, only the position changed. Any notification sent
+  // from inside it (the records may change there) makes it false.
+  bool MoveNotice() const { return moveNotice_; }
   // The active row of the record buffer and the buffer's size.
   int ActiveRecord() const { return activeRecord_; }
   int BufferCount() const { return bufferCount_; }
@@ -301,8 +306,11 @@ class TDataSet : public TComponent {
   void FillBuffer(int Current, int ActiveRow);
   void ClearBuffer();
   // FillBuffer around Current (center: in the middle), Bof and Eof cleared,
-  // DataSetChanged; false when a listener freed this dataset.
-  bool ResyncTo(int Current, bool Center);
+  // DataSetChanged (a move's, see MoveNotice, when Moved); false when a
+  // listener freed this dataset.
+  bool ResyncTo(int Current, bool Center, bool Moved = false);
+  // Tell(deDataSetChange) as a move's notice.
+  bool TellMoved();
   void UpdateBufferCount();
   void SetBufferCount(int Value);
   void AddDataSource(TDataSource* ADataSource);
@@ -334,6 +342,8 @@ class TDataSet : public TComponent {
   TDataSetState disableState_ = dsInactive;
   TDataEvent enableEvent_ = deDataSetChange;
   int disableCount_ = 0;
+  bool moveNoticeNext_ = false;
+  bool moveNotice_ = false;
   bool defaultFields_ = false;
   bool modified_ = false;
   bool bof_ = true;

@@ -262,6 +262,117 @@ TEST_F(MainGroupsTest, DeletingTheLastGroupInDisplayOrderLeavesTheFocusToTheTree
   EXPECT_EQ(FocusedName(), "Home");
 }
 
+// What the tree and the data module do while a command runs: the changes of
+// the tree's selection it tells of, the readings of the groups and of a
+// group's accounts, and the tree's nodes read again.
+class TWorkCounter : public TObject {
+ public:
+  TWorkCounter() {
+    frmMain->Treekx->OnSelectedCountChange = TNotifyEvent(this, &TWorkCounter::SelectionChanged);
+    DM->qryGroups->AfterRefresh = TDataSetNotifyEvent(this, &TWorkCounter::GroupsRead);
+    DM->qryPasswords->AfterOpen = TDataSetNotifyEvent(this, &TWorkCounter::AccountsRead);
+    nodesBefore = frmMain->Treekx->LoadWalkVisits();
+  }
+  ~TWorkCounter() override {
+    frmMain->Treekx->OnSelectedCountChange = nullptr;
+    DM->qryGroups->AfterRefresh = nullptr;
+    DM->qryPasswords->AfterOpen = nullptr;
+  }
+  void SelectionChanged(TObject*) { ++selectionChanges; }
+  void GroupsRead(TDataSet*) { ++groupReads; }
+  void AccountsRead(TDataSet*) { ++accountReads; }
+  long long NodesRead() const { return frmMain->Treekx->LoadWalkVisits() - nodesBefore; }
+  int selectionChanges = 0, groupReads = 0, accountReads = 0;
+  long long nodesBefore = 0;
+};
+
+// Groups, Delete on a group without subgroups: Yes reads the groups and the
+// tree's nodes once and the accounts of the group that follows once; Cancel
+// reads neither (no group lost its parent).
+TEST_F(MainGroupsTest, AGroupDeleteReadsTheGroupsOnceAndTheNextGroupsAccountsOnce) {
+  OpenShown();
+  struct Case {
+    int answer;
+    int groupReads;
+    bool gone;
+    const char* focused;
+  } cases[] = {{mrCancel, 0, false, "Empty"}, {mrYes, 1, true, "Home"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    if (!GroupsNamed("Empty")) {
+      Exec("insert into Groups (Name, Parent) values ('Empty', 0)");
+      DM->qryGroups->Refresh();
+    }
+    Focus("Empty");
+    const long long groups = Number("select count(*) from Groups");
+    ui_.Clear();
+    ui_.Answer(TScriptedUIService::ukMessageDlg, c.answer);
+    TWorkCounter counter;
+    frmMain->mnuGroupsDelete->Click();
+    EXPECT_EQ(GroupsNamed("Empty"), c.gone ? 0 : 1);
+    EXPECT_EQ(FocusedName(), c.focused);
+    EXPECT_EQ(DM->qryGroupsName->AsString(), c.focused);
+    EXPECT_EQ(counter.groupReads, c.groupReads);
+    EXPECT_EQ(counter.NodesRead(), c.groupReads * groups);
+    EXPECT_EQ(counter.accountReads, c.gone ? 1 : 0);
+    EXPECT_TRUE(DM->qryPasswords->Active());
+    EXPECT_EQ(DM->qryPasswords->RecordCount(),
+              Number("select count(*) from Passwords where GroupID = " +
+                     std::to_string(GroupID(c.focused))));
+  }
+}
+
+// A move of the program to another group (here the quick find) reads no node
+// of the tree again, reads the group's accounts once, and selects the group
+// alone in one step.
+TEST_F(MainGroupsTest, AProgramMoveToAGroupReadsItsAccountsOnceAndNoGroup) {
+  OpenShown();
+  ClickGroup("Home");
+  ASSERT_EQ(FocusedName(), "Home");
+  TWorkCounter counter;
+  frmMain->txtFind->SetText("4111");
+  frmMain->cmdQuickFind->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(FocusedName(), "Bank");
+  ASSERT_EQ(frmMain->Treekx->GetSelectedCount(), 1);
+  EXPECT_EQ(frmMain->Treekx->GetSelectedItem(0), Focused());
+  EXPECT_EQ(counter.NodesRead(), 0);
+  EXPECT_EQ(counter.groupReads, 0);
+  EXPECT_EQ(counter.accountReads, 1);
+  EXPECT_LE(counter.selectionChanges, 1);
+}
+
+// Selecting the focused group alone clears and sets the selection once: the
+// tree tells of a change of its selection at most once, and of the focused
+// group's changed selected state (which reads its accounts) only when it
+// changed.
+TEST_F(MainGroupsTest, SelectingTheFocusedGroupRebuildsTheSelectionOnce) {
+  OpenShown();
+  struct Case {
+    const char* before;
+    std::function<void()> select;
+    int selectionChanges, accountReads;
+  } cases[] = {
+      {"the focused group alone", [] {}, 0, 0},
+      {"nothing", [] { frmMain->Treekx->ClearSelection(); }, 1, 1},
+      {"the focused group and another",
+       [] { frmMain->Treekx->FindNodeByKey(GroupID("Home"))->SetSelected(true); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Focus("Work");
+    c.select();
+    TWorkCounter counter;
+    SelectFocusedGroup();
+    ASSERT_EQ(frmMain->Treekx->GetSelectedCount(), 1);
+    EXPECT_EQ(frmMain->Treekx->GetSelectedItem(0), Focused());
+    EXPECT_EQ(FocusedName(), "Work");
+    EXPECT_EQ(counter.selectionChanges, c.selectionChanges);
+    EXPECT_EQ(counter.accountReads, c.accountReads);
+    EXPECT_EQ(counter.NodesRead(), 0);
+  }
+}
+
 // The group a command of the program moved to is the one selected, alone:
 // Groups, Delete then names it and would take it, not the group clicked
 // before.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "MemDataSet.h"
 
@@ -123,6 +125,93 @@ TEST(DataLinkEvents, AnOverrideSeesEachEventOnceAroundTheBaseNotifications) {
     log.clear();
   }
   EXPECT_EQ(VarToStr(ds->Stored(2, 1)), "typed");  // bob's record
+
+  a->Free();
+  b->Free();
+  owner->Free();
+}
+
+// What a link sees of MoveNotice in each DataSetChanged; Inside runs once,
+// from the next one, before the links after it hear of it.
+class TMoveNoticeLink : public TDataLink {
+  KL_CLASS(TMoveNoticeLink, TDataLink)
+ public:
+  std::vector<bool> seen;
+  std::function<void()> inside;
+
+ protected:
+  void DataSetChanged() override {
+    seen.push_back(DataSet()->MoveNotice());
+    if (inside) std::exchange(inside, nullptr)();
+  }
+};
+
+// A move's own DataSetChanged says that no record changed; every other one
+// says nothing of the kind, nor does a move's once a change was told from
+// inside it, for the links that hear it after that.
+TEST(DataLinkEvents, OnlyAMovesOwnNoticeIsAMoveNotice) {
+  TComponent* owner = Create<TComponent>(nullptr);
+  TMemDataSet* ds = MakePeople(owner);
+  auto* src = Create<TDataSource>(owner);
+  src->SetDataSet(ds);
+  auto* a = Create<TMoveNoticeLink>();
+  a->SetDataSource(src);
+  auto* b = Create<TMoveNoticeLink>();  // connected last, hears first
+  b->SetDataSource(src);
+  ds->Open();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool move;
+  } cases[] = {
+      {"Locate", [&] { ds->Locate("Name", Variant("Dora"), {}); }, true},
+      {"First", [&] { ds->First(); }, true},
+      {"Last", [&] { ds->Last(); }, true},
+      {"RecNo", [&] { ds->SetRecNo(2); }, true},
+      {"GotoBookmark",
+       [&] {
+         ds->First();
+         const AnsiString first = ds->Bookmark();
+         ds->Last();
+         a->seen.clear();
+         b->seen.clear();
+         ds->GotoBookmark(first);
+       },
+       true},
+      {"Refresh", [&] { ds->Refresh(); }, false},
+      {"Post",
+       [&] {
+         ds->Edit();
+         ds->FieldByName("Name")->SetAsString("Eve");
+         ds->Post();
+       },
+       false},
+      {"EnableControls",
+       [&] {
+         ds->DisableControls();
+         ds->Locate("Name", Variant("Eve"), {});
+         ds->EnableControls();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    a->seen.clear();
+    b->seen.clear();
+    c.act();
+    EXPECT_EQ(a->seen, std::vector<bool>{c.move});
+    EXPECT_EQ(b->seen, std::vector<bool>{c.move});
+    EXPECT_FALSE(ds->MoveNotice());
+  }
+  // b refreshes from inside a Locate's notice: the refresh's notice is none,
+  // and a, hearing the Locate's after it, is told no move either.
+  a->seen.clear();
+  b->seen.clear();
+  b->inside = [&] { ds->Refresh(); };
+  ds->Locate("Name", Variant("Dora"), {});
+  EXPECT_EQ(b->seen, (std::vector<bool>{true, false}));
+  EXPECT_EQ(a->seen, (std::vector<bool>{false, false}));
+  EXPECT_FALSE(ds->MoveNotice());
 
   a->Free();
   b->Free();

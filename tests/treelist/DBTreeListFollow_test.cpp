@@ -232,6 +232,41 @@ TEST_F(DBTreeListFollowTest, MovingTheDatasetElsewhereFocusesTheRecordsNode) {
   EXPECT_EQ(FocusedText(), Current());
 }
 
+// The dataset's moves change no record: the tree follows each without
+// reading its nodes again; a refresh reads them once.
+TEST_F(DBTreeListFollowTest, TheDatasetsMovesReadNoNodeAgainARefreshReadsThemOnce) {
+  tree->FullExpand();
+  const std::vector<TktTreeListNode*> before = AllNodes();
+  const long long visits = tree->LoadWalkVisits();
+  struct Move {
+    const char* what;
+    std::function<void()> move;
+  } moves[] = {
+      {"Locate", [&] { Locate(4); }},
+      {"First", [&] { query_->First(); }},
+      {"Last", [&] { query_->Last(); }},
+      {"RecNo", [&] { query_->SetRecNo(3); }},
+      {"a bookmark",
+       [&] {
+         Locate(7);
+         const AnsiString loans = query_->Bookmark();
+         Locate(1);
+         query_->GotoBookmark(loans);
+       }},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    m.move();
+    EXPECT_EQ(FocusedText(), Current());
+    EXPECT_EQ(tree->LoadWalkVisits(), visits);
+    EXPECT_EQ(AllNodes(), before);
+  }
+  query_->Refresh();
+  EXPECT_EQ(tree->LoadWalkVisits() - visits, static_cast<long long>(before.size()));
+  EXPECT_EQ(AllNodes(), before);
+  EXPECT_EQ(FocusedText(), Current());
+}
+
 TEST_F(DBTreeListFollowTest, WithSyncSelectionTheFollowedNodeIsTheOnlySelectedOneUnlessFocused) {
   SetMultiSelect(true);
   SetDBOption(etoSyncSelection, true);

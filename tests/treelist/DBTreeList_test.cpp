@@ -568,6 +568,19 @@ TEST_F(DBTreeListTest, OnDemandTheLevelsDownToTheCurrentRecordAreLoaded) {
   EXPECT_EQ(Level(Find("Mail")), std::vector<AnsiString>{"Deep"});
 }
 
+// A move of the dataset to a record below a level not read yet reads the
+// levels down to it and focuses its node: the move changed no record, but
+// the tree lacked this one.
+TEST_F(DBTreeListTest, OnDemandALocateBelowAnUnreadLevelReadsItAndFocusesTheRecord) {
+  MakeTree(kLevels, false, "Parent, Id");
+  ASSERT_EQ(Find("Deep"), nullptr);
+  ASSERT_TRUE(query_->Locate("Id", Variant(7), TLocateOptions()));
+  TktTreeListNode* deep = Find("Deep");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(tree->FocusedNode(), deep);
+  EXPECT_EQ(query_->FieldByName("Id")->AsInteger(), 7);
+}
+
 TEST_F(DBTreeListTest, ParentCyclesLoadWithoutHanging) {
   // Two records each other's parent, three in a ring, and a real chain.
   const std::vector<GroupRow> rows = {

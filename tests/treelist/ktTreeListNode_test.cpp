@@ -3,7 +3,9 @@
 // display numbering and the comparisons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "TreeListFixture.h"
@@ -255,6 +257,71 @@ TEST_F(TreeListTest, SingleUpdatesKeepTheCacheEqualToARebuild) {
     ASSERT_EQ(numbers, tree->IndexCache().sortedNumbers) << step;
   }
   EXPECT_EQ(made, 50);
+}
+
+// Many siblings, walked in order (next sibling, whole-tree order, index):
+// each step looks at a few entries of the list, not at every entry before the
+// node, also after nodes were added or taken at the front and after moves to
+// the other end. Each walk still meets every node in its place.
+TEST_F(TreeListTest, AWalkAlongManySiblingsCostsAFewStepsANode) {
+  constexpr int kCount = 3000;
+  tree->BeginUpdate();
+  TktTreeListNode* parent = tree->AddNode();
+  std::vector<TktTreeListNode*> roots{parent}, children;
+  for (int i = 1; i < kCount; ++i) roots.push_back(tree->AddNode());
+  for (int i = 0; i < kCount; ++i) children.push_back(parent->AddChild());
+  tree->EndUpdate();
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"as built", [] {}},
+      {"a root and a child added at the front",
+       [&] {
+         TktTreeListNode* first = tree->AddNode();
+         first->InternalMove(roots.front(), kt::tlamInsert);
+         roots.insert(roots.begin(), first);
+         children.insert(children.begin(), parent->InsertChild(children.front()));
+       }},
+      {"the first root and child freed",
+       [&] {
+         roots.front()->Free();
+         roots.erase(roots.begin());
+         children.front()->Free();
+         children.erase(children.begin());
+       }},
+      {"ten roots moved to the end",
+       [&] {
+         for (int i = 0; i < 10; ++i) {
+           TktTreeListNode* moved = roots[static_cast<size_t>(i + 1)];
+           moved->InternalMove(roots.back(), kt::tlamAdd);
+         }
+         std::rotate(roots.begin() + 1, roots.begin() + 11, roots.end());
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    long long steps = tree->SiblingSearchSteps();
+    std::vector<TktTreeListNode*> walked;
+    for (TktTreeListNode* n = tree->Items(0); n; n = n->GetNextSibling()) walked.push_back(n);
+    EXPECT_EQ(walked, roots);
+    EXPECT_LE(tree->SiblingSearchSteps() - steps, 4LL * kCount);
+    std::vector<TktTreeListNode*> whole;
+    for (TktTreeListNode* root : roots) {
+      whole.push_back(root);
+      if (root == parent) whole.insert(whole.end(), children.begin(), children.end());
+    }
+    steps = tree->SiblingSearchSteps();
+    walked.clear();
+    for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNext()) walked.push_back(n);
+    EXPECT_TRUE(walked == whole);
+    EXPECT_LE(tree->SiblingSearchSteps() - steps, 8LL * kCount);
+    steps = tree->SiblingSearchSteps();
+    for (size_t i = 0; i < children.size(); ++i)
+      ASSERT_EQ(children[i]->Index(), static_cast<int>(i));
+    EXPECT_LE(tree->SiblingSearchSteps() - steps, 4LL * kCount);
+  }
 }
 
 TEST_F(TreeListTest, DeletionMovesFocusAndTopWithoutEvents) {

@@ -85,7 +85,8 @@ class TkxContainerStyleMeta : public TMetaClass {
 using TkxContainerStyleClass = const TkxContainerStyleMeta*;
 
 class TkxContainerStyle : public TkxInterfacedPersistent {
-  KL_CLASS_META_EXTERN(TkxContainerStyle, TkxInterfacedPersistent, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxContainerStyle, TkxInterfacedPersistent,
+                       TPublishedMeta<TkxContainerStyleMeta>)
   KL_PUBLISHED()
  public:
   TkxContainerStyle(TPersistent* AOwner, bool ADirectMode);
@@ -336,6 +337,9 @@ class TkxContainer : public TkxControl,
   // Set by an inner control while it passes a mouse press on: the press
   // must not take the focus from the inner control.
   void SetInnerMouseDown(bool Value) { innerMouseDown_ = Value; }
+  // Whether the mouse is on the container or one of its parts (the inner
+  // control): OnMouseEnter told it came and OnMouseLeave has not told it went.
+  bool IsMouseInside() const { return mouseInside_; }
   void ShortRefreshContainer(bool AIsMouseEvent);
   void LockAlignControls(bool ALock);
   bool IsContainerDestroying();
@@ -433,6 +437,8 @@ class TkxContainer : public TkxControl,
 
  private:
   void ApplyStyle();
+  // Whether the cursor is over the container's window or a window within it.
+  bool IsCursorWithin();
 
   TkxContainerStyle* style_ = nullptr;
   TkxContainerViewInfo* viewInfo_ = nullptr;
@@ -446,6 +452,7 @@ class TkxContainer : public TkxControl,
   bool updatingScrollBars_ = false;
   bool applyingStyle_ = false;
   bool innerMouseDown_ = false;
+  bool mouseInside_ = false;
 };
 
 // ---------------------------------------------------------------------------

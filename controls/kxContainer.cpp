@@ -1162,7 +1162,7 @@ void TkxContainer::MouseEnter(TControl* AControl) {
 
 void TkxContainer::MouseLeave(TControl* AControl) {
   TLiveToken alive(this);
-  if (mouseInside_ && !IsCursorWithin()) {
+  if (!IsCursorWithin()) {
     mouseInside_ = false;
     TkxControl::MouseLeave(AControl);
     if (!alive) return;

@@ -340,6 +340,9 @@ class TkxContainer : public TkxControl,
   // Whether the mouse is on the container or one of its parts (the inner
   // control): OnMouseEnter told it came and OnMouseLeave has not told it went.
   bool IsMouseInside() const { return mouseInside_; }
+  // Whether the cursor is over the container's window or a window within it:
+  // a mouse leave then only moved between the container's parts.
+  bool IsCursorWithin();
   void ShortRefreshContainer(bool AIsMouseEvent);
   void LockAlignControls(bool ALock);
   bool IsContainerDestroying();
@@ -437,8 +440,6 @@ class TkxContainer : public TkxControl,
 
  private:
   void ApplyStyle();
-  // Whether the cursor is over the container's window or a window within it.
-  bool IsCursorWithin();
 
   TkxContainerStyle* style_ = nullptr;
   TkxContainerViewInfo* viewInfo_ = nullptr;

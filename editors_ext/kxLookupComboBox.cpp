@@ -191,9 +191,9 @@ void TMykxDBLookupComboBox::CMMouseEnter(TMessage& Message) {
 
 void TMykxDBLookupComboBox::CMMouseLeave(TMessage& Message) {
   TLiveToken alive(this);
-  const bool inside = IsMouseInside();
+  const bool leaves = !IsCursorWithin();
   TkxDBLookupComboBox::CMMouseLeave(Message);
-  if (alive && inside && !IsMouseInside() && OnMouseLeave) OnMouseLeave(this);
+  if (alive && leaves && OnMouseLeave) OnMouseLeave(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -1144,10 +1144,17 @@ void TkxContainer::EndMouseTracking() {
   if (alive) StopMouseTracking(this);
 }
 
+// To the user the inner control is a part of the container: the mouse going
+// from the container onto its inner control, or back, neither leaves nor
+// enters. The parts still hear it (hot buttons go cold); OnMouseEnter and
+// OnMouseLeave tell only the coming onto the whole and the going from it.
 void TkxContainer::MouseEnter(TControl* AControl) {
   TLiveToken alive(this);
-  TkxControl::MouseEnter(AControl);
-  if (!alive) return;
+  if (!mouseInside_) {
+    mouseInside_ = true;
+    TkxControl::MouseEnter(AControl);
+    if (!alive) return;
+  }
   TRect bounds;
   GetVisibleBounds(bounds);
   StartMouseTracking(this, bounds, this);
@@ -1155,10 +1162,21 @@ void TkxContainer::MouseEnter(TControl* AControl) {
 
 void TkxContainer::MouseLeave(TControl* AControl) {
   TLiveToken alive(this);
-  TkxControl::MouseLeave(AControl);
-  if (!alive) return;
+  if (!IsCursorWithin()) {
+    mouseInside_ = false;
+    TkxControl::MouseLeave(AControl);
+    if (!alive) return;
+  }
   ShortRefreshContainer(true);
   StopMouseTracking(this);
+}
+
+bool TkxContainer::IsCursorWithin() {
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return false;
+  POINT p;
+  if (!GetCursorPos(&p)) return false;
+  HWND at = WindowFromPoint(p);
+  return at && (at == Handle() || IsChild(Handle(), at));
 }
 
 void TkxContainer::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

@@ -85,7 +85,8 @@ class TkxContainerStyleMeta : public TMetaClass {
 using TkxContainerStyleClass = const TkxContainerStyleMeta*;
 
 class TkxContainerStyle : public TkxInterfacedPersistent {
-  KL_CLASS_META_EXTERN(TkxContainerStyle, TkxInterfacedPersistent, TPublishedMeta<TkxContainerStyleMeta>)
+  KL_CLASS_META_EXTERN(TkxContainerStyle, TkxInterfacedPersistent,
+                       TPublishedMeta<TkxContainerStyleMeta>)
   KL_PUBLISHED()
  public:
   TkxContainerStyle(TPersistent* AOwner, bool ADirectMode);
@@ -336,6 +337,12 @@ class TkxContainer : public TkxControl,
   // Set by an inner control while it passes a mouse press on: the press
   // must not take the focus from the inner control.
   void SetInnerMouseDown(bool Value) { innerMouseDown_ = Value; }
+  // Whether the mouse is on the container or one of its parts (the inner
+  // control): OnMouseEnter told it came and OnMouseLeave has not told it went.
+  bool IsMouseInside() const { return mouseInside_; }
+  // Whether the cursor is over the container's window or a window within it:
+  // a mouse leave then only moved between the container's parts.
+  bool IsCursorWithin();
   void ShortRefreshContainer(bool AIsMouseEvent);
   void LockAlignControls(bool ALock);
   bool IsContainerDestroying();
@@ -446,6 +453,7 @@ class TkxContainer : public TkxControl,
   bool updatingScrollBars_ = false;
   bool applyingStyle_ = false;
   bool innerMouseDown_ = false;
+  bool mouseInside_ = false;
 };
 
 // ---------------------------------------------------------------------------

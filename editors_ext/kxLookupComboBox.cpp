@@ -180,14 +180,20 @@ void TkxDBLookupComboBox::WndProc(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // TMykxDBLookupComboBox
 
+// Only the mouse coming onto the whole editor or going from it, not its
+// moves between the editor's parts.
 void TMykxDBLookupComboBox::CMMouseEnter(TMessage& Message) {
+  TLiveToken alive(this);
+  const bool inside = IsMouseInside();
   TkxDBLookupComboBox::CMMouseEnter(Message);
-  if (OnMouseEnter) OnMouseEnter(this);
+  if (alive && !inside && IsMouseInside() && OnMouseEnter) OnMouseEnter(this);
 }
 
 void TMykxDBLookupComboBox::CMMouseLeave(TMessage& Message) {
+  TLiveToken alive(this);
+  const bool leaves = !IsCursorWithin();
   TkxDBLookupComboBox::CMMouseLeave(Message);
-  if (OnMouseLeave) OnMouseLeave(this);
+  if (alive && leaves && OnMouseLeave) OnMouseLeave(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,16 @@ AnsiString SchemeOf(const AnsiString& Url) {
   return LowerCase(Url.substr(0, sep));
 }
 
+// "its character 14 is a control character (%0D)" (counted from 1), or
+// empty when Text holds none. The text itself is not shown: a URL may carry
+// a password, a header line a cookie.
+AnsiString ControlCharacterProblem(const AnsiString& Text) {
+  const std::size_t at = FindControlCharacter(Text);
+  if (at == AnsiString::npos) return AnsiString();
+  return "its character " + IntToStr(static_cast<int>(at + 1)) + " is a control character (" +
+         ShowControlCharacters(Text.substr(at, 1)) + ")";
+}
+
 // Replies that carry no body whatever their header says.
 bool HasNoBody(THttpRequest Request, int Status) {
   return Request == RequestHead || Status == 204 || Status == 304 ||
@@ -200,6 +210,14 @@ void THttpClient::ResetRequestState() {
 
 void THttpClient::StartRequest(THttpRequest Request) {
   if (state_ != HttpReady) throw EHttpException("HTTP component is busy", kHttpErrorBusy);
+  // Refused before anything goes out: a CR LF in the URL would end the
+  // request line and start a header line of its own.
+  for (const AnsiString* text : {&url_, &proxy_}) {
+    const AnsiString problem = ControlCharacterProblem(*text);
+    if (!problem.empty())
+      throw EHttpException((text == &url_ ? "Refused URL: " : "Refused proxy: ") + problem,
+                           kHttpErrorControlCharacter);
+  }
   if (Request == RequestPost && !postStream_)
     throw EHttpException("HTTP component has nothing to post", kHttpErrorNothingToPost);
   // A connection the last request left open goes (its end is not this
@@ -217,9 +235,13 @@ void THttpClient::StartRequest(THttpRequest Request) {
   SplitUrl(url_, url);
   hostName_ = url.Host;
   docName_ = url.Path;
-  if (!url.User.empty()) username_ = url.User;
-  if (!url.Pass.empty()) password_ = url.Pass;
+  // The URL's own credentials serve this request alone; they do not become
+  // Username and Password, which later URLs without any would send on.
+  authUser_ = url.User.empty() ? username_ : url.User;
+  authPassword_ = url.User.empty() && url.Pass.empty() ? password_ : url.Pass;
   AnsiString port = url.Port.empty() ? AnsiString("80") : url.Port;
+  originPort_ = port;
+  authOrigin_ = Origin();
   if (proxy_.empty()) {
     requestPath_ = url.Path;
     targetHost_ = url.Host;
@@ -361,6 +383,15 @@ void THttpClient::CloseConnection() {
 void THttpClient::SendHeaderLine(const AnsiString& Line) {
   AnsiString line = Line;
   if (OnCommand) OnCommand(this, line);
+  // A CR or LF would end the line early and what follows would pass for
+  // another header line; the request fails before any of it is sent.
+  const AnsiString problem = ControlCharacterProblem(line);
+  if (!problem.empty())
+    throw EHttpException(
+        "Refused request line \"" +
+            ShowControlCharacters(line.substr(0, std::min(line.find(':'), line.find(' ')))) +
+            "\": " + problem,
+        kHttpErrorControlCharacter);
   if (!line.empty()) requestBuffer_->Write(line.data(), static_cast<int>(line.size()));
   requestBuffer_->Write("\r\n", 2);
 }
@@ -381,8 +412,8 @@ void THttpClient::SendRequest(const AnsiString& Method) {
     SendHeaderLine("Content-Length: " + IntToStr(postStream_->Size()));
   if (modifiedSince_ != 0)
     SendHeaderLine("If-Modified-Since: " + HttpDateText(LocalTimeToUtc(modifiedSince_)) + " GMT");
-  if (!username_.empty())
-    SendHeaderLine("Authorization: Basic " + EncodeText(username_ + ":" + password_));
+  if (!authUser_.empty() && Origin() == authOrigin_)
+    SendHeaderLine("Authorization: Basic " + EncodeText(authUser_ + ":" + authPassword_));
   if (!proxy_.empty() && !proxyUsername_.empty())
     SendHeaderLine("Proxy-Authorization: Basic " +
                    EncodeText(proxyUsername_ + ":" + proxyPassword_));
@@ -800,7 +831,29 @@ void THttpClient::HandleSessionClosed(TObject* Sender, WORD Error) {
 // ---------------------------------------------------------------------------
 // Relocation
 
+AnsiString THttpClient::Origin() const { return LowerCase(hostName_) + ":" + originPort_; }
+
 void THttpClient::ComputeRelocation(const AnsiString& Value) {
+  // A CR in the value (the line ends at LF) would split the next request.
+  if (FindControlCharacter(Value) != AnsiString::npos)
+    throw EHttpException("Cannot follow a relocation to \"" + ShowControlCharacters(Value) +
+                             "\": it holds a control character",
+                         kHttpErrorRelocationRefused);
+  TUrlParts given;
+  RelocateTo(Value, given);
+  // Credentials go only where they were given for: a new location may bring
+  // its own (user and password together); another host or port gets none.
+  if (!given.User.empty() && !given.Pass.empty()) {
+    authUser_ = given.User;
+    authPassword_ = given.Pass;
+    authOrigin_ = Origin();
+  } else if (Origin() != authOrigin_) {
+    authUser_.clear();
+    authPassword_.clear();
+  }
+}
+
+void THttpClient::RelocateTo(const AnsiString& Value, TUrlParts& Given) {
   const AnsiString scheme = SchemeOf(Value);
   // This client speaks plain HTTP only: another scheme taken as a path
   // would fetch the wrong document from this server.
@@ -822,10 +875,8 @@ void THttpClient::ComputeRelocation(const AnsiString& Value) {
       TUrlParts url;
       SplitUrl(v, url);
       targetPort_ = url.Port.empty() ? AnsiString("80") : url.Port;
-      if (!url.User.empty() && !url.Pass.empty()) {
-        username_ = url.User;
-        password_ = url.Pass;
-      }
+      originPort_ = targetPort_;
+      Given = url;
       if (!url.Proto.empty() && !url.Host.empty()) {
         targetHost_ = url.Host;
         hostName_ = url.Host;
@@ -855,20 +906,15 @@ void THttpClient::ComputeRelocation(const AnsiString& Value) {
     location_ = (current.Proto.empty() ? AnsiString("http") : current.Proto) + "://" +
                 withPort(current) + v;
     requestPath_ = location_;
-    if (!current.User.empty() && !current.Pass.empty()) {
-      username_ = current.User;
-      password_ = current.Pass;
-    }
+    Given = current;
   } else if (!absolute) {
     requestPath_ = UrlDirectory(requestPath_) + v;
     location_ = requestPath_;
   } else {
     TUrlParts url;
     SplitUrl(v, url);
-    if (!url.User.empty() && !url.Pass.empty()) {
-      username_ = url.User;
-      password_ = url.Pass;
-    }
+    Given = url;
+    originPort_ = url.Port.empty() ? AnsiString("80") : url.Port;
     if (url.Host.empty()) url.Host = hostName_;
     hostName_ = url.Host;
     location_ = (url.Proto.empty() ? AnsiString("http") : url.Proto) + "://" + withPort(url) +

@@ -31,6 +31,8 @@ inline constexpr int kHttpErrorLineTooLong = 4;
 inline constexpr int kHttpErrorHeaderTooLong = 5;
 inline constexpr int kHttpErrorBadStatusLine = 6;
 inline constexpr int kHttpErrorRelocationRefused = 7;
+// A URL, or a line of the request, that holds a control character.
+inline constexpr int kHttpErrorControlCharacter = 8;
 
 enum THttpRequest { RequestNone, RequestGet, RequestPost, RequestHead };
 
@@ -230,6 +232,12 @@ class THttpClient : public TComponent {
   // Takes the first line of a reply: a status line, or the error.
   void ProcessStatusLine(const AnsiString& Line);
   void ComputeRelocation(const AnsiString& Value);
+  // The new request path, location, host and ports of a relocation to v;
+  // Given gets the user and password v carries.
+  void RelocateTo(const AnsiString& v, TUrlParts& Given);
+  // The host and port the request asks for ("host:port", the host in lower
+  // case): whom its credentials may go to.
+  AnsiString Origin() const;
   void DeliverLine();
   void WndProc(TMessage& Message);
 
@@ -258,6 +266,11 @@ class THttpClient : public TComponent {
   // The port of the proxy this request goes through.
   AnsiString proxyPortUsed_;
   AnsiString location_;
+  // The credentials of this request (those of its URL, else Username and
+  // Password) and the origin they belong to: they go to no other.
+  AnsiString authUser_, authPassword_, authOrigin_;
+  // The port of the origin (the target port is the proxy's through one).
+  AnsiString originPort_;
   bool connected_ = false;
   AnsiString dnsResult_;
   char sendBuffer_[kHttpBufferSize + 1] = {};

@@ -169,6 +169,37 @@ TDateTime LocalTimeToUtc(TDateTime Time) {
   return SystemTimeToDateTime(utc);
 }
 
+namespace {
+
+bool IsControlCharacter(char Ch) {
+  const auto c = static_cast<unsigned char>(Ch);
+  return c < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+std::size_t FindControlCharacter(const AnsiString& Text) {
+  for (std::size_t i = 0; i < Text.size(); ++i)
+    if (IsControlCharacter(Text[i])) return i;
+  return AnsiString::npos;
+}
+
+AnsiString ShowControlCharacters(const AnsiString& Text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  AnsiString out;
+  for (char ch : Text) {
+    if (!IsControlCharacter(ch)) {
+      out += ch;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(ch);
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
 AnsiString EncodeText(const AnsiString& Text) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -26,5 +26,12 @@ AnsiString ReplaceExtension(const AnsiString& Name, const AnsiString& Ext);
 AnsiString HttpDateText(TDateTime Time);
 // Time taken as local time of this machine, in UTC.
 TDateTime LocalTimeToUtc(TDateTime Time);
+// The index of the first control character (below a blank, or DEL) of Text,
+// or npos: none may reach a request line or a header line, where CR and LF
+// would start a line of their own.
+std::size_t FindControlCharacter(const AnsiString& Text);
+// Text with its control characters written as "%0D" and the like, for a
+// message that shows it.
+AnsiString ShowControlCharacters(const AnsiString& Text);
 // Base64 with the standard alphabet, padded with "=" to whole groups of 4.
 AnsiString EncodeText(const AnsiString& Text);

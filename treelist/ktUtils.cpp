@@ -68,17 +68,31 @@ void TktRegIniWrapper::EraseSectionsWithPrefix(const AnsiString& Prefix) {
 
 namespace {
 
-// Restores a device context's objects, colours and modes on every path.
-class TSavedDC {
+// Puts back on every path what the text drawing changes in a device
+// context: the font, the text and background colours and the background
+// mode. A font the context holds already is not selected again, and the
+// context is not saved and restored whole: each font selection costs the
+// display driver a font look-up, a few in every row of a page.
+class TTextState {
  public:
-  explicit TSavedDC(HDC DC) : dc_(DC), saved_(SaveDC(DC)) {}
-  ~TSavedDC() { RestoreDC(dc_, saved_); }
-  TSavedDC(const TSavedDC&) = delete;
-  TSavedDC& operator=(const TSavedDC&) = delete;
+  TTextState(HDC DC, HFONT Font)
+      : dc_(DC), text_(GetTextColor(DC)), back_(GetBkColor(DC)), mode_(GetBkMode(DC)) {
+    if (Font && GetCurrentObject(DC, OBJ_FONT) != Font) oldFont_ = SelectObject(DC, Font);
+  }
+  ~TTextState() {
+    if (oldFont_) SelectObject(dc_, oldFont_);
+    SetTextColor(dc_, text_);
+    SetBkColor(dc_, back_);
+    SetBkMode(dc_, mode_);
+  }
+  TTextState(const TTextState&) = delete;
+  TTextState& operator=(const TTextState&) = delete;
 
  private:
   HDC dc_;
-  int saved_;
+  COLORREF text_, back_;
+  int mode_;
+  HGDIOBJ oldFont_ = nullptr;
 };
 
 // A memory DC and the bitmap selected into it, released together.
@@ -152,8 +166,7 @@ int DrawTextInRect(HDC DC, const char* Text, int Count, int* Height, TColor Text
                    TColor BackColor, HFONT Font, HBRUSH Brush, WORD Flags, const TRect& TextRect,
                    const TRect& ClipRect) {
   if (!Text) Count = 0;
-  TSavedDC saved(DC);
-  if (Font) SelectObject(DC, Font);
+  const TTextState saved(DC, Font);
   SetTextColor(DC, ColorToRGB(TextColor));
   SetBkColor(DC, ColorToRGB(BackColor));
   SIZE extent{};

@@ -163,51 +163,108 @@ int TkxExport::ProviderCount() { return static_cast<int>(ExportState().providers
 
 // --- the output file -------------------------------------------------------------------
 
+EkxExportOutputFile::EkxExportOutputFile(const AnsiString& AFileName, const AnsiString& AReason)
+    : EFCreateError(SFCreateError, {ExpandFileName(AFileName), AReason}),
+      fileName_(ExpandFileName(AFileName)),
+      reason_(AReason) {}
+
 namespace {
 
-// A read-only file is the user's to keep, though a rename may replace it: it
-// is refused with the filter save's message before anything is written.
+[[noreturn]] void RefuseOutputFile(const AnsiString& AFileName, DWORD AError) {
+  throw EkxExportOutputFile(AFileName, SysErrorMessage(AError));
+}
+
+// A read-only file is the user's to keep, though a rename may replace it, and
+// a folder of the name is no file to replace: both are refused as creating
+// the file would be, before anything is written.
 void RefuseReadOnly(const AnsiString& AFileName) {
   const DWORD attributes = GetFileAttributesA(AFileName.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    throw EFCreateError(SFCreateError,
-                        {ExpandFileName(AFileName), SysErrorMessage(ERROR_ACCESS_DENIED)});
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    RefuseOutputFile(AFileName, ERROR_ACCESS_DENIED);
+}
+
+// A new file of a name of its own in the folder of AFileName, so that moving
+// between the two is a rename.
+AnsiString TempNameBeside(const AnsiString& AFileName) {
+  AnsiString folder = ExtractFilePath(ExpandFileName(AFileName));
+  if (folder.empty()) folder = ".";
+  char name[MAX_PATH];
+  if (GetTempFileNameA(folder.c_str(), "kx", 0, name) == 0)
+    RefuseOutputFile(AFileName, GetLastError());
+  return name;
+}
+
+bool Rename(const AnsiString& AFrom, const AnsiString& ATo) {
+  return MoveFileExA(AFrom.c_str(), ATo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 }  // namespace
 
 TkxExportOutputFile::TkxExportOutputFile(const AnsiString& AFileName) : fileName_(AFileName) {
   RefuseReadOnly(AFileName);
-  AnsiString folder = ExtractFilePath(ExpandFileName(AFileName));
-  if (folder.empty()) folder = ".";
-  // A name of its own in the target's folder, so that the swap is a rename.
-  char name[MAX_PATH];
-  if (GetTempFileNameA(folder.c_str(), "kx", 0, name) == 0)
-    throw EFCreateError(SFCreateError,
-                        {ExpandFileName(AFileName), SysErrorMessage(GetLastError())});
-  workName_ = name;
-  try {
-    stream_ = std::make_unique<TFileStream>(workName_, fmCreate);
-  } catch (...) {
+  workName_ = TempNameBeside(AFileName);
+  handle_ = CreateFileA(workName_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
     DeleteFileA(workName_.c_str());
-    throw;
+    RefuseOutputFile(AFileName, error);
   }
+  stream_ = std::make_unique<THandleStream>(handle_);
 }
 
 TkxExportOutputFile::~TkxExportOutputFile() {
-  if (workName_.empty()) return;
-  stream_.reset();
-  DeleteFileA(workName_.c_str());
+  Close();
+  if (!workName_.empty()) DeleteFileA(workName_.c_str());
 }
 
-void TkxExportOutputFile::Finish() {
+void TkxExportOutputFile::Close() {
   stream_.reset();
-  RefuseReadOnly(fileName_);
-  if (!MoveFileExA(workName_.c_str(), fileName_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-    throw EFCreateError(SFCreateError,
-                        {ExpandFileName(fileName_), SysErrorMessage(GetLastError())});
-  workName_.clear();
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+void TkxExportOutputFile::Finish() { FinishTogether({this}); }
+
+void TkxExportOutputFile::FinishTogether(std::initializer_list<TkxExportOutputFile*> AFiles) {
+  const std::vector<TkxExportOutputFile*> files(AFiles);
+  for (TkxExportOutputFile* file : files) {
+    file->Close();
+    RefuseReadOnly(file->fileName_);
+  }
+  // Each earlier target moves aside first: one that another program holds
+  // cannot, and then nothing has been replaced yet.
+  std::vector<AnsiString> aside(files.size());
+  const auto putBack = [&](size_t ACount) {
+    for (size_t i = 0; i < ACount; ++i)
+      if (!aside[i].empty() && Rename(aside[i], files[i]->fileName_)) aside[i].clear();
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const AnsiString& target = files[i]->fileName_;
+    if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    const AnsiString name = TempNameBeside(target);
+    if (!Rename(target, name)) {
+      const DWORD error = GetLastError();
+      DeleteFileA(name.c_str());
+      putBack(i);
+      RefuseOutputFile(target, error);
+    }
+    aside[i] = name;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (Rename(files[i]->workName_, files[i]->fileName_)) continue;
+    const DWORD error = GetLastError();
+    // The new files placed so far become written files again, removed with
+    // their objects; the earlier targets return.
+    for (size_t j = 0; j < i; ++j) Rename(files[j]->fileName_, files[j]->workName_);
+    putBack(files.size());
+    RefuseOutputFile(files[i]->fileName_, error);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i]->workName_.clear();
+    if (!aside[i].empty()) DeleteFileA(aside[i].c_str());
+  }
 }
 
 // --- set-up and conversions --------------------------------------------------------------
@@ -305,5 +362,6 @@ void kxExportFinalize() {
   state.providers.clear();
 }
 
+KL_CLASS_IMPL(EkxExportOutputFile)
 KL_CLASS_IMPL(TkxExportStyleManager)
 KL_CLASS_IMPL(TkxCustomExportProvider)

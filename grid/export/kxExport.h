@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -216,11 +217,25 @@ class TkxExport {
 
 // --- the output file -------------------------------------------------------------
 
+// A target that could not be written or replaced: its name and why, as the
+// system words it; the message is the one creating the file would give.
+class EkxExportOutputFile : public EFCreateError {
+  KL_CLASS_EXTERN(EkxExportOutputFile, EFCreateError)
+ public:
+  EkxExportOutputFile() = default;
+  EkxExportOutputFile(const AnsiString& AFileName, const AnsiString& AReason);
+  const AnsiString& FileName() const { return fileName_; }
+  const AnsiString& Reason() const { return reason_; }
+
+ private:
+  AnsiString fileName_, reason_;
+};
+
 // An output file written beside its target under a name of its own and put in
 // the target's place only by Finish: an export that fails or is refused half
 // way leaves a file of that name as it was. Unfinished, the written file is
-// removed with the object. A folder that cannot take the file, and a read-only
-// target, raise EFCreateError, as creating the target would.
+// removed with the object. A folder that cannot take the file, a read-only
+// target and one another program holds raise EkxExportOutputFile.
 class TkxExportOutputFile {
  public:
   explicit TkxExportOutputFile(const AnsiString& AFileName);
@@ -231,11 +246,19 @@ class TkxExportOutputFile {
   TStream* Stream() const { return stream_.get(); }
   // Closes the written file and replaces the target with it.
   void Finish();
+  // Replaces the targets of all of AFiles, or, when any of them cannot be
+  // replaced, none: every target is moved aside first, and put back when one
+  // fails.
+  static void FinishTogether(std::initializer_list<TkxExportOutputFile*> AFiles);
 
  private:
+  // Ends the writing: the stream goes and the written file is closed.
+  void Close();
+
   AnsiString fileName_;
   AnsiString workName_;
-  std::unique_ptr<TFileStream> stream_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;  // of the written file, while open
+  std::unique_ptr<THandleStream> stream_;
 };
 
 // --- set-up and conversions ---------------------------------------------------------

@@ -70,6 +70,18 @@ void TkxGridExportTableMap::AddItem(TkxGridExportTableMapLine& ALine, int APosit
 
 // --- the exporter base --------------------------------------------------------------------
 
+namespace {
+
+// "Can't create the export output file" with the file and why it was refused.
+[[noreturn]] void RefuseExportOutputFile(const EFCreateError& E) {
+  const AnsiString text = LoadResourceStringText(&SkxGridCantCreateExportOutputFile);
+  if (const auto* file = dynamic_cast<const EkxExportOutputFile*>(&E))
+    throw EkxGridExport(text + " \"" + file->FileName() + "\": " + file->Reason());
+  throw EkxGridExport(text + ": " + E.Message());
+}
+
+}  // namespace
+
 TkxGridCustomExport* TkxGridCustomExportMeta::Create(const AnsiString& AFileName, int AExportType,
                                                      TkxCustomGridView* AGridView,
                                                      TkxCustomGridViewInfo* AViewInfo) const {
@@ -88,8 +100,8 @@ TkxGridCustomExport::TkxGridCustomExport(const AnsiString& AFileName, int AExpor
   TkxCustomExportProvider* provider = nullptr;
   try {
     provider = TkxExport::CreateProvider(AExportType, AFileName);
-  } catch (const EFCreateError&) {
-    throw EkxGridExport(LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+  } catch (const EFCreateError& E) {
+    RefuseExportOutputFile(E);
   }
   Supports(provider, provider_);
 }
@@ -160,8 +172,8 @@ void TkxGridCustomExport::Commit() {
   // The providers make their files only here.
   try {
     provider_->Commit();
-  } catch (const EFCreateError&) {
-    throw EkxGridExport(LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+  } catch (const EFCreateError& E) {
+    RefuseExportOutputFile(E);
   }
 }
 

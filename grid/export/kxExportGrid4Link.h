@@ -139,8 +139,9 @@ class TkxGridCustomExport : public TObject {
   virtual void Prepare();
   // Prepares and commits.
   virtual void DoExport();
-  // Commits the provider; a file it cannot create raises EkxGridExport
-  // "Can't create the export output file".
+  // Commits the provider; a file it cannot create or replace raises
+  // EkxGridExport "Can't create the export output file" with the file's name
+  // and the reason.
   void Commit();
 
   TkxCustomGridView* GridView() const { return gridView_; }

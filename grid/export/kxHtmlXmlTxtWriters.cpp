@@ -251,8 +251,9 @@ void TkxXMLExportProvider::Commit() {
   WriteDocument(file.Stream());
   TkxExportOutputFile sheet(baseName_ + ".xsl");
   kxcw::PutText(sheet.Stream(), StyleSheetText());
-  file.Finish();
-  sheet.Finish();
+  // The document and its sheet are one export: either both are replaced or
+  // neither.
+  TkxExportOutputFile::FinishTogether({&file, &sheet});
 }
 
 void TkxXMLExportProvider::WriteDocument(TStream* AStream) {

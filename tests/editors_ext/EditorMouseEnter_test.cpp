@@ -1,6 +1,8 @@
 // The mouse coming onto an editor with an inner edit, as a user moves it: from
 // outside the editor straight onto the inner edit, then away again. Every
-// kind tells OnMouseEnter and then OnMouseLeave, once each.
+// kind tells OnMouseEnter and then OnMouseLeave, once each. A visit that
+// crosses the editor's parts (its inner edit, its own button and back) is
+// still one visit: one enter and one leave, of the mouse and of the focus.
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +103,89 @@ TEST_F(EditorMouseEnterTest, TheMouseComingOntoTheInnerEditEntersTheEditor) {
     PumpUntil([&] { return log.lines.size() >= 2; }, 5000);
     Pump();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"enter", "leave"}));
+    e->Free();
+  }
+}
+
+class TVisitLog : public TObject {
+  KL_CLASS(TVisitLog, TObject)
+ public:
+  void MouseEnter(TObject*) { lines.push_back("mouse enter"); }
+  void MouseLeave(TObject*) { lines.push_back("mouse leave"); }
+  void Enter(TObject*) { lines.push_back("enter"); }
+  void Exit(TObject*) { lines.push_back("exit"); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(EditorMouseEnterTest, AVisitAcrossTheEditorsPartsIsOneEnterAndOneLeave) {
+  struct TKind {
+    const char* name;
+    std::function<TkxCustomEdit*()> make;
+    // A click on the combo box's button opens its list: a second one
+    // closes it.
+    bool buttonTwice;
+  };
+  const TKind kinds[] = {
+      {"spin", Kind<TkxSpinEdit>(), false},
+      {"combo box", Kind<TkxComboBox>(), true},
+      {"button", Kind<TkxButtonEdit>(), false},
+  };
+  TkxTextEdit* other = Make<TkxTextEdit>();
+  other->SetBounds(20, 200, 160, 24);
+  ShowOnTop(form);
+  TRealMouse mouse;
+  const TPoint outside(300, 250);
+  for (const TKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    TkxCustomEdit* e = kind.make();
+    e->SetBounds(20, 20, 160, 24);
+    Pump();
+    mouse.Click(other, TPoint(80, 12));
+    TRealMouse::MoveTo(form, outside);
+    Pump();
+    ASSERT_TRUE(other->Focused() || other->InnerControl()->Focused());
+    TWinControl* inner = e->InnerControl();
+    ASSERT_NE(inner, nullptr);
+    TkxCustomEditViewInfo* vi = e->EditViewInfo();
+    ASSERT_GT(vi->ButtonCount(), 0);
+    const TRect button = vi->ButtonsInfo[0]->Bounds;
+    const TPoint onButton((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    const TPoint onInner(inner->Width() / 2, inner->Height() / 2);
+    TVisitLog log;
+    e->OnMouseEnter = TNotifyEvent(&log, &TVisitLog::MouseEnter);
+    e->OnMouseLeave = TNotifyEvent(&log, &TVisitLog::MouseLeave);
+    e->OnEnter = TNotifyEvent(&log, &TVisitLog::Enter);
+    e->OnExit = TNotifyEvent(&log, &TVisitLog::Exit);
+
+    // Outside, onto the inner edit, onto the button, back onto the inner
+    // edit, and out to the other editor: a click at each.
+    mouse.Click(inner, onInner);
+    Pump();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse enter", "enter"}));
+    mouse.Click(e, onButton);
+    Pump();
+    if (kind.buttonTwice) {
+      mouse.Click(e, onButton);
+      Pump();
+    }
+    mouse.Click(inner, onInner);
+    Pump();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse enter", "enter"}));
+    mouse.Click(other, TPoint(80, 12));
+    PumpUntil([&] { return log.lines.size() >= 4; }, 5000);
+    Pump();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse enter", "enter", "mouse leave", "exit"}));
+    // Moved rather than clicked, the same.
+    log.lines.clear();
+    TRealMouse::MoveTo(form, outside);
+    TRealMouse::MoveTo(inner, onInner);
+    TRealMouse::MoveTo(e, onButton);
+    TRealMouse::MoveTo(inner, onInner);
+    TRealMouse::MoveTo(e, onButton);
+    TRealMouse::MoveTo(form, outside);
+    PumpUntil([&] { return log.lines.size() >= 2; }, 5000);
+    Pump();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"mouse enter", "mouse leave"}));
     e->Free();
   }
 }

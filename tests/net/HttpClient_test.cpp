@@ -112,6 +112,17 @@ class TRelocationProbe : public THttpClient {
     hostName_ = "origin";
     targetHost_ = Proxy.empty() ? "origin" : "proxyhost";
     targetPort_ = Proxy.empty() ? "8080" : "3128";
+    originPort_ = "8080";
+  }
+  // The request's credentials, given for the origin.
+  void SetCredentials(const AnsiString& User, const AnsiString& Pass) {
+    authUser_ = User;
+    authPassword_ = Pass;
+    authOrigin_ = Origin();
+  }
+  // What the next request sends with it: "user:password" or nothing.
+  std::string Sent() const {
+    return authUser_.empty() || Origin() != authOrigin_ ? "" : authUser_ + ":" + authPassword_;
   }
 };
 
@@ -152,15 +163,48 @@ TEST_F(HttpTest, RelocationTargets) {
     EXPECT_EQ(probe->TargetPort(), c.targetPort);
     probe->Free();
   }
-  // User and password of a new location replace the old ones only together.
+}
+
+TEST_F(HttpTest, CredentialsFollowARelocationOnlyToTheirOrigin) {
+  // The request holds "old:pw" for origin:8080.
+  struct TCase {
+    std::string proxy, value, sent;
+  } cases[] = {
+      {"", "/other/path", "old:pw"},
+      {"", "sub/page", "old:pw"},
+      {"", "http://origin:8080/x", "old:pw"},
+      {"", "http://ORIGIN:8080/x", "old:pw"},
+      // A user and password of the new location replace them only together.
+      {"", "http://onlyuser@origin:8080/x", "old:pw"},
+      {"", "http://new:np@origin:8080/x", "new:np"},
+      {"", "http://new:np@elsewhere/x", "new:np"},
+      // Another host, or another port of the same host, gets none.
+      {"", "http://elsewhere/x", ""},
+      {"", "http://onlyuser@elsewhere/x", ""},
+      {"", "http://origin/x", ""},
+      {"", "http://origin:8081/x", ""},
+      {"proxy", "/b", "old:pw"},
+      {"proxy", "c", "old:pw"},
+      {"proxy", "http://origin:8080/z", "old:pw"},
+      {"proxy", "http://elsewhere:8080/z", ""},
+      {"proxy", "http://new:np@elsewhere/z", "new:np"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.proxy + " -> " + c.value);
+    TRelocationProbe* probe = Create<TRelocationProbe>(nullptr);
+    probe->Set(c.proxy, c.proxy.empty() ? "/dir/a" : "http://origin:8080/dir/a");
+    probe->SetCredentials("old", "pw");
+    probe->Compute(c.value);
+    EXPECT_EQ(probe->Sent(), c.sent);
+    probe->Free();
+  }
+  // Once gone to another host they stay gone, also on the way back.
   TRelocationProbe* probe = Create<TRelocationProbe>(nullptr);
-  probe->Set("", "/a");
-  probe->SetUsername("old");
-  probe->Compute("http://onlyuser@h/x");
-  EXPECT_EQ(probe->Username(), "old");
-  probe->Compute("http://new:pw@h/x");
-  EXPECT_EQ(probe->Username(), "new");
-  EXPECT_EQ(probe->Password(), "pw");
+  probe->Set("", "/dir/a");
+  probe->SetCredentials("old", "pw");
+  probe->Compute("http://elsewhere/x");
+  probe->Compute("http://origin:8080/x");
+  EXPECT_EQ(probe->Sent(), "");
   probe->Free();
 }
 
@@ -369,6 +413,127 @@ TEST_F(HttpTest, ARangeServesOneRequestOnly) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].find("Range: bytes=5-\r\n"), std::string::npos);
   EXPECT_EQ(requests[1].find("Range:"), std::string::npos);
+}
+
+TEST_F(HttpTest, CredentialsOfAURLGoOnlyWithItsOwnRequestAndHost) {
+  const std::string authorization = "Authorization: Basic bWU6cHc=\r\n";  // me:pw
+  // A relocation on the same host, then a request to a URL without
+  // credentials.
+  HttpTestServer server(3, [](int i, const std::string&) {
+    if (i == 0) return std::string("HTTP/1.0 302 Found\r\nLocation: /same\r\n\r\n");
+    return std::string(kOk);
+  });
+  TGuardedClient g;
+  g.client->SetURL("http://me:pw@127.0.0.1:" + server.Port() + "/a");
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.client->Username(), "");
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/b");
+  EXPECT_EQ(g.Get(), "");
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[0].find(authorization), std::string::npos) << requests[0];
+  // The same host, relocated: the same request still.
+  EXPECT_NE(requests[1].find(authorization), std::string::npos) << requests[1];
+  // A later URL without credentials sends none.
+  EXPECT_EQ(requests[2].find("Authorization:"), std::string::npos) << requests[2];
+  EXPECT_FALSE(g.rec.fired);
+}
+
+TEST_F(HttpTest, CredentialsDoNotFollowARelocationToAnotherHost) {
+  HttpTestServer* server = nullptr;
+  HttpTestServer own(2, [&server](int i, const std::string&) {
+    if (i == 0)
+      return "HTTP/1.0 302 Found\r\nLocation: http://localhost:" + server->Port() + "/b\r\n\r\n";
+    return std::string(kOk);
+  });
+  server = &own;
+  TGuardedClient g;
+  g.client->SetURL("http://me:pw@127.0.0.1:" + own.Port() + "/a");
+  EXPECT_EQ(g.Get(), "");
+  auto requests = own.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("Authorization: Basic bWU6cHc=\r\n"), std::string::npos);
+  EXPECT_EQ(requests[1],
+            "GET /b HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: localhost\r\n\r\n");
+  // Nor do those the program set for the first host.
+  HttpTestServer second(2, [&server](int i, const std::string&) {
+    if (i == 0)
+      return "HTTP/1.0 302 Found\r\nLocation: http://localhost:" + server->Port() + "/b\r\n\r\n";
+    return std::string(kOk);
+  });
+  server = &second;
+  g.client->SetURL("http://127.0.0.1:" + second.Port() + "/a");
+  g.client->SetUsername("set");
+  g.client->SetPassword("by hand");
+  EXPECT_EQ(g.Get(), "");
+  requests = second.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("Authorization: Basic c2V0OmJ5IGhhbmQ=\r\n"), std::string::npos);
+  EXPECT_EQ(requests[1].find("Authorization:"), std::string::npos) << requests[1];
+  EXPECT_FALSE(g.rec.fired);
+}
+
+TEST_F(HttpTest, AControlCharacterInAURLOrARelocationIsRefusedBeforeItIsSent) {
+  // Nothing reaches the server: it waits two seconds for a connection.
+  for (const char* path : {"/x\r\nX-Injected: 1", "/x\nX-Injected: 1", "/x\tz", "/x\x7f"}) {
+    SCOPED_TRACE(path);
+    HttpTestServer server(
+        1, [](int, const std::string&) { return std::string(kOk); }, 2);
+    TGuardedClient g;
+    const std::string url = "http://127.0.0.1:" + server.Port() + "/x";
+    g.client->SetURL(url + (path + 2));
+    const std::string got = g.Get();
+    EXPECT_EQ(got.substr(0, got.find(" (%")), "8 Refused URL: its character " +
+                                                  std::to_string(url.size() + 1) +
+                                                  " is a control character");
+    EXPECT_EQ(g.client->State(), HttpReady);
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+    EXPECT_EQ(server.Served(), 0);
+    EXPECT_TRUE(server.Requests().empty());
+  }
+  {
+    HttpTestServer server(
+        1, [](int, const std::string&) { return std::string(kOk); }, 2);
+    TGuardedClient g;
+    g.client->SetURL("http://127.0.0.1:" + server.Port() + "/x");
+    g.client->SetProxy("127.0.0.1:" + server.Port() + "\r\n");
+    EXPECT_EQ(g.Get().substr(0, 17), "8 Refused proxy: ");
+    ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+    EXPECT_EQ(server.Served(), 0);
+  }
+  // A relocation whose target holds a CR (the line ends at the LF) is not
+  // followed: no second request.
+  HttpTestServer server(
+      2,
+      [](int i, const std::string&) {
+        if (i == 0) return std::string("HTTP/1.0 302 Found\r\nLocation: /b\rX-Injected: 1\r\n\r\n");
+        return std::string(kOk);
+      },
+      2);
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
+  EXPECT_EQ(g.Get(),
+            "404 Cannot follow a relocation to \"/b%0DX-Injected: 1\": it holds a control "
+            "character");
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_FALSE(g.rec.fired);
+}
+
+TEST_F(HttpTest, AHeaderLineHoldingALineBreakFailsTheRequestUnsent) {
+  HttpTestServer server(1, [](int, const std::string&) { return std::string(kOk); });
+  TGuardedClient g;
+  g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
+  g.client->SetAgent("agent\r\nX-Injected: 1");
+  EXPECT_EQ(g.Get(),
+            "404 Refused request line \"User-Agent\": its character 18 is a control character "
+            "(%0D)");
+  ASSERT_TRUE(PumpUntil([&] { return server.Done(); }));
+  // The connection was made and closed with nothing sent.
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], "");
+  EXPECT_FALSE(g.rec.fired);
 }
 
 TEST_F(HttpTest, AReplyReachesTheStreamAndTheEvents) {

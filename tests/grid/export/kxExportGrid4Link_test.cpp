@@ -358,6 +358,13 @@ TEST_F(ExportLinkTest, AGridModeViewExportsEveryRecordAndStaysInGridMode) {
   EXPECT_TRUE(view->GetDataController()->IsGridMode());
 }
 
+// The refusal of an output file: the message starts as it always did, then
+// names the file and why.
+std::string RefusalOf(const std::string& AFile, const std::string& AReason) {
+  return LoadResourceStringText(&SkxGridCantCreateExportOutputFile) + " \"" +
+         ExpandFileName(AFile) + "\": " + AReason;
+}
+
 TEST_F(ExportLinkTest, MissingLevelsViewsAndFoldersGiveTheirMessagesAndNoFile) {
   Show({{"Description", 80}});
   TkxGrid* empty = MakeGrid<TkxGrid>("EmptyGrid");
@@ -371,8 +378,7 @@ TEST_F(ExportLinkTest, MissingLevelsViewsAndFoldersGiveTheirMessagesAndNoFile) {
   } cases[] = {
       {empty, "export_output\\nolevel.xls", ExportTypeXLS, &SkxGridLevelNotExistError},
       {viewless, "export_output\\noview.html", ExportTypeHTML, &SkxGridViewNotExistError},
-      {grid, "export_output\\missing\\folder.xls", ExportTypeXLS,
-       &SkxGridCantCreateExportOutputFile},
+      {grid, "export_output\\missing\\folder.xls", ExportTypeXLS, nullptr},
   };
   for (const Case& c : cases) {
     DeleteFileA(c.file);
@@ -380,7 +386,14 @@ TEST_F(ExportLinkTest, MissingLevelsViewsAndFoldersGiveTheirMessagesAndNoFile) {
       ExportGridToFile(c.file, c.type, c.grid, true, true, false, "", "", "", "");
       ADD_FAILURE() << c.file;
     } catch (const EkxGridExport& e) {
-      EXPECT_EQ(e.Message(), LoadResourceStringText(c.message)) << c.file;
+      if (c.message) {
+        EXPECT_EQ(e.Message(), LoadResourceStringText(c.message)) << c.file;
+      } else {
+        // The file and the system's reason, whatever words it has for it.
+        const std::string start = RefusalOf(c.file, "");
+        EXPECT_EQ(e.Message().substr(0, start.size()), start);
+        EXPECT_GT(e.Message().size(), start.size() + 1) << e.Message();
+      }
     }
     EXPECT_FALSE(FileExists(c.file)) << c.file;
   }
@@ -444,7 +457,7 @@ TEST_F(ExportLinkTest, OnlyAFinishedExportReplacesAFileOfThatName) {
     ExportGridToText(file, grid, true, true, "\t", "", "", "");
     ADD_FAILURE() << "exported";
   } catch (const EkxGridExport& e) {
-    EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+    EXPECT_EQ(e.Message(), RefusalOf(file, SysErrorMessage(ERROR_SHARING_VIOLATION)));
   }
   CloseHandle(held);
   EXPECT_EQ(ReadFileText(file), "old");
@@ -470,7 +483,7 @@ TEST_F(ExportLinkTest, AReadOnlyWorkbookOrStyleSheetIsRefusedAndKept) {
       ExportGridToFile(c.target, c.type, grid, true, true, false, "", "", "", "");
       ADD_FAILURE() << c.readOnly << " replaced";
     } catch (const EkxGridExport& e) {
-      EXPECT_EQ(e.Message(), LoadResourceStringText(&SkxGridCantCreateExportOutputFile));
+      EXPECT_EQ(e.Message(), RefusalOf(c.readOnly, SysErrorMessage(ERROR_ACCESS_DENIED)));
     }
     EXPECT_EQ(ReadFileText(c.readOnly), "kept");
     EXPECT_EQ(FileCount("export_output"), before) << c.readOnly;
@@ -478,6 +491,36 @@ TEST_F(ExportLinkTest, AReadOnlyWorkbookOrStyleSheetIsRefusedAndKept) {
     DeleteFileA(c.readOnly);
     DeleteFileA(c.target);
   }
+}
+
+TEST_F(ExportLinkTest, AnXmlExportThatCannotReplaceOneOfItsFilesReplacesNeither) {
+  Show({{"Description", 80}});
+  const std::string document = "export_output\\held.xml", sheet = "export_output\\held_xml.xsl";
+  // Another program holds one of the two open, sharing nothing.
+  for (const std::string& held : {sheet, document}) {
+    SCOPED_TRACE(held);
+    WriteFileText(document, "the user's document");
+    WriteFileText(sheet, "the user's sheet");
+    const int before = FileCount("export_output");
+    HANDLE handle = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    try {
+      ExportGridToXml(document, grid, true, true, "");
+      ADD_FAILURE() << "exported";
+    } catch (const EkxGridExport& e) {
+      EXPECT_EQ(e.Message(), RefusalOf(held, SysErrorMessage(ERROR_SHARING_VIOLATION)));
+    }
+    CloseHandle(handle);
+    EXPECT_EQ(ReadFileText(document), "the user's document");
+    EXPECT_EQ(ReadFileText(sheet), "the user's sheet");
+    EXPECT_EQ(FileCount("export_output"), before);
+  }
+  // Let go, both are replaced.
+  ExportGridToXml(document, grid, true, true, "");
+  EXPECT_NE(ReadFileText(document).find("<CACHE>"), std::string::npos);
+  EXPECT_NE(ReadFileText(sheet).find("xsl:stylesheet"), std::string::npos);
+  DeleteFileA(document.c_str());
+  DeleteFileA(sheet.c_str());
 }
 
 // --- whole exports ------------------------------------------------------------------------

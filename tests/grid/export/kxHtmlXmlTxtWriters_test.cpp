@@ -417,18 +417,26 @@ TEST_F(CacheWriterTest, XmlCommitWritesTheDocumentAndItsStyleSheetBesideIt) {
   EXPECT_EQ(ReadWholeFile(folder + "my list_xml.xsl"), Crlf(kStyleSheet));
 }
 
-TEST_F(CacheWriterTest, XmlAFailingStyleSheetLeavesTheDocumentWritten) {
+// The document and its style sheet are one export: a sheet that cannot be
+// made leaves the document as it was, or absent as it was.
+TEST_F(CacheWriterTest, XmlAStyleSheetThatCannotBeMadeLeavesTheDocumentAsItWas) {
   const std::string folder = OutputFolder() + "xml_failing\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   // A folder where the style sheet should go: it cannot be created.
+  DeleteFileA((folder + "blocked_xml.xsl").c_str());
   CreateDirectoryA((folder + "blocked_xml.xsl").c_str(), nullptr);
-  DeleteFileA((folder + "blocked.xml").c_str());
-  auto p = MakeXml((folder + "blocked.xml").c_str());
-  FillGoldenTable(p.intf.get());
-  EXPECT_THROW(p.intf->Commit(), EFCreateError);
-  const std::string doc = ReadWholeFile(folder + "blocked.xml");
-  EXPECT_EQ(doc.substr(doc.size() - 8), "</CACHE>");
-  EXPECT_NE(doc.find("href=\"blocked_xml.xsl\""), std::string::npos);
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    DeleteFileA((folder + "blocked.xml").c_str());
+    if (earlier) std::ofstream(folder + "blocked.xml", std::ios::binary) << "the user's document";
+    auto p = MakeXml((folder + "blocked.xml").c_str());
+    FillGoldenTable(p.intf.get());
+    EXPECT_THROW(p.intf->Commit(), EFCreateError);
+    EXPECT_EQ(ReadWholeFile(folder + "blocked.xml"),
+              earlier ? "the user's document" : "<missing " + folder + "blocked.xml>");
+    EXPECT_EQ(GetFileAttributesA((folder + "blocked_xml.xsl").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  }
 }
 
 TEST_F(CacheWriterTest, AFileThatCannotBeCreatedFailsTheCommit) {

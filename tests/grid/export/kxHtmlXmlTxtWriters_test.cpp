@@ -425,15 +425,17 @@ TEST_F(CacheWriterTest, XmlAStyleSheetThatCannotBeMadeLeavesTheDocumentAsItWas) 
   // A folder where the style sheet should go: it cannot be created.
   DeleteFileA((folder + "blocked_xml.xsl").c_str());
   CreateDirectoryA((folder + "blocked_xml.xsl").c_str(), nullptr);
+  // The user's own document (the outside readers check every XML file here).
+  const std::string users = "<?xml version=\"1.0\"?>\r\n<notes>the user's document</notes>\r\n";
   for (bool earlier : {false, true}) {
     SCOPED_TRACE(earlier);
     DeleteFileA((folder + "blocked.xml").c_str());
-    if (earlier) std::ofstream(folder + "blocked.xml", std::ios::binary) << "the user's document";
+    if (earlier) std::ofstream(folder + "blocked.xml", std::ios::binary) << users;
     auto p = MakeXml((folder + "blocked.xml").c_str());
     FillGoldenTable(p.intf.get());
     EXPECT_THROW(p.intf->Commit(), EFCreateError);
     EXPECT_EQ(ReadWholeFile(folder + "blocked.xml"),
-              earlier ? "the user's document" : "<missing " + folder + "blocked.xml>");
+              earlier ? users : "<missing " + folder + "blocked.xml>");
     EXPECT_EQ(GetFileAttributesA((folder + "blocked_xml.xsl").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
   }

@@ -333,6 +333,9 @@ int TktTreeListNodeCompare(TktTreeListNode* Node1, TktTreeListNode* Node2);
 // A total order of values: Empty before Null before every other value; values
 // that cannot be compared by the variant rules by their type codes.
 int TktTreeListVariantCompare(const Variant& V1, const Variant& V2);
+// Two values by the locale's string comparison when the first is a string,
+// else as TktTreeListVariantCompare; -1, 0 or 1.
+int TktTreeListCompareAnsiValues(const Variant& V1, const Variant& V2);
 // Address order, -1, 0 or 1.
 int TktTreeListNodeAddressCompare(const void* Node1, const void* Node2);
 // The sort comparisons of two records (through OnCompare, with the ANSI
@@ -750,6 +753,9 @@ class TCustomktTreeList : public TCustomktContainer {
   // Entries of sibling lists looked at so far to find a node's place in its
   // list (its Index, and so its next and previous sibling).
   long long SiblingSearchSteps() const { return siblingSearchSteps_; }
+  // Calls of the locale's string order the sorts made so far: one per sort
+  // key, one per comparison of values without keys.
+  long long LocaleSortCalls() const { return localeCalls_; }
   // The outermost EndUpdate released the lock.
   virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
@@ -1404,6 +1410,7 @@ class TCustomktTreeList : public TCustomktContainer {
   bool bulkDeleting_ = false;
   unsigned nodeUnlinks_ = 0;
   long long siblingSearchSteps_ = 0;
+  long long localeCalls_ = 0;
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

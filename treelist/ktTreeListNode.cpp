@@ -529,16 +529,18 @@ int TktTreeListCompareValues(TNodeVariant* A, TNodeVariant* B) {
   return CompareChain(A, B, PlainValueCompare);
 }
 
+int TktTreeListCompareAnsiValues(const Variant& V1, const Variant& V2) {
+  if (TktTreeListVariantCompare(V1, V2) == 0) return 0;
+  const TVarType t = VarType(V1);
+  if (t == varString || t == varOleStr) {
+    const int r = AnsiCompareStr(VarToStr(V1), VarToStr(V2));
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+  }
+  return TktTreeListVariantCompare(V1, V2);
+}
+
 int TktTreeListCompareAnsi(TNodeVariant* A, TNodeVariant* B) {
-  return CompareChain(A, B, [](const Variant& a, const Variant& b) {
-    if (TktTreeListVariantCompare(a, b) == 0) return 0;
-    const TVarType t = VarType(a);
-    if (t == varString || t == varOleStr) {
-      const int r = AnsiCompareStr(VarToStr(a), VarToStr(b));
-      return r < 0 ? -1 : r > 0 ? 1 : 0;
-    }
-    return TktTreeListVariantCompare(a, b);
-  });
+  return CompareChain(A, B, TktTreeListCompareAnsiValues);
 }
 
 int TktTreeListCompareWithEvent(TNodeVariant* A, TNodeVariant* B) {

@@ -1,6 +1,9 @@
 // Sorting the sibling lists of the tree by the sorted columns: one record per
 // node and key column, chained for the further sorted columns, compared
 // through OnCompare, the locale's string comparison or plain values.
+#include <windows.h>
+
+#include <string>
 #include <vector>
 
 #include "Classes.h"
@@ -16,6 +19,24 @@ struct TSortKey {
   int column;
   bool descending;
 };
+
+// The locale's sort key of a non-empty string value: keys compare byte by
+// byte as the locale compares the strings. Empty when the value has none.
+std::string LocaleSortKey(const Variant& Value) {
+  const TVarType type = VarType(Value);
+  if (type != varString && type != varOleStr) return std::string();
+  const AnsiString text = VarToStr(Value);
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const int size =
+      LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length, nullptr, 0);
+  if (size <= 0) return std::string();
+  std::string key(static_cast<size_t>(size), '\0');
+  if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length,
+                   reinterpret_cast<LPSTR>(key.data()), size) != size)
+    return std::string();
+  return key;
+}
 
 }  // namespace
 
@@ -47,10 +68,14 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   else if (IsAnsiSort())
     compare = TktTreeListCompareAnsi;
 
+  const bool ansi = compare == TktTreeListCompareAnsi;
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
     const size_t chain = keys.size();
     std::vector<TNodeVariant> records(Nodes.size() * chain);
+    // The locale's string comparison is dear: each string is given to the
+    // locale once for its sort key, and the n log n comparisons compare keys.
+    std::vector<std::string> localeKeys(ansi ? records.size() : 0);
     TList order;
     for (size_t n = 0; n < Nodes.size(); ++n) {
       for (size_t k = 0; k < chain; ++k) {
@@ -60,11 +85,33 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
         alive.EndIfGone();
         r.Descending = keys[k].descending;
         r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
+        if (ansi) {
+          localeKeys[n * chain + k] = LocaleSortKey(r.Value);
+          ++localeCalls_;
+        }
       }
       order.Add(&records[n * chain]);
     }
+    auto compareKeyed = [&](TNodeVariant* A, TNodeVariant* B) {
+      for (TNodeVariant *a = A, *b = B; a && b; a = a->Next, b = b->Next) {
+        const std::string& ka = localeKeys[static_cast<size_t>(a - records.data())];
+        const std::string& kb = localeKeys[static_cast<size_t>(b - records.data())];
+        int r;
+        if (!ka.empty() && !kb.empty()) {
+          const int c = ka.compare(kb);
+          r = c < 0 ? -1 : c > 0 ? 1 : 0;
+        } else {
+          ++localeCalls_;
+          r = TktTreeListCompareAnsiValues(a->Value, b->Value);
+        }
+        if (r != 0) return a->Descending ? -r : r;
+      }
+      return CompareNodes(A->Node, B->Node);
+    };
     order.SortBy([&](void* A, void* B) {
-      const int r = compare(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
+      auto* a = static_cast<TNodeVariant*>(A);
+      auto* b = static_cast<TNodeVariant*>(B);
+      const int r = ansi ? compareKeyed(a, b) : compare(a, b);
       alive.EndIfGone();
       return r;
     });

@@ -99,6 +99,65 @@ TEST_F(DBTreeListControlTest, IntegerColumnsSortNumericallyAndStringColumnsByTex
   }
 }
 
+// The locale's string order is dear: a sort asks it once a node, for a sort
+// key, not once a comparison, and the order is still the locale's.
+TEST_F(DBTreeListControlTest, TheLocaleOrderIsAskedOnceANode) {
+  const char* const words[] = {"co-op",
+                               "coop",
+                               "Co op",
+                               "\xC9"
+                               "clair",
+                               "eclair",
+                               "Eclairs",
+                               "apple",
+                               "Apple",
+                               "a b",
+                               "ab",
+                               "zeta",
+                               "Zebra",
+                               "\xE4"
+                               "rger",
+                               "arg",
+                               "Z\xFC"
+                               "rich",
+                               "10",
+                               "9",
+                               "_x"};
+  std::vector<std::string> names;
+  std::vector<GroupRow> rows;
+  for (int i = 0; i < 300; ++i)
+    names.push_back(std::string(words[i % std::size(words)]) + " " + std::to_string(i * 37 % 300));
+  names.push_back("");
+  for (size_t i = 0; i < names.size(); ++i)
+    rows.push_back({static_cast<int>(i) + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
+  MakeTree(rows);
+  tree->BindColumn("Id");
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  ASSERT_EQ(tree->Count(), static_cast<int>(names.size()));
+  for (bool ansi : {false, true}) {
+    tree->SetOptionsEx(ansi ? tree->OptionsEx() | ktxAnsiSort : tree->OptionsEx() & ~ktxAnsiSort);
+    const long long before = tree->LocaleSortCalls();
+    tree->SortNodes(1, false, -1);
+    const long long calls = tree->LocaleSortCalls() - before;
+    if (!ansi) {
+      EXPECT_EQ(calls, 0);
+      continue;
+    }
+    // One key a node; the empty name has none and is compared plainly, once
+    // per comparison the sort makes with it.
+    EXPECT_LE(calls, 2 * tree->Count()) << "the locale was asked once per comparison";
+    int wrong = 0;
+    for (int i = 0; i + 1 < tree->Count(); ++i)
+      if (AnsiCompareStr(tree->GetNodeString(tree->Items(i), 1),
+                         tree->GetNodeString(tree->Items(i + 1), 1)) > 0)
+        ++wrong;
+    EXPECT_EQ(wrong, 0) << "the order is the locale's";
+    EXPECT_EQ(tree->GetNodeString(tree->Items(0), 1), "");
+  }
+}
+
 TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {
   OpenGroups();
   query_->Close();

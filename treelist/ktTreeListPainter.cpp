@@ -42,12 +42,17 @@ class TktTreeListPainter {
   TColor LevelColor(int Level);
   TBrush* LevelBrush(int Level);
   Part Colours(TktTreeListNode* Node, int Column, bool Selected, bool GroupLook);
-  // Fills one rectangle; fills of one brush that meet side by side in the
-  // same rows, or lie inside the one before, go out as one rectangle, as
-  // each rectangle costs the display driver a request of its own.
-  // FlushFill draws what is pending: before anything else is drawn.
+  // Fills one rectangle of a row's indent; fills of one brush that meet
+  // side by side in the same rows, or lie inside the one before, go out as
+  // one rectangle, as each rectangle costs the display driver a request of
+  // its own. FlushFill ends the row's rectangle: it waits for the next
+  // rows', the same columns of the page going on below it being one
+  // rectangle. FlushPageFill draws what waits, before anything drawn over
+  // it: FlushPageFillIn when something is drawn over Rect.
   void Fill(const TRect& Rect, HBRUSH Brush);
   void FlushFill();
+  void FlushPageFillIn(const TRect& Rect);
+  void FlushPageFill();
   // Tree lines of the rows wait and go out together: a vertical line that
   // goes on where one of an earlier row ends lengthens it, so a line down a
   // page is one rectangle, not one a row. The lines drawn meanwhile do not
@@ -103,6 +108,8 @@ class TktTreeListPainter {
   TBrush* footerLight_ = nullptr;
   TBrush* fixedLine_ = nullptr;
   TRect pendingFill_;
+  TRect pageFill_;
+  HBRUSH pageBrush_ = nullptr;
   std::vector<TRect> lines_;
   HBRUSH lineBrush_ = nullptr;
   bool lineDotted_ = false;
@@ -169,8 +176,12 @@ TBrush* TktTreeListPainter::LevelBrush(int Level) {
   const TColor colour = LevelColor(Level);
   if (colour == t_->GroupNodeColor()) return group_;
   if (levelBrush_ && levelBrush_->Color() == colour) return levelBrush_.get();
-  if (levelBrush_) FlushFill();  // a pending fill may hold the brush freed here
-  levelBrush_.reset();           // freed when the next one is made
+  // A waiting fill may hold the brush freed here.
+  if (levelBrush_) {
+    FlushFill();
+    FlushPageFill();
+  }
+  levelBrush_.reset();  // freed when the next one is made
   levelBrush_ = MakeOwned<TBrush>();
   levelBrush_->SetColor(colour);
   return levelBrush_.get();
@@ -240,8 +251,32 @@ void TktTreeListPainter::Fill(const TRect& Rect, HBRUSH Brush) {
 
 void TktTreeListPainter::FlushFill() {
   if (!pendingBrush_) return;
-  ktFillRect(DC(), pendingFill_, pendingBrush_);
+  const TRect& r = pendingFill_;
+  TRect& p = pageFill_;
+  HBRUSH brush = pendingBrush_;
   pendingBrush_ = nullptr;
+  if (pageBrush_ == brush && r.Left == p.Left && r.Right == p.Right && r.Top <= p.Bottom &&
+      r.Bottom >= p.Top) {
+    p.Top = std::min<int>(p.Top, r.Top);
+    p.Bottom = std::max<int>(p.Bottom, r.Bottom);
+    return;
+  }
+  FlushPageFill();
+  p = r;
+  pageBrush_ = brush;
+}
+
+void TktTreeListPainter::FlushPageFillIn(const TRect& Rect) {
+  const TRect& p = pageFill_;
+  if (pageBrush_ && p.Left < Rect.Right && Rect.Left < p.Right && p.Top < Rect.Bottom &&
+      Rect.Top < p.Bottom)
+    FlushPageFill();
+}
+
+void TktTreeListPainter::FlushPageFill() {
+  if (!pageBrush_) return;
+  ktFillRect(DC(), pageFill_, pageBrush_);
+  pageBrush_ = nullptr;
 }
 
 void TktTreeListPainter::AddLines(const std::vector<TRect>& Lines, HBRUSH Brush, bool Dotted,
@@ -278,6 +313,9 @@ void TktTreeListPainter::FlushLinesIn(const TRect& Rect) {
 
 void TktTreeListPainter::FlushLines() {
   if (lines_.empty()) return;
+  // The lines go over the indents' fills.
+  FlushFill();
+  FlushPageFill();
   HDC dc = DC();
   COLORREF oldText = 0, oldBack = 0;
   if (lineDotted_) {
@@ -663,6 +701,8 @@ void TktTreeListPainter::PaintRows() {
   // The rows' lines so far; none for a freed control, whose canvas is gone.
   if (!alive_.TreeAlive()) return;
   FlushLines();
+  FlushFill();
+  FlushPageFill();
   if (stopped_) return;
   canvas_->Font()->Assign(t_->Font());
   for (const Row& r : d_.rowEntries) {
@@ -740,7 +780,6 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   const int separator = d_.rowSeparatorWidth;
   const int cellsBottom = bottom - R.footersHeight;
   TBrush* rowBrush = standard_ ? color_ : group_;
-  HDC dc = DC();
 
   // Level cells.
   const int count = level + (parent || standard_ ? 1 : 0);
@@ -803,6 +842,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (button) {
     const TRect cell(X, top, X + step, bottom - (standard_ ? 0 : separator));
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
       FlushLinesIn(cell);
       if (standard_)
         DrawTreeButton(canvas_, cell, M, !node->Expanded());
@@ -827,6 +867,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (stateIndex != -1 && t_->StateImages()) {
     const TRect cell(x, top, x + m.stateImageWidth, imageBottom);
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
       FlushLinesIn(cell);
       ktFillRect(DC(), cell, imageBrush->Handle());
       DrawImageCentred(canvas_, cell, t_->StateImages(), stateIndex);
@@ -836,6 +877,7 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (t_->Images()) {
     const TRect cell(x, top, x + m.imageWidth, imageBottom);
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
       FlushLinesIn(cell);
       ktFillRect(DC(), cell, imageBrush->Handle());
       const int index = R.selected ? t_->GetNodeSelectedIndex(node) : t_->GetNodeImageIndex(node);

@@ -42,6 +42,25 @@ class TktTreeListPainter {
   TColor LevelColor(int Level);
   TBrush* LevelBrush(int Level);
   Part Colours(TktTreeListNode* Node, int Column, bool Selected, bool GroupLook);
+  // Fills one rectangle of a row's indent; fills of one brush that meet
+  // side by side in the same rows, or lie inside the one before, go out as
+  // one rectangle, as each rectangle costs the display driver a request of
+  // its own. FlushFill ends the row's rectangle: it waits for the next
+  // rows', the same columns of the page going on below it being one
+  // rectangle. FlushPageFill draws what waits, before anything drawn over
+  // it: FlushPageFillIn when something is drawn over Rect.
+  void Fill(const TRect& Rect, HBRUSH Brush);
+  void FlushFill();
+  void FlushPageFillIn(const TRect& Rect);
+  void FlushPageFill();
+  // Tree lines of the rows wait and go out together: a vertical line that
+  // goes on where one of an earlier row ends lengthens it, so a line down a
+  // page is one rectangle, not one a row. The lines drawn meanwhile do not
+  // meet them; FlushLinesIn draws them before anything drawn over Rect.
+  void AddLines(const std::vector<TRect>& Lines, HBRUSH Brush, bool Dotted, COLORREF Text,
+                COLORREF Back);
+  void FlushLinesIn(const TRect& Rect);
+  void FlushLines();
   void Segment(int X1, int Y1, int X2, int Y2);
   void HorizontalSegment(int X1, int X2, int Y, bool Interrupted);
   TRect Clipped(const TRect& Rect, int ClipLeft, int ClipRight) const;
@@ -88,6 +107,14 @@ class TktTreeListPainter {
   TBrush* hideSelection_ = nullptr;
   TBrush* footerLight_ = nullptr;
   TBrush* fixedLine_ = nullptr;
+  TRect pendingFill_;
+  TRect pageFill_;
+  HBRUSH pageBrush_ = nullptr;
+  std::vector<TRect> lines_;
+  HBRUSH lineBrush_ = nullptr;
+  bool lineDotted_ = false;
+  COLORREF lineText_ = 0, lineBack_ = 0;
+  HBRUSH pendingBrush_ = nullptr;
   std::vector<POINT> points_;
   std::vector<DWORD> counts_;
   bool focused_ = false;
@@ -149,6 +176,11 @@ TBrush* TktTreeListPainter::LevelBrush(int Level) {
   const TColor colour = LevelColor(Level);
   if (colour == t_->GroupNodeColor()) return group_;
   if (levelBrush_ && levelBrush_->Color() == colour) return levelBrush_.get();
+  // A waiting fill may hold the brush freed here.
+  if (levelBrush_) {
+    FlushFill();
+    FlushPageFill();
+  }
   levelBrush_.reset();  // freed when the next one is made
   levelBrush_ = MakeOwned<TBrush>();
   levelBrush_->SetColor(colour);
@@ -197,6 +229,106 @@ TktTreeListPainter::Part TktTreeListPainter::Colours(TktTreeListNode* Node, int 
 }
 
 // --- helpers ----------------------------------------------------------------------------------
+
+void TktTreeListPainter::Fill(const TRect& Rect, HBRUSH Brush) {
+  if (Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top) return;
+  TRect& p = pendingFill_;
+  if (pendingBrush_ == Brush) {
+    if (Rect.Left >= p.Left && Rect.Right <= p.Right && Rect.Top >= p.Top &&
+        Rect.Bottom <= p.Bottom)
+      return;
+    if (Rect.Top == p.Top && Rect.Bottom == p.Bottom && Rect.Left <= p.Right &&
+        Rect.Right >= p.Left) {
+      p.Left = std::min<int>(p.Left, Rect.Left);
+      p.Right = std::max<int>(p.Right, Rect.Right);
+      return;
+    }
+  }
+  FlushFill();
+  p = Rect;
+  pendingBrush_ = Brush;
+}
+
+void TktTreeListPainter::FlushFill() {
+  if (!pendingBrush_) return;
+  const TRect& r = pendingFill_;
+  TRect& p = pageFill_;
+  HBRUSH brush = pendingBrush_;
+  pendingBrush_ = nullptr;
+  if (pageBrush_ == brush && r.Left == p.Left && r.Right == p.Right && r.Top <= p.Bottom &&
+      r.Bottom >= p.Top) {
+    p.Top = std::min<int>(p.Top, r.Top);
+    p.Bottom = std::max<int>(p.Bottom, r.Bottom);
+    return;
+  }
+  FlushPageFill();
+  p = r;
+  pageBrush_ = brush;
+}
+
+void TktTreeListPainter::FlushPageFillIn(const TRect& Rect) {
+  const TRect& p = pageFill_;
+  if (pageBrush_ && p.Left < Rect.Right && Rect.Left < p.Right && p.Top < Rect.Bottom &&
+      Rect.Top < p.Bottom)
+    FlushPageFill();
+}
+
+void TktTreeListPainter::FlushPageFill() {
+  if (!pageBrush_) return;
+  ktFillRect(DC(), pageFill_, pageBrush_);
+  pageBrush_ = nullptr;
+}
+
+void TktTreeListPainter::AddLines(const std::vector<TRect>& Lines, HBRUSH Brush, bool Dotted,
+                                  COLORREF Text, COLORREF Back) {
+  if (!lines_.empty() && (Brush != lineBrush_ || Dotted != lineDotted_ ||
+                          (Dotted && (Text != lineText_ || Back != lineBack_))))
+    FlushLines();
+  lineBrush_ = Brush;
+  lineDotted_ = Dotted;
+  lineText_ = Text;
+  lineBack_ = Back;
+  for (const TRect& line : Lines) {
+    if (line.Right <= line.Left || line.Bottom <= line.Top) continue;
+    bool joined = false;
+    if (line.Right - line.Left == 1)
+      for (TRect& l : lines_)
+        if (l.Left == line.Left && l.Right == line.Right && line.Top >= l.Top &&
+            line.Top <= l.Bottom) {
+          l.Bottom = std::max<int>(l.Bottom, line.Bottom);
+          joined = true;
+          break;
+        }
+    if (!joined) lines_.push_back(line);
+  }
+}
+
+void TktTreeListPainter::FlushLinesIn(const TRect& Rect) {
+  for (const TRect& l : lines_)
+    if (l.Left < Rect.Right && Rect.Left < l.Right && l.Top < Rect.Bottom && Rect.Top < l.Bottom) {
+      FlushLines();
+      return;
+    }
+}
+
+void TktTreeListPainter::FlushLines() {
+  if (lines_.empty()) return;
+  // The lines go over the indents' fills.
+  FlushFill();
+  FlushPageFill();
+  HDC dc = DC();
+  COLORREF oldText = 0, oldBack = 0;
+  if (lineDotted_) {
+    oldText = SetTextColor(dc, lineText_);
+    oldBack = SetBkColor(dc, lineBack_);
+  }
+  for (const TRect& line : lines_) ktFillRect(dc, line, lineBrush_);
+  if (lineDotted_) {
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBack);
+  }
+  lines_.clear();
+}
 
 void TktTreeListPainter::Segment(int X1, int Y1, int X2, int Y2) {
   points_.push_back(POINT{X1, Y1});
@@ -563,9 +695,15 @@ void TktTreeListPainter::PaintRows() {
   rowAlive_.clear();
   for (const Row& r : d_.rowEntries) rowAlive_.emplace_back(r.node);
   for (const Row& r : d_.rowEntries) {
-    if (RowGone(r)) return;
+    if (RowGone(r)) break;
     PaintIndent(r);
   }
+  // The rows' lines so far; none for a freed control, whose canvas is gone.
+  if (!alive_.TreeAlive()) return;
+  FlushLines();
+  FlushFill();
+  FlushPageFill();
+  if (stopped_) return;
   canvas_->Font()->Assign(t_->Font());
   for (const Row& r : d_.rowEntries) {
     if (RowGone(r)) return;
@@ -642,7 +780,6 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   const int separator = d_.rowSeparatorWidth;
   const int cellsBottom = bottom - R.footersHeight;
   TBrush* rowBrush = standard_ ? color_ : group_;
-  HDC dc = DC();
 
   // Level cells.
   const int count = level + (parent || standard_ ? 1 : 0);
@@ -658,11 +795,12 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
     }
     if (!standard_ && parent && !t_->ShowGrid() && i == count - 1) cell.Top += 1;
     if (!Affected(cell)) continue;
-    ktFillRect(DC(), cell, standard_ ? color_->Handle() : LevelBrush(i)->Handle());
+    Fill(cell, standard_ ? color_->Handle() : LevelBrush(i)->Handle());
   }
   if (parent && (!standard_ || !t_->ShowGrid()))
-    ktFillRect(DC(), TRect(x0 + step * count - 1, top, x0 + step * count, cellsBottom - separator),
-               rowBrush->Handle());
+    Fill(TRect(x0 + step * count - 1, top, x0 + step * count, cellsBottom - separator),
+         rowBrush->Handle());
+  FlushFill();
 
   // Tree lines.
   const int X = x0 + step * level;
@@ -689,28 +827,23 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
         const int ax = x0 + step * aLevel + 7;
         lines.emplace_back(ax, top, ax + 1, bottom);
       }
-    dc = DC();
     const bool dotted = t_->TreeLineStyle() == tlDot;
     HBRUSH brush = dotted ? HalftoneBrush() : treeLine_->Handle();
-    COLORREF oldText = 0, oldBack = 0;
+    COLORREF line = 0, back = 0;
     if (dotted) {
-      COLORREF line = static_cast<COLORREF>(ColorToRGB(t_->TreeLineColor()));
-      COLORREF back = static_cast<COLORREF>(ColorToRGB(t_->Color()));
+      line = static_cast<COLORREF>(ColorToRGB(t_->TreeLineColor()));
+      back = static_cast<COLORREF>(ColorToRGB(t_->Color()));
       if ((d_.rows.Left + d_.rows.Top) % 2 != 0) std::swap(line, back);
-      oldText = SetTextColor(dc, line);
-      oldBack = SetBkColor(dc, back);
     }
-    for (const TRect& line : lines) ktFillRect(dc, line, brush);
-    if (dotted) {
-      SetTextColor(dc, oldText);
-      SetBkColor(dc, oldBack);
-    }
+    AddLines(lines, brush, dotted, line, back);
   }
 
   // The expand button.
   if (button) {
     const TRect cell(X, top, X + step, bottom - (standard_ ? 0 : separator));
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
+      FlushLinesIn(cell);
       if (standard_)
         DrawTreeButton(canvas_, cell, M, !node->Expanded());
       else if (t_->LookAndFeel() == lfUltraFlat)
@@ -734,6 +867,8 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (stateIndex != -1 && t_->StateImages()) {
     const TRect cell(x, top, x + m.stateImageWidth, imageBottom);
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
+      FlushLinesIn(cell);
       ktFillRect(DC(), cell, imageBrush->Handle());
       DrawImageCentred(canvas_, cell, t_->StateImages(), stateIndex);
     }
@@ -742,6 +877,8 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
   if (t_->Images()) {
     const TRect cell(x, top, x + m.imageWidth, imageBottom);
     if (Affected(cell)) {
+      FlushPageFillIn(cell);
+      FlushLinesIn(cell);
       ktFillRect(DC(), cell, imageBrush->Handle());
       const int index = R.selected ? t_->GetNodeSelectedIndex(node) : t_->GetNodeImageIndex(node);
       if (RowGone(R)) return;

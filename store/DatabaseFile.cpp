@@ -468,9 +468,9 @@ void CloseDatabase(TDM& DM) {
       notify.ShowInfo(
           FileExists(path)
               ? "Another program replaced the database " + path +
-                    " while it was open. The file there now was left as it is: it was not "
-                    "encrypted, and no backup was made of it. The changes made since the "
-                    "database was opened are not in it."
+                    " while it was open. The file there now was left unchanged, and no backup "
+                    "was made of it. The changes made since the database was opened are not "
+                    "in it."
               : "Another program removed the database " + path +
                     " while it was open. The changes made since the database was opened are "
                     "not in any file.");

@@ -57,9 +57,9 @@ TEST(EndToEndDatabaseFile, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItCameAtFil
   ASSERT_NE(told, nullptr) << "nothing said at the close";
   EXPECT_EQ(app.MessageText(told),
             "Another program replaced the database " + path +
-                " while it was open. The file there now was left as it is: it was not "
-                "encrypted, and no backup was made of it. The changes made since the database "
-                "was opened are not in it.");
+                " while it was open. The file there now was left unchanged, and no backup "
+                "was made of it. The changes made since the database was opened are not "
+                "in it.");
   app.Answer(told);
   EXPECT_EQ(app.WaitForExit(), 0);
 

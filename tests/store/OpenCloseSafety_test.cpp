@@ -174,9 +174,9 @@ TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
       {"removed", Removed, {}},
   };
   const std::string replaced = "ShowInfo(Another program replaced the database " + path_ +
-                               " while it was open. The file there now was left as it is: it "
-                               "was not encrypted, and no backup was made of it. The changes "
-                               "made since the database was opened are not in it.)";
+                               " while it was open. The file there now was left unchanged, and "
+                               "no backup was made of it. The changes made since the database "
+                               "was opened are not in it.)";
   const std::string removed = "ShowInfo(Another program removed the database " + path_ +
                               " while it was open. The changes made since the database was "
                               "opened are not in any file.)";

@@ -95,6 +95,11 @@ bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
   return TAppDriver::WaitFor(Done);
 }
 
+// Settings of a start on Home, the first group, with no expiry warning and no
+// update check.
+const char kOnHomeWithoutWarning[] =
+    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\ncheckupdate=0\r\n";
+
 // The fixture in the driver's folder with Card (in Bank, inside Work)
 // expiring tomorrow and a second level "Cards" under Bank; the program logs
 // in by itself with the remembered password and Settings.
@@ -113,6 +118,18 @@ void StartOnTheFixture(TAppDriver& App, const std::string& Settings) {
   RememberPassword(App / "clborr.dll", kFixturePassword);
   App.PutSettings("[Options]\r\nautostart=1\r\n" + Settings);
   App.StartOn(path);
+}
+
+// The windows of a start on Home without the warning (null where one is
+// missing): the main window, its status bar and the group tree.
+struct TMainParts {
+  HWND Main, Bar, Tree;
+};
+TMainParts StartOnHome(TAppDriver& App) {
+  StartOnTheFixture(App, kOnHomeWithoutWarning);
+  HWND main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  if (!main) return {};
+  return {main, App.FindChild(main, "TColoredSizeGripSB"), App.FindChild(main, "TktDBTreeList")};
 }
 
 // Keeps the program in its state for a picture taken from outside.
@@ -276,13 +293,8 @@ HWND ExpiryListSite(TAppDriver& App, HWND Tree) {
 
 TEST(EndToEndGroups, DeleteAfterTheExpiryListTakesTheGroupItNames) {
   TAppDriver app;
-  StartOnTheFixture(app,
-                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                    "checkupdate=0\r\n");
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  const auto [main, bar, tree] = StartOnHome(app);
   ASSERT_NE(main, nullptr);
-  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
-  HWND tree = app.FindChild(main, "TktDBTreeList");
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(tree, nullptr);
   HWND expiry = ExpiryListSite(app, tree);
@@ -320,13 +332,8 @@ TEST(EndToEndGroups, DeleteAfterGoToAccountTakesTheGroupItNames) {
 // asks about that group and takes it alone. No name changes on the way.
 TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
   TAppDriver app;
-  StartOnTheFixture(app,
-                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                    "checkupdate=0\r\n");
-  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  const auto [main, bar, tree] = StartOnHome(app);
   ASSERT_NE(main, nullptr);
-  HWND bar = app.FindChild(main, "TColoredSizeGripSB");
-  HWND tree = app.FindChild(main, "TktDBTreeList");
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(tree, nullptr);
   auto shows = [&](const char* Group) {
@@ -394,9 +401,7 @@ TEST(EndToEndGroups, DISABLED_PictureOfTheAccounts) {
 // with Ctrl+F; false when either window did not come or the dialog's search
 // box did not get the keys.
 bool StartAndOpenFind(TAppDriver& App, HWND& Main, HWND& Box) {
-  StartOnTheFixture(App,
-                    "lastnode=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n[Updates]\r\n"
-                    "checkupdate=0\r\n");
+  StartOnTheFixture(App, kOnHomeWithoutWarning);
   Main = App.WaitForForm("TfrmMain", " Keyloom - Fixture");
   if (!Main) return false;
   App.Press(Main, 'F', {VK_CONTROL});

@@ -69,11 +69,23 @@ HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source,
   return App.WaitForForm("TfrmImportQxdb", ("Import " + Name).c_str());
 }
 
+// After the import, whether it ended or was cancelled: the source is
+// encrypted again with its three accounts, and no copy of the database was
+// left in the program folder.
+void ExpectTheSourceAsItWas(TAppDriver& App, const std::string& Source) {
+  EXPECT_FALSE(IsPlainDatabaseFile(Source.c_str()));
+  import_qxdb::TSourceContent content = import_qxdb::ReadSource(Source, kSourcePassword);
+  EXPECT_TRUE(content.opened);
+  EXPECT_EQ(content.accounts, 3);
+  EXPECT_EQ(GetFileAttributesA((App / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace import_e2e
 
 namespace {
 
 namespace e2e = groups_e2e;
+using import_e2e::ExpectTheSourceAsItWas;
 using import_e2e::OpenTheImportDialog;
 using import_e2e::StartWithASource;
 using import_qxdb::kSourcePassword;
@@ -129,11 +141,7 @@ TEST(EndToEndImport, ADatabaseImportedFromTheFileMenu) {
                           "P.PasswordID and P.Description in ('Inbox', 'Outbox', 'Shop')"),
               4);
   });
-  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
-  import_qxdb::TSourceContent content = import_qxdb::ReadSource(source, kSourcePassword);
-  EXPECT_TRUE(content.opened);
-  EXPECT_EQ(content.accounts, 3);
-  EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+  ExpectTheSourceAsItWas(app, source);
 }
 
 // The main window's close comes while the copy runs (after its first
@@ -175,11 +183,7 @@ TEST(EndToEndImport, ACloseDuringTheCopyCancelsTheImport) {
                           "'Outbox', 'Shop')"),
               0);
   });
-  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
-  import_qxdb::TSourceContent content = import_qxdb::ReadSource(source, kSourcePassword);
-  EXPECT_TRUE(content.opened);
-  EXPECT_EQ(content.accounts, 3);
-  EXPECT_EQ(GetFileAttributesA((app / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+  ExpectTheSourceAsItWas(app, source);
 }
 
 // Greek letters typed into the source's password box are refused with a

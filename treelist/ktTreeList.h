@@ -311,6 +311,9 @@ class TktTreeListNode : public TObject {
   // from there, so a walk along the siblings costs a step a node. (In the
   // room the flags leave: the node keeps its size.)
   mutable int indexHint_ = 0;
+  // Where the node last stood in the tree's display order: a walk along the
+  // displayed rows finds each next one at once (checked before it is used).
+  mutable int displayHint_ = -1;
 };
 
 // Levels of many nodes at once: each ancestor is walked once however many of
@@ -753,6 +756,8 @@ class TCustomktTreeList : public TCustomktContainer {
   // Entries of sibling lists looked at so far to find a node's place in its
   // list (its Index, and so its next and previous sibling).
   long long SiblingSearchSteps() const { return siblingSearchSteps_; }
+  // Searches of the display-order index by a node's address so far.
+  long long IndexSearches() const { return indexSearches_; }
   // Calls of the locale's string order the sorts made so far: one per sort
   // key, one per comparison of values without keys.
   long long LocaleSortCalls() const { return localeCalls_; }
@@ -1372,6 +1377,10 @@ class TCustomktTreeList : public TCustomktContainer {
   TIndexCache& IndexCache() { return cache_; }
   // The node displayed after (or before) Node, through the cache.
   TktTreeListNode* CachedNeighbour(const TktTreeListNode* Node, int Step);
+  // Node's number in the display-order index, -1 when it is not in it: by
+  // its address alone, or first by the place it was last seen at (Node lives).
+  int IndexedNumber(const TktTreeListNode* Node) const;
+  int CachedNumber(const TktTreeListNode* Node) const;
   int newItemRowHeight_ = 0;
   TktTreeListMetrics metrics_;
   int recalcNesting_ = 0;
@@ -1410,6 +1419,7 @@ class TCustomktTreeList : public TCustomktContainer {
   bool bulkDeleting_ = false;
   unsigned nodeUnlinks_ = 0;
   long long siblingSearchSteps_ = 0;
+  mutable long long indexSearches_ = 0;
   long long localeCalls_ = 0;
 
   TktTreeListNode* focusedNode_ = nullptr;

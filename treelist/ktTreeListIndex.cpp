@@ -224,13 +224,31 @@ void TCustomktTreeList::UpdateIndexCache(TktTreeListNode* Node, bool Removed) {
     if (TktTreeListNode* prev = Node->GetPrevSibling()) prev->RowHeightCache = 0;
 }
 
-TktTreeListNode* TCustomktTreeList::CachedNeighbour(const TktTreeListNode* Node, int Step) {
+int TCustomktTreeList::IndexedNumber(const TktTreeListNode* Node) const {
+  ++indexSearches_;
   const auto& sorted = cache_.sortedNodes;
   auto at = std::lower_bound(sorted.begin(), sorted.end(), Node, AddressLess);
-  if (at == sorted.end() || *at != Node) return nullptr;
-  const int n = cache_.sortedNumbers[at - sorted.begin()] + Step;
+  if (at == sorted.end() || *at != Node) return -1;
+  return cache_.sortedNumbers[at - sorted.begin()];
+}
+
+int TCustomktTreeList::CachedNumber(const TktTreeListNode* Node) const {
+  const auto& display = cache_.displayNodes;
+  const int hint = Node->displayHint_;
+  if (hint >= 0 && hint < static_cast<int>(display.size()) && display[hint] == Node) return hint;
+  const int number = IndexedNumber(Node);
+  if (number >= 0) Node->displayHint_ = number;
+  return number;
+}
+
+TktTreeListNode* TCustomktTreeList::CachedNeighbour(const TktTreeListNode* Node, int Step) {
+  const int number = CachedNumber(Node);
+  if (number < 0) return nullptr;
+  const int n = number + Step;
   if (n < 0 || n >= static_cast<int>(cache_.displayNodes.size())) return nullptr;
-  return cache_.displayNodes[n];
+  TktTreeListNode* neighbour = cache_.displayNodes[n];
+  neighbour->displayHint_ = n;
+  return neighbour;
 }
 
 int TCustomktTreeList::GetDisplayedCount() {
@@ -245,12 +263,8 @@ int TCustomktTreeList::GetDisplayedCount() {
 
 int TCustomktTreeList::GetNodeNumber(TktTreeListNode* Node) {
   if (!Node || roots_.empty()) return -1;
-  if (IsIndexCacheValid()) {
-    const auto& sorted = cache_.sortedNodes;
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), Node, AddressLess);
-    if (at == sorted.end() || *at != Node) return -1;
-    return cache_.sortedNumbers[at - sorted.begin()];
-  }
+  // By address alone: a caller may hold a node that is already gone.
+  if (IsIndexCacheValid()) return IndexedNumber(Node);
   if (!Node->IsVisible()) return -1;
   int number = -1, i = 0;
   ForEachDisplayed([&](TktTreeListNode* n) {
@@ -275,7 +289,9 @@ TktTreeListNode* TCustomktTreeList::WalkDisplayed(int Number) {
 TktTreeListNode* TCustomktTreeList::GetNodeByNumber(int Number) {
   if (IsIndexCacheValid()) {
     if (Number < 0 || Number >= static_cast<int>(cache_.displayNodes.size())) return nullptr;
-    return cache_.displayNodes[Number];
+    TktTreeListNode* node = cache_.displayNodes[Number];
+    node->displayHint_ = Number;
+    return node;
   }
   return WalkDisplayed(Number);
 }

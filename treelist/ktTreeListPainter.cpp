@@ -710,6 +710,7 @@ void TktTreeListPainter::PaintRows() {
     PaintContent(r);
     if (stopped_) return;
   }
+  FlushPageFill();
   if (!d_.emptyBottom.IsEmpty()) ktFillRect(DC(), d_.emptyBottom, color_->Handle());
   if (d_.cellsRight + 1 < rows.Right)
     ktFillRect(DC(), TRect(d_.cellsRight + 1, rows.Top, rows.Right, rows.Bottom), color_->Handle());
@@ -995,12 +996,14 @@ void TktTreeListPainter::PaintContent(const Row& R) {
     }
     // A band without columns has no cells to paint its part of the row:
     // the row's colour does, so that nothing older shows through there.
+    // Nothing else is drawn there: the parts of the rows below join it.
     for (const TktTreeListDrawInfo::EmptyBand& e : d_.emptyBands) {
       const TRect part =
           Clipped(TRect(e.rect.Left, top, e.rect.Right, contentBottom - previewHeight), e.clipLeft,
                   e.clipRight);
-      if (Affected(part)) ktFillRect(DC(), part, row.brush->Handle());
+      if (Affected(part)) Fill(part, row.brush->Handle());
     }
+    FlushFill();
     if (R.previewLineCount > 0) {
       const TRect preview(textLeft, contentBottom - previewHeight, d_.cellsRight + 1,
                           contentBottom);

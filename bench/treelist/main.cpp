@@ -14,11 +14,15 @@
 // the same message and painted by the window's own paint (UpdateWindow), for
 // a tree of 1,000 nodes (the first ten roots) and for the tree of 100,000.
 // For a floor, the same paging of a bare window of the same size with a
-// vertical scroll bar: the bar set to the new position, the rows scrolled and
-// the page painted (a fill and one line of text a row); under a themed
-// desktop most of a page goes into drawing the scroll bar, in the tree and
-// in the bare window alike.
-// The last line is the milliseconds per page of the shown 100,000-node tree.
+// vertical scroll bar over as many rows: the bar set to the new position, the
+// rows scrolled and the page painted (a fill and one line of text a row);
+// under a themed desktop most of a page goes into drawing the scroll bar, in
+// the tree and in the bare window alike. The machine's speed drifts by more
+// than the difference sought, so the tree's rounds and the bare window's
+// alternate (best of three each), and then the two are paged page by page in
+// turn, which gives the difference the steadiest figure.
+// The last line is that difference: milliseconds per page of the shown
+// 100,000-node tree over the bare window's, paged in turn.
 #include <windows.h>
 
 #include <algorithm>
@@ -190,41 +194,61 @@ LRESULT CALLBACK BareWindowProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   return 0;
 }
 
-// The floor: a bare window of the same size paged as the tree is, Pages
-// times (best of three rounds). Answers the milliseconds per page.
-double BarePageCost(HWND Parent, int Left, int Pages) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = BareWindowProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "TreeListBenchBareWindow";
-  RegisterClassA(&wc);
-  HWND wnd = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, Left, 0,
-                             400, 600, Parent, nullptr, wc.hInstance, nullptr);
-  UpdateWindow(wnd);
-  RECT client;
-  GetClientRect(wnd, &client);
-  const int rows = client.bottom / 16;
-  double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    const auto start = Clock::now();
-    for (int page = 1; page <= Pages; ++page) {
-      SCROLLINFO info{sizeof(info),
-                      SIF_RANGE | SIF_PAGE | SIF_POS,
-                      0,
-                      rows * (Pages + 1) - 1,
-                      static_cast<UINT>(rows),
-                      page * rows,
-                      0};
-      SetScrollInfo(wnd, SB_VERT, &info, TRUE);
-      ScrollWindowEx(wnd, 0, -rows * 16, &client, &client, nullptr, nullptr, SW_INVALIDATE);
-      UpdateWindow(wnd);
-    }
-    best = std::min(best, Ms(start) / Pages);
+// The floor: a bare window of the tree's size, paged as the tree is over as
+// many rows as the tree shows.
+class TBareWindow {
+ public:
+  TBareWindow(HWND Parent, int Left, int Rows) : rows_(Rows) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BareWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "TreeListBenchBareWindow";
+    RegisterClassA(&wc);
+    wnd_ = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, Left, 0,
+                           400, 600, Parent, nullptr, wc.hInstance, nullptr);
+    GetClientRect(wnd_, &client_);
+    pageRows_ = client_.bottom / 16;
+    UpdateWindow(wnd_);
   }
-  DestroyWindow(wnd);
-  return best;
-}
+  ~TBareWindow() { DestroyWindow(wnd_); }
+  // Scrolls to the top without timing it.
+  void Top() {
+    top_ = 0;
+    SetBar();
+    InvalidateRect(wnd_, nullptr, FALSE);
+    UpdateWindow(wnd_);
+  }
+  // One page down: the bar, the rows scrolled, the page painted.
+  void PageDown() {
+    top_ = std::min(top_ + pageRows_, rows_ - pageRows_);
+    SetBar();
+    ScrollWindowEx(wnd_, 0, -pageRows_ * 16, &client_, &client_, nullptr, nullptr, SW_INVALIDATE);
+    UpdateWindow(wnd_);
+  }
+  // Pages Pages times from the top: the milliseconds per page.
+  double PageCost(int Pages) {
+    Top();
+    const auto start = Clock::now();
+    for (int page = 0; page < Pages; ++page) PageDown();
+    return Ms(start) / Pages;
+  }
+
+ private:
+  void SetBar() {
+    SCROLLINFO info{sizeof(info),
+                    SIF_RANGE | SIF_PAGE | SIF_POS,
+                    0,
+                    rows_ - 1,
+                    static_cast<UINT>(pageRows_),
+                    top_,
+                    0};
+    SetScrollInfo(wnd_, SB_VERT, &info, TRUE);
+  }
+  HWND wnd_ = nullptr;
+  RECT client_{};
+  int rows_ = 0, pageRows_ = 0, top_ = 0;
+};
 
 // A tree like the benchmark's on the form, bound to Source.
 TktDBTreeList* MakeTree(TForm* Form, TDataSource* Source, int Left) {
@@ -278,6 +302,7 @@ int main() {
     TDataSource* src = Create<TDataSource>(nullptr);
     src->SetDataSet(q);
 
+    double turnsTree = 0, turnsBare = 0;
     TForm* form = Create<TForm>(nullptr);
     form->SetBounds(0, 0, 840, 640);
     TktDBTreeList* tree = MakeTree(form, nullptr, 0);
@@ -350,15 +375,35 @@ int main() {
     form->Show();
     Application->ProcessMessages();
     int smallPages = 0, shownPages = 0;
-    double smallPage = 1e9, shownPage = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    double smallPage = 1e9, shownPage = 1e9, barePage = 1e9;
+    for (int i = 0; i < 3; ++i)
       smallPage = std::min(smallPage, ShownPageCost(smallTree, smallPages));
-      shownPage = std::min(shownPage, ShownPageCost(tree, shownPages));
-    }
     // The bare window takes the small tree's place.
     smallTree->SetVisible(false);
     Application->ProcessMessages();
-    const double barePage = BarePageCost(form->Handle(), 420, 100);
+    {
+      TBareWindow bare(form->Handle(), 420, nodes);
+      for (int i = 0; i < 3; ++i) {
+        shownPage = std::min(shownPage, ShownPageCost(tree, shownPages));
+        barePage = std::min(barePage, bare.PageCost(shownPages));
+      }
+      // Page by page in turn: a page of the tree, then one of the bare window.
+      SendMessageA(tree->Handle(), WM_VSCROLL, SB_TOP, 0);
+      UpdateWindow(tree->Handle());
+      bare.Top();
+      double treeTurns = 0, bareTurns = 0;
+      for (int page = 0; page < shownPages; ++page) {
+        auto from = Clock::now();
+        SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        UpdateWindow(tree->Handle());
+        treeTurns += Ms(from);
+        from = Clock::now();
+        bare.PageDown();
+        bareTurns += Ms(from);
+      }
+      turnsTree = treeTurns / shownPages;
+      turnsBare = bareTurns / shownPages;
+    }
     form->Hide();
 
     // For scale: the tree list's own cost of making the nodes alone.
@@ -385,14 +430,18 @@ int main() {
         "(%d pages)\n",
         smallNodes, smallPage, smallPages);
     std::printf(
-        "floor: a bare window of the same size with a scroll bar, per page (bar, scroll, "
-        "paint): %.3f ms\n",
-        barePage);
+        "floor: a bare window of the same size with a scroll bar over %d rows, per page (bar, "
+        "scroll, paint): %.3f ms\n",
+        nodes, barePage);
     std::printf(
         "shown window, per page (scroll and the window's paint), %d nodes: %.3f ms "
-        "(%d pages; target at most 5)\n",
-        nodes, shownPage, shownPages);
-    std::printf("%.3f\n", shownPage);
+        "(%d pages; target at most 5), %+.3f ms over the floor\n",
+        nodes, shownPage, shownPages, shownPage - barePage);
+    std::printf(
+        "paged in turn, page by page (%d pages each): the tree %.3f ms, the bare window %.3f ms "
+        "per page; the tree's page over the bare window's (target at most +1.0):\n",
+        shownPages, turnsTree, turnsBare);
+    std::printf("%+.3f\n", turnsTree - turnsBare);
     form->Free();
     smallSource->Free();
     src->Free();

@@ -499,6 +499,36 @@ TEST_F(TreeListPaintingTest, FixedBandsAreSeparatedByLinesThroughHeaderAndRows) 
 
 // --- update regions and failures --------------------------------------------------------------
 
+TEST_F(TreeListPaintingTest, ABandWithoutColumnsShowsEachRowsColourDownThePage) {
+  tree->SetOptions(tree->Options() | ktoRowSelect);
+  tree->Bands()->Items(0)->SetWidth(120);
+  for (int c = 0; c < 2; ++c) tree->Columns(c)->SetWidth(60);
+  TktTreeListBand* empty = tree->Bands()->Add();
+  empty->SetMinWidth(0);
+  empty->SetWidth(50);
+  std::vector<TktTreeListNode*> nodes;
+  for (int i = 0; i < 6; ++i) nodes.push_back(Node());
+  // Selected rows in the middle and at the end: the rows' colours change down the page.
+  tree->SetFocusedNode(nodes[2], 0, false);
+  tree->selected = {nodes[2], nodes[3], nodes[5]};
+  tree->RecalcLayout();
+  const TktTreeListDrawInfo d = Info();
+  ASSERT_EQ(d.emptyBands.size(), 1u);
+  const TRect band = d.emptyBands[0].rect;
+  ASSERT_GT(band.Width(), 10);
+  const COLORREF window = RGBOf(clWindow), highlight = RGBOf(clHighlight);
+  DibSurface s(kWidth, kHeight, RGB(255, 0, 255));
+  Paint(s);
+  for (TktTreeListNode* n : nodes) {
+    const auto& r = RowOf(d, n);
+    const bool chosen = tree->selected.count(n) != 0;
+    for (int y = r.top; y < r.top + r.height - d.rowSeparatorWidth; ++y)
+      for (int x = band.Left; x < band.Right; ++x)
+        ASSERT_EQ(s.At(x, y), chosen ? highlight : window)
+            << "row " << r.top << ": " << x << "," << y;
+  }
+}
+
 TEST_F(TreeListPaintingTest, AnUpdateRegionOfOneRowTouchesOnlyThatRow) {
   Node();
   TktTreeListNode* middle = Node();

@@ -128,6 +128,53 @@ TEST_F(WindowTest, OneRowBlitsTheRowsWhileMoreThanAPageRepaintsAll) {
   DeleteObject(region);
 }
 
+// Paging walks the rows of each page several times (their heights, the
+// scroll bar, the paint); each step to the next row must come from where the
+// row stands, not from a search of the whole index.
+TEST_F(WindowTest, PagingFindsTheNextRowsWithoutSearchingTheIndex) {
+  const auto pageThrough = [&](int Code) {
+    int pages = 0;
+    for (;; ++pages) {
+      const int top = Top();
+      SendMessageA(Wnd(), WM_VSCROLL, Code, 0);
+      UpdateWindow(Wnd());
+      if (Top() == top) return pages;
+    }
+  };
+  const auto displayed = [&] {
+    std::vector<TktTreeListNode*> walked;
+    for (TktTreeListNode* n = tree->GetFirstNode(); n; n = n->GetNextVisible()) walked.push_back(n);
+    return walked;
+  };
+  PaintNow();
+  long long searches = tree->IndexSearches();
+  int pages = pageThrough(SB_PAGEDOWN);
+  ASSERT_EQ(pages, 9);
+  EXPECT_EQ(Top(), 90);
+  EXPECT_LE(tree->IndexSearches() - searches, 8LL * pages) << "a page walks its rows 7 times";
+  searches = tree->IndexSearches();
+  pages = pageThrough(SB_PAGEUP);
+  EXPECT_EQ(Top(), 0);
+  EXPECT_LE(tree->IndexSearches() - searches, 8LL * pages);
+
+  // The places remembered go stale as rows come and go: the walk stays right.
+  std::vector<TktTreeListNode*> expected(nodes.begin(), nodes.end());
+  nodes[5]->Free();
+  expected.erase(expected.begin() + 5);
+  TktTreeListNode* first = tree->AddNode();
+  first->InternalMove(nodes[0], kt::tlamInsert);
+  expected.insert(expected.begin(), first);
+  nodes[40]->AddChild();
+  nodes[40]->SetExpanded(true);
+  expected.insert(expected.begin() + 41, nodes[40]->GetFirstChild());
+  EXPECT_EQ(displayed(), expected);
+  pageThrough(SB_PAGEDOWN);
+  EXPECT_EQ(tree->TopVisibleNode(), expected[expected.size() - 10]);
+  std::vector<TktTreeListNode*> back;
+  for (TktTreeListNode* n = expected.back(); n; n = n->GetPriorVisible()) back.push_back(n);
+  EXPECT_EQ(back, std::vector<TktTreeListNode*>(expected.rbegin(), expected.rend()));
+}
+
 // Columns wider than the control: 2 x 500 pixels in one band.
 class HorizontalTest : public WindowTest {
  protected:

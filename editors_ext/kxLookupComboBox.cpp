@@ -186,14 +186,14 @@ void TMykxDBLookupComboBox::CMMouseEnter(TMessage& Message) {
   TLiveToken alive(this);
   const bool inside = IsMouseInside();
   TkxDBLookupComboBox::CMMouseEnter(Message);
-  if (alive && !inside && IsMouseInside() && OnMouseEnter) OnMouseEnter(this);
+  if (alive && !inside && IsMouseInside()) FireEvent(this, OnMouseEnter);
 }
 
 void TMykxDBLookupComboBox::CMMouseLeave(TMessage& Message) {
   TLiveToken alive(this);
   const bool leaves = !IsCursorWithin();
   TkxDBLookupComboBox::CMMouseLeave(Message);
-  if (alive && leaves && OnMouseLeave) OnMouseLeave(this);
+  if (alive && leaves) FireEvent(this, OnMouseLeave);
 }
 
 // ---------------------------------------------------------------------------

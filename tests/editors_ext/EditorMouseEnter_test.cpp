@@ -107,6 +107,48 @@ TEST_F(EditorMouseEnterTest, TheMouseComingOntoTheInnerEditEntersTheEditor) {
   }
 }
 
+// A handler that frees the editor it is told about.
+class TFreeingLog : public TObject {
+  KL_CLASS(TFreeingLog, TObject)
+ public:
+  void Free(TObject* Sender) {
+    ++calls;
+    static_cast<TComponent*>(Sender)->Free();
+  }
+  int calls = 0;
+};
+
+TEST_F(EditorMouseEnterTest, ALookupComboBoxFreedByItsOwnEnterOrLeaveHandlerEndsQuietly) {
+  ShowOnTop(form);
+  const TPoint outside(300, 250);
+  for (const bool onLeave : {false, true}) {
+    SCOPED_TRACE(onLeave ? "freed on leave" : "freed on enter");
+    TRealMouse::MoveTo(form, outside);
+    auto* e = Make<TMykxDBLookupComboBox>();
+    e->SetBounds(20, 20, 160, 24);
+    Pump();
+    TWinControl* inner = e->InnerControl();
+    ASSERT_NE(inner, nullptr);
+    TFreeingLog log;
+    (onLeave ? e->OnMouseLeave : e->OnMouseEnter) = TNotifyEvent(&log, &TFreeingLog::Free);
+    const TLiveToken alive(e);
+    TRealMouse::MoveTo(inner, TPoint(inner->Width() / 2, inner->Height() / 2));
+    Pump();
+    if (onLeave) {
+      ASSERT_TRUE(alive);
+      TRealMouse::MoveTo(form, outside);
+      PumpUntil([&] { return !alive; }, 5000);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(log.calls, 1);
+    // The form goes on with its other controls.
+    TRealMouse::MoveTo(form, TPoint(40, 30));
+    TRealMouse::MoveTo(form, outside);
+    Pump();
+    EXPECT_EQ(log.calls, 1);
+  }
+}
+
 class TVisitLog : public TObject {
   KL_CLASS(TVisitLog, TObject)
  public:

@@ -20,11 +20,4 @@ cmake -S "$KEYLOOM_ROOT" -B "$KEYLOOM_BUILD" -G Ninja "${launcher[@]}" "${option
   -DKEYLOOM_DEPS="$KEYLOOM_CACHE/deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$KEYLOOM_ROOT/scripts/wine-test.sh" >/dev/null
 [[ ${1:-} == --configure-only ]] && exit 0
-# A compile per core, but one core left free on a larger machine: the build is
-# bound by the processor and its memory, not by waiting, and with every core
-# compiling each compile is slower. On eight cores the eighth job bought little
-# time for much processor time: the whole test command from a fresh clone took
-# 636 s and 3,865 s of processor time with eight jobs, 664 s and 3,656 s with seven.
-cores=$(nproc)
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$((cores > 4 ? cores - 1 : cores))}
-cmake --build "$KEYLOOM_BUILD" "$@"
+build_configured "$@"

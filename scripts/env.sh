@@ -38,3 +38,51 @@ set_graphics_driver() { # prefix driver
     >/dev/null 2>&1 </dev/null
   WINEPREFIX=$1 wineserver -w
 }
+
+# Starts a private Xvfb (1024 x 768) on a display number the server itself
+# picks as free (-displayfd): it skips every number whose lock file or socket
+# another server holds, so what answers on that display is this server. Sets
+# `xvfb` (its process) and exports DISPLAY; returns 1 with a message if it did
+# not start. The number is written to <file>; a command given before it
+# starts the server (e.g. setsid).
+start_private_xvfb() { # file [command...]
+  local file=$1 i
+  shift
+  rm -f "$file"
+  "$@" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 </dev/null &
+  xvfb=$!
+  for ((i = 0; i < 100; i++)); do
+    [[ -s $file ]] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ ! -s $file ]]; then
+    kill "$xvfb" 2>/dev/null
+    echo "$(basename "$0"): Xvfb did not start a display" >&2
+    return 1
+  fi
+  DISPLAY=:$(head -n 1 "$file")
+  export DISPLAY
+}
+
+# Runs the build tool on the configured build folder; arguments go to it.
+# A compile per core, but one core left free on a larger machine: the build is
+# bound by the processor and its memory, not by waiting, and with every core
+# compiling each compile is slower. On eight cores the eighth job bought little
+# time for much processor time: the whole test command from a fresh clone took
+# 636 s and 3,865 s of processor time with eight jobs, 664 s and 3,656 s with seven.
+build_configured() {
+  local cores
+  cores=$(nproc)
+  CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$((cores > 4 ? cores - 1 : cores))} \
+    cmake --build "$KEYLOOM_BUILD" "$@"
+}
+
+# Prints the calling script's usage, the line of its header comment that shows
+# how it is called, and ends it with status 2.
+usage_exit() {
+  local line
+  line=$(grep -m1 "^#   [a-z/-]*$(basename "$0") \?" "$0")
+  echo "usage: ${line#\#   }" >&2
+  exit 2
+}

@@ -18,7 +18,7 @@ if [[ ${1:-} == --no-build ]]; then
   build=0
   shift
 fi
-(($# <= 1)) || { grep -m1 '^#   scripts/package.sh' "$0" >&2; exit 2; }
+(($# <= 1)) && [[ ${1:-} != -* ]] || usage_exit
 folder=${1:-$KEYLOOM_BUILD/Keyloom}
 files=(keyloom.exe ODA323x.DLL KLDAO35.DLL)
 source_dir=$KEYLOOM_BUILD/app

@@ -25,21 +25,18 @@ fi
 "$KEYLOOM_ROOT/scripts/package.sh" --no-build "$home" >/dev/null
 export WINEPREFIX="$KEYLOOM_WINE_RUN"
 
-xvfb=
+xvfb= display_file=
 if ! { [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; }; then
-  display=":$((90 + RANDOM % 100))"
+  display_file=$(mktemp "${TMPDIR:-/tmp}/keyloom-display.XXXXXX")
   # In a session of its own: Ctrl+C of the terminal must not end the display
   # under the program while it closes.
-  setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  echo "No display here: Keyloom runs on the private virtual display $display."
-  echo "Take a screenshot of it with:  DISPLAY=$display import -window root keyloom.png"
+  start_private_xvfb "$display_file" setsid || exit 1
+  echo "No display here: Keyloom runs on the private virtual display $DISPLAY."
+  echo "Take a screenshot of it with:  DISPLAY=$DISPLAY import -window root keyloom.png"
   echo "(or run tools/screenshot, which starts and photographs it by itself)."
 fi
 # Only what this script started goes when it ends.
-trap '[[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true' EXIT
+trap '[[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true; [[ -z $display_file ]] || rm -f "$display_file"' EXIT
 echo "Keyloom's folder: $home. Ctrl+C (or File, Exit) ends it."
 
 cd "$home"

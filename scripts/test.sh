@@ -9,7 +9,7 @@ if (($#)); then
   "$KEYLOOM_ROOT/scripts/build.sh" --configure-only
   mapfile -t outputs < <(python3 "$KEYLOOM_ROOT/scripts/test-outputs" "$KEYLOOM_BUILD" "$@")
   if ((${#outputs[@]})); then
-    cmake --build "$KEYLOOM_BUILD" --target "${outputs[@]}"
+    build_configured --target "${outputs[@]}"
   fi
 else
   "$KEYLOOM_ROOT/scripts/build.sh"

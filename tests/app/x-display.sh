@@ -23,16 +23,7 @@ finish() {
   [[ -z $xvfb ]] || kill "$xvfb" 2>/dev/null || true
 }
 trap finish EXIT
-# A display number no other display holds: Xvfb picks it and writes it.
-rm -f "$prefix/.display"
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$prefix/.display" >/dev/null 2>&1 </dev/null &
-xvfb=$!
-for ((i = 0; i < 100; i++)); do
-  [[ -s $prefix/.display ]] && break
-  sleep 0.1
-done
-[[ -s $prefix/.display ]] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$prefix/.display")
+start_private_xvfb "$prefix/.display" || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
 wineserver -p >/dev/null 2>&1 </dev/null
 wineboot >/dev/null 2>&1 </dev/null
 # The desktop's display device names the driver it loaded; the cases run only

@@ -342,7 +342,7 @@ TEST_F(CreateDatabaseTest, NewDatabaseWithAndWithoutSamples) {
     notify_.newPassword = "master";
     CreateNewDatabase(path, notify_);
     EXPECT_TRUE(IsPlainDatabaseFile(path));
-    EXPECT_FALSE(Exists(path + ".new"));
+    EXPECT_FALSE(Exists(NewDatabaseWorkName(path)));
     SetDatabasePath(path);
     Connect();
     EXPECT_EQ(Select("select * from Options",
@@ -380,14 +380,45 @@ TEST_F(CreateDatabaseTest, AFailureLeavesNoPartialFile) {
   std::string path = folder_ / "taken.qxdb";
   ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
   EXPECT_ANY_THROW(CreateNewDatabase(path, "master", true));
-  EXPECT_FALSE(Exists(path + ".new"));
-  EXPECT_FALSE(Exists(path + ".new-wal"));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(path)));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(path) + "-wal"));
   EXPECT_TRUE(DirectoryExists(path));
   // No folder to build in.
   std::string nowhere = folder_ / "missing\\x.qxdb";
   EXPECT_ANY_THROW(CreateNewDatabase(nowhere, "master", false));
   EXPECT_FALSE(Exists(nowhere));
-  EXPECT_FALSE(Exists(nowhere + ".new"));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(nowhere)));
+}
+
+// The new database is built under the program's own mark: the user's files
+// beside it, whatever their names, stay as they were; what a killed creation
+// left under the mark goes.
+TEST_F(CreateDatabaseTest, TheUsersFilesBesideTheNewOneStayAsTheyWere) {
+  std::string path = folder_ / "Home.qxdb";
+  const std::vector<std::pair<std::string, TBytes>> users = {
+      {path + ".new", Pattern(3000, true)},
+      {path + ".new-journal", Pattern(512, false, 1)},
+      {path + ".new-wal", Pattern(700, false, 2)},
+  };
+  for (const auto& [name, bytes] : users) WriteBytes(name, bytes);
+  WriteBytes(NewDatabaseWorkName(path), Pattern(4096, true));
+  CreateNewDatabase(path, "master", false);
+  EXPECT_TRUE(IsPlainDatabaseFile(path));
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+  EXPECT_EQ(std::vector<std::string>({"Home.qxdb", "Home.qxdb.new", "Home.qxdb.new-journal",
+                                      "Home.qxdb.new-wal", "qx.ini", ExtractFileName(path_)}),
+            FileNames(folder_.Path()));
+  // A file under the mark that the program does not write there is not its own.
+  std::string other = folder_ / "Other.qxdb";
+  WriteBytes(NewDatabaseWorkName(other), Pattern(300));
+  try {
+    CreateNewDatabase(other, "master", false);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(NewDatabaseWorkName(other)), AnsiString::npos) << e.Message();
+  }
+  EXPECT_EQ(Pattern(300), ReadBytes(NewDatabaseWorkName(other)));
+  EXPECT_FALSE(Exists(other));
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
   OnCreate = TNotifyEvent(this, &TfrmEnterMasterPassword::FormCreate);
   OnKeyDown = TKeyEvent(this, &TfrmEnterMasterPassword::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmEnterMasterPassword::FormClose);
+  OnDestroy = TNotifyEvent(this, &TfrmEnterMasterPassword::FormDestroy);
 
   SkinForm1 = Create<TSkinForm>(this);
   SkinForm1->SetName("SkinForm1");
@@ -368,7 +369,11 @@ void TfrmEnterMasterPassword::FormClose(TObject*, TCloseAction& Action) {
   // Auto-enter happens at most once per run.
   Application->SetTag(0);
   Action = caFree;
-  // The store keeps the password it opened with; the box's copy goes.
+}
+
+void TfrmEnterMasterPassword::FormDestroy(TObject*) {
+  // The store keeps the password it opened with; the box's copy goes before
+  // the edit control frees it.
   WipeTypedText(txtPassword);
 }
 

@@ -45,7 +45,8 @@ OdaResult LastEngineError() {
 }
 
 AnsiString NotADatabaseOfOurs(const AnsiString& FileName) {
-  return "The file " + FileName + " is not a Keyloom database or it is damaged; it was not changed.";
+  return "The file " + FileName +
+         " is not a Keyloom database or it is damaged; it was not changed.";
 }
 
 // The engine opens any file of its kind: another program's is known by the

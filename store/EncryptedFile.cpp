@@ -245,12 +245,10 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
   // encryption's outputs, a copy from another volume and the conversion of
   // the oldest format, and a new database being built. The compaction's work
   // file has its fixed name, which a file of the user's may carry too.
-  std::vector<TWorkFileName> files = {{DecryptedWorkName(FileName), true, true},
-                                      {EncryptedWorkName(FileName), true, true},
-                                      {WorkNameBeside(FileName), true, true},
-                                      {ConvertedWorkName(FileName), true, true},
-                                      {NewDatabaseWorkName(FileName), true, true},
-                                      {here + "~f8njid.fee", true, true}};
+  std::vector<TWorkFileName> files = {
+      {DecryptedWorkName(FileName), true, true},   {EncryptedWorkName(FileName), true, true},
+      {WorkNameBeside(FileName), true, true},      {ConvertedWorkName(FileName), true, true},
+      {NewDatabaseWorkName(FileName), true, true}, {here + "~f8njid.fee", true, true}};
   // Older versions converted in the program folder, as "db.dec" and "db.enc":
   // a plain copy of a database may still lie there. Beside the database those
   // names are the user's.
@@ -263,7 +261,9 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
 
 }  // namespace
 
-AnsiString NewDatabaseWorkName(const AnsiString& FileName) { return WorkNameBeside(FileName, "new"); }
+AnsiString NewDatabaseWorkName(const AnsiString& FileName) {
+  return WorkNameBeside(FileName, "new");
+}
 
 void RemoveLeftWorkFile(const AnsiString& Name, bool EncryptedOnly) {
   if (!FileExists(Name)) return;

@@ -35,8 +35,7 @@ std::string Sha256Hex(std::initializer_list<std::string_view> parts) {
   BCRYPT_ALG_HANDLE alg = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
   unsigned char digest[32] = {};
-  bool ok =
-      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0));
+  bool ok = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0));
   // The hash keeps the last block of its input in memory that it frees
   // unwiped, and takes no buffer of the caller's for it: a reusable one is
   // given zeros after the result, one byte short of a block (a whole block is
@@ -45,9 +44,9 @@ std::string Sha256Hex(std::initializer_list<std::string_view> parts) {
                                                         BCRYPT_HASH_REUSABLE_FLAG));
   ok = ok && (reusable || BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)));
   for (std::string_view part : parts)
-    ok = ok && BCRYPT_SUCCESS(BCryptHashData(
-                   hash, reinterpret_cast<PUCHAR>(const_cast<char*>(part.data())),
-                   static_cast<ULONG>(part.size()), 0));
+    ok = ok && BCRYPT_SUCCESS(
+                   BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(part.data())),
+                                  static_cast<ULONG>(part.size()), 0));
   ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
   if (reusable) {
     unsigned char zeros[63] = {};

@@ -6,8 +6,8 @@
 #include <sqlite3.h>
 #include <windows.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,7 +50,7 @@ int Roundup(int size) { return (size + 7) & ~7; }
 int Init(void*) { return SQLITE_OK; }
 void Shutdown(void*) {}
 
-const sqlite3_mem_methods kWiping = {Allocate, Free,  Reallocate, SizeOf,
+const sqlite3_mem_methods kWiping = {Allocate, Free, Reallocate, SizeOf,
                                      Roundup,  Init, Shutdown,   nullptr};
 
 }  // namespace

@@ -4,6 +4,7 @@
 // is counted, shown, and no more than the README says.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -62,7 +63,18 @@ void MakeDatabase(const std::string& Path) {
 
 struct TCopies {
   int ansi = 0, wide = 0;
+  // Copies in another letter case (a list's key, say), in either form.
+  int otherCase = 0;
 };
+
+// Bytes At hold Needle, letter case aside (ASCII letters).
+bool EqualFolded(const char* At, const std::string& Needle) {
+  for (size_t i = 0; i < Needle.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(At[i])) !=
+        std::tolower(static_cast<unsigned char>(Needle[i])))
+      return false;
+  return true;
+}
 
 // The copies of Text in the committed private memory of Process (its heaps
 // and stacks), as single bytes and as UTF-16. Each one found is described
@@ -85,7 +97,10 @@ TCopies CountCopies(HANDLE Process, const std::string& Text, const char* What) {
     if (!ReadProcessMemory(Process, region.BaseAddress, bytes.data(), bytes.size(), &got)) continue;
     for (const std::string* needle : {&ansi, &wide}) {
       for (size_t i = 0; i + needle->size() <= got; ++i) {
-        if (std::memcmp(bytes.data() + i, needle->data(), needle->size()) != 0) continue;
+        if (std::memcmp(bytes.data() + i, needle->data(), needle->size()) != 0) {
+          if (EqualFolded(bytes.data() + i, *needle)) ++copies.otherCase;
+          continue;
+        }
         (needle == &ansi ? copies.ansi : copies.wide)++;
         std::string around;
         char hex[4];
@@ -127,19 +142,20 @@ TEST(EndToEndSecrets, NoCopyOfTheMasterPasswordStaysAfterFileCloseDatabase) {
   // account panel.
   TAppDriver::Settle(1000);
 
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'C',
-                               [&] { return TAppDriver::Text(main) == " Keyloom"; }))
-      << TAppDriver::Text(main);
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'C', [&] {
+    return TAppDriver::Text(main) == " Keyloom";
+  })) << TAppDriver::Text(main);
   TAppDriver::Settle(1000);
 
   const TCopies master = CountCopies(app.Process(), kMaster, "master password");
   const TCopies account = CountCopies(app.Process(), kAccountPassword, "account password");
   std::printf(
-      "after File, Close Database: master password %d (8-bit) %d (UTF-16); account password %d "
-      "(8-bit) %d (UTF-16)\n",
-      master.ansi, master.wide, account.ansi, account.wide);
+      "after File, Close Database: master password %d (8-bit) %d (UTF-16) %d (other case); "
+      "account password %d (8-bit) %d (UTF-16) %d (other case)\n",
+      master.ansi, master.wide, master.otherCase, account.ansi, account.wide, account.otherCase);
   EXPECT_EQ(master.ansi, 0);
   EXPECT_EQ(master.wide, 0);
+  EXPECT_EQ(master.otherCase, 0);
   // What the README names: one freed heap block of the program's that held
   // the password as a text object, not wiped, at most.
   EXPECT_LE(account.ansi, 1);

@@ -73,9 +73,10 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
     db->GetTableDefs()->Append(t.get());
   }
   if (v2x)
-    AddTable(db.get(), "Groups",
-             {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}, {"Parent", dbLong, 0, false}},
-             {{"Groups", {"GroupID"}}});
+    AddTable(
+        db.get(), "Groups",
+        {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}, {"Parent", dbLong, 0, false}},
+        {{"Groups", {"GroupID"}}});
   else
     AddTable(db.get(), "Groups", {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}},
              {{"Groups", {"GroupID"}}});
@@ -87,7 +88,8 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
         {"AssignDate", dbDate, 0, false},    {"URL", dbMemo, 0, false},
         {"Notes", dbMemo, 0, false},         {"ShowAccount", dbBoolean, 0, false}};
     if (!v121)
-      for (const char* name : {"Email", "Url2", "ID2"}) fields.push_back({name, dbText, 100, false});
+      for (const char* name : {"Email", "Url2", "ID2"})
+        fields.push_back({name, dbText, 100, false});
     if (!v2x) fields.push_back({"KeySequence", dbLong, 0, false});
     if (clash) fields.push_back({"PwdTemp", dbText, 20, false});
     Owned<DAOTableDef> t(db->CreateTableDef("Passwords"));

@@ -1,6 +1,10 @@
 // What the open and the close do with files that are damaged, held by another
 // program or read-only, with journals and work files left beside the database,
 // and with the master password afterwards.
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "Backup.h"
 #include "DAOFixture.h"
 #include "DatabasePath.h"
@@ -12,10 +16,6 @@
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 #include "StoreHelpers.h"
-
-#include <sqlite3.h>
-
-#include <algorithm>
 
 namespace {
 

@@ -120,6 +120,9 @@ void TfrmChangePassword::cmdOKClick(TObject*) {
 
 void TfrmChangePassword::cmdCancelClick(TObject*) { Close(); }
 
-void TfrmChangePassword::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+void TfrmChangePassword::FormClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+  for (TEdit* edit : {txtCurrent, txtNew, txtVerify}) WipeTypedText(edit);
+}
 
 KL_CLASS_IMPL(TfrmChangePassword)

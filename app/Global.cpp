@@ -298,6 +298,15 @@ void OpenRecentFile(const AnsiString& Path) {
 
 bool IsCtrlKeyDown() { return IsCtrlPressed(); }
 
+void WipeTypedText(TWinControl* Edit) {
+  if (!Edit->HandleAllocated()) return;
+  HWND h = Edit->Handle();
+  for (int n = GetWindowTextLengthW(h); n > 0; --n) {
+    SendMessageW(h, EM_SETSEL, WPARAM(n - 1), LPARAM(n));
+    SendMessageW(h, EM_REPLACESEL, FALSE, LPARAM(L""));
+  }
+}
+
 void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form) {
   Form->SetLeft(Main->Left() + Main->Width() / 2 - Form->Width() / 2);
   Form->SetTop(Main->Top() + Main->Height() / 2 - Form->Height() / 2);

@@ -129,6 +129,14 @@ TShowLogInBoxFunction& ShowLogInBoxFunction();
 // The Ctrl key is held down (the controls' asynchronous key test, which tests
 // replace through AsyncKeyStateFunction()).
 bool IsCtrlKeyDown();
+class TWinControl;
+// Empties the edit control Edit that holds a password. The system's edit
+// control copies the text it replaces into a buffer that it frees unwiped, and
+// frees its own buffer unwiped with the window: the characters are taken away
+// one at a time from the end, each place zeroed as it goes, so that no copy of
+// the whole password stays behind.
+void WipeTypedText(TWinControl* Edit);
+
 class TCustomForm;
 // Puts Form in the middle of Main.
 void CenterOnMainWindow(TCustomForm* Main, TCustomForm* Form);

@@ -5,6 +5,7 @@
 
 #include "AES.h"
 #include "DataModule.h"
+#include "DatabaseFile.h"
 #include "DatabasePath.h"
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
@@ -221,6 +222,7 @@ void TfrmImportQxdb::FormCloseQuery(TObject*, bool& CanClose) {
 void TfrmImportQxdb::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
   WipeText(password_);
+  WipeTypedText(txtPassword);
 }
 
 void TfrmImportQxdb::cmdCancelClick(TObject*) { Close(); }
@@ -402,16 +404,12 @@ void TfrmImportQxdb::cmdOKClick(TObject*) {
     // unless it is the only whole copy; then a "db.temp" of another time,
     // which must not be taken for this file's.
     RemoveStaleWorkFiles(sourcePath_, StoreState.ProgramDir);
-    if (FileExists(keep) && !DeleteWorkFile(keep))
-      throw EInOutError("The work file " + keep + " cannot be replaced.");
+    RemoveLeftWorkFile(keep, true);
     copyMade_ = true;
     DecryptDatabaseFile(password_, sourcePath_, StoreState.ProgramDir);
     decrypted_ = true;
     connecting = true;
-    DMImport->DB->Close();
-    DMImport->DB->Params()->Clear();
-    DMImport->DB->Params()->Add("CONNECT=;PWD=" + password_);
-    DMImport->DB->Open();
+    ConnectWith(DMImport->DB, password_);
     connected = true;
 
     int rootID = 0;

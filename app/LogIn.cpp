@@ -12,6 +12,7 @@
 #include "Global.h"
 #include "Main.h"
 #include "Settings.h"
+#include "StoreHelpers.h"
 
 TControlRef<TfrmEnterMasterPassword> frmEnterMasterPassword;
 
@@ -157,8 +158,11 @@ AnsiString LogInBoxTitle(const AnsiString& DatabasePath) {
 
 void SaveRememberedPassword() {
   const AnsiString& target = AppState.RememberedPasswordFileName;
-  std::string bytes =
-      kProtectedPasswordMark + ProtectForThisUser(StoreState.MasterPassword + "\r\n");
+  AnsiString line;
+  line.reserve(StoreState.MasterPassword.size() + 2);
+  line.append(StoreState.MasterPassword).append("\r\n");
+  std::string bytes = kProtectedPasswordMark + ProtectForThisUser(line);
+  WipeText(line);
   AnsiString work = WorkNameBeside(target);
   try {
     {
@@ -193,7 +197,10 @@ AnsiString LoadRememberedPassword(bool* OlderForm) {
     plain = stored;
   }
   size_t end = plain.find_first_of("\r\n");
-  return end == std::string::npos ? plain : plain.substr(0, end);
+  AnsiString password = end == std::string::npos ? plain : plain.substr(0, end);
+  WipeText(stored);
+  WipeText(plain);
+  return password;
 }
 
 void ShowLogInBox() {
@@ -212,6 +219,7 @@ TfrmEnterMasterPassword::TfrmEnterMasterPassword(TComponent* AOwner) : TForm(AOw
   OnCreate = TNotifyEvent(this, &TfrmEnterMasterPassword::FormCreate);
   OnKeyDown = TKeyEvent(this, &TfrmEnterMasterPassword::FormKeyDown);
   OnClose = TCloseEvent(this, &TfrmEnterMasterPassword::FormClose);
+  OnDestroy = TNotifyEvent(this, &TfrmEnterMasterPassword::FormDestroy);
 
   SkinForm1 = Create<TSkinForm>(this);
   SkinForm1->SetName("SkinForm1");
@@ -326,7 +334,7 @@ void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
     if (txtPassword->Text() != StoreState.MasterPassword) {
       if (StoreState.AccessSounds) PlayDeniedSound();
       WriteAccessLog(false);
-      txtPassword->SetText("");
+      WipeTypedText(txtPassword);
       if (txtPassword->CanFocus()) txtPassword->SetFocus();
       return;
     }
@@ -361,6 +369,12 @@ void TfrmEnterMasterPassword::FormClose(TObject*, TCloseAction& Action) {
   // Auto-enter happens at most once per run.
   Application->SetTag(0);
   Action = caFree;
+}
+
+void TfrmEnterMasterPassword::FormDestroy(TObject*) {
+  // The store keeps the password it opened with; the box's copy goes before
+  // the edit control frees it.
+  WipeTypedText(txtPassword);
 }
 
 KL_CLASS_IMPL(TfrmEnterMasterPassword)

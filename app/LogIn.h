@@ -31,6 +31,7 @@ class TfrmEnterMasterPassword : public TForm {
   void cmdOKClick(TObject* Sender);
   void cmdCancelClick(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void FormDestroy(TObject* Sender);
 };
 
 // The open box, while one exists (the store reaches it through this).

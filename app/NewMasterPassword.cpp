@@ -102,6 +102,9 @@ void TfrmNewMasterPassword::cmdCreateClick(TObject*) {
 
 void TfrmNewMasterPassword::cmdCancelClick(TObject*) { Close(); }
 
-void TfrmNewMasterPassword::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+void TfrmNewMasterPassword::FormClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+  for (TEdit* edit : {txtPassword, txtVerify}) WipeTypedText(edit);
+}
 
 KL_CLASS_IMPL(TfrmNewMasterPassword)

@@ -118,7 +118,7 @@ void TAppStoreNotify::ClearLoginPassword() {
   // The store also calls this when no log-in box is open (the open after File New).
   TfrmEnterMasterPassword* box = frmEnterMasterPassword;
   if (!box) return;
-  box->txtPassword->SetText("");
+  WipeTypedText(box->txtPassword);
   if (box->txtPassword->CanFocus()) box->txtPassword->SetFocus();
 }
 

@@ -42,13 +42,14 @@ AnsiString BackupNameHead(const AnsiString& DatabaseFile) {
 void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
                          IStoreNotify& Notify) {
   AnsiString work = IncludeTrailingBackslash(ExtractFileDir(FileName)) + "~f8njid.fee";
+  // A file of that name that the compaction did not leave is the user's.
+  RemoveLeftWorkFile(work, false);
   Notify.ShowHourglassCursor();
   try {
     {
       TOwned<DAODBEngine> engine(CreateDBEngine());
       TOwned<DAOWorkspace> workspace(engine->GetWorkspaces()->GetItem(0));
       engine->RepairDatabase(FileName);
-      if (FileExists(work)) DeleteFile(work);
       engine->CompactDatabase(FileName, work, ";pwd=" + Password, dbCompactOptions);
       // Only a sound copy may take the database's place.
       engine->RepairDatabase(work);

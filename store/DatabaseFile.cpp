@@ -37,18 +37,35 @@ const AnsiString kAsk2x = AnsiString(
                               "made a backup copy of your database ") +
                           kUpgradeTail + " Are you sure you wish to upgrade now?";
 
-void ConnectWith(TDatabase* DB, const AnsiString& Password) {
-  DB->Close();
-  DB->Params()->Clear();
-  DB->Params()->Add("CONNECT=;PWD=" + Password);
-  DB->Open();
-}
-
 // The engine's code for its last failure.
 OdaResult LastEngineError() {
   uint16_t code = 0;
   char message[16];
   return Bde::OdaGetErrorInfo(&code, message, sizeof message) == 0 ? code : 0;
+}
+
+AnsiString NotADatabaseOfOurs(const AnsiString& FileName) {
+  return "The file " + FileName +
+         " is not a Keyloom database or it is damaged; it was not changed.";
+}
+
+// The engine opens any file of its kind: another program's is known by the
+// tables that every version of this program's databases has.
+void CheckOwnTables(const AnsiString& FileName) {
+  auto tables = CreateOwned<TStringList>();
+  Session()->GetTableNames(DatabaseAlias(), "*.*", false, false, tables.get());
+  for (const char* name : {"Options", "Groups", "Passwords"})
+    if (tables->IndexOf(name) < 0) throw EOpenRefused(NotADatabaseOfOurs(FileName));
+}
+
+// True when the engine's last failure, the one that raised Error, found the
+// file damaged or no database of its kind.
+bool FoundDamaged(const Exception& Error) {
+  uint16_t code = 0;
+  char message[512] = {};
+  Bde::OdaGetErrorInfo(&code, message, sizeof message);
+  return (code == ODA_ERR_DAMAGED || code == ODA_ERR_NOT_A_DATABASE) && message[0] &&
+         Error.Message().find(message) != AnsiString::npos;
 }
 
 // The connection with the user's password. The engine's wrong-password verdict
@@ -61,6 +78,7 @@ void ConnectWithPassword(TDatabase* DB, const AnsiString& Password) {
     if (LastEngineError() == ODA_ERR_PASSWORD) throw EAbort("");
     throw;
   }
+  CheckOwnTables(GetDatabasePath());
 }
 
 bool IsReadOnlyFile(const AnsiString& FileName) {
@@ -134,13 +152,14 @@ void RunUpgrade(TDM& DM, Steps steps) {
 }
 
 // The upgrades the database needs, each after the user agreed. False when the
-// user declined one.
-bool UpgradeAsNeeded(TDM& DM) {
+// user declined one. Upgraded is set once one starts writing.
+bool UpgradeAsNeeded(TDM& DM, bool& Upgraded) {
   IStoreNotify& notify = DM.Notify();
   TQuery* temp = DM.qryTemp;
   if (!HasColumn(temp, "select top 5 * from Passwords", "email")) {
     if (!notify.ConfirmYesCancel(kAsk121)) return false;
     notify.SetLoginTag(0);
+    Upgraded = true;
     RunUpgrade(DM, [&](DAODatabase* db) {
       UpgradeAccountFields(db);
       ExecTemp(temp, "update groups set Parent = 0");
@@ -151,6 +170,7 @@ bool UpgradeAsNeeded(TDM& DM) {
   if (!HasColumn(temp, "select top 5 * from Groups", "Parent")) {
     if (!notify.ConfirmYesCancel(kAsk15)) return false;
     notify.SetLoginTag(0);
+    Upgraded = true;
     RunUpgrade(DM, [&](DAODatabase* db) {
       UpgradeGroupsTree(db);
       CreateHistoryTable(db);
@@ -163,6 +183,7 @@ bool UpgradeAsNeeded(TDM& DM) {
   if (tables->IndexOf("History") < 0) {
     if (!notify.ConfirmYesCancel(kAsk2x)) return false;
     notify.SetLoginTag(0);
+    Upgraded = true;
     RunUpgrade(DM, [&](DAODatabase* db) {
       CreateHistoryTable(db);
       UpgradePasswordColumns(db);
@@ -231,6 +252,30 @@ void AdoptLegacyFile(const AnsiString& FileName, const AnsiString& Password) {
 
 }  // namespace
 
+void ConnectWith(TDatabase* DB, const AnsiString& Password) {
+  DB->Close();
+  DB->Params()->Clear();
+  const AnsiString head = "CONNECT=;PWD=";
+  AnsiString line;
+  line.reserve(head.size() + Password.size());  // one buffer, wiped below
+  line.append(head).append(Password);
+  DB->Params()->Add(line);
+  WipeText(line);
+  // The line is needed only to connect: overwritten where it lies (a text of
+  // the same length takes the same buffer), then removed.
+  auto wipeParams = [&] {
+    DB->Params()->SetStrings(0, AnsiString(head.size() + Password.size(), ' '));
+    DB->Params()->Clear();
+  };
+  try {
+    DB->Open();
+  } catch (...) {
+    wipeParams();
+    throw;
+  }
+  wipeParams();
+}
+
 bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
 
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
@@ -239,7 +284,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   const AnsiString keep = state.ProgramDir + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
   DM.OpenedFile = {};
-  bool granted = false, uiEnabled = false, declined = false;
+  bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
     AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
@@ -253,8 +298,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
       // A "db.temp" left from another time must not be taken for this file's.
-      if (FileExists(keep) && !DeleteWorkFile(keep))
-        throw EOpenRefused("The work file " + keep + " cannot be replaced.");
+      RemoveLeftWorkFile(keep, true);
       decryptedPath = path;
       DecryptDatabaseFile(Password, path, state.ProgramDir);
       StoreSeam("open-replaced");
@@ -272,7 +316,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
-    if (!UpgradeAsNeeded(DM)) {
+    if (!UpgradeAsNeeded(DM, upgraded)) {
       notify.SetLoginTag(-1);
       declined = true;
       throw EAbort("");
@@ -312,6 +356,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (const EWrongKey&) {
     } catch (const Exception& e) {
       message = e.Message();
+      // Read, never written: the encrypted file is put back below, a plain
+      // one was not changed unless an upgrade began.
+      if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded))
+        message = NotADatabaseOfOurs(GetDatabasePath());
     } catch (...) {
     }
     if (!declined) notify.ShowMainWindow();

@@ -16,6 +16,11 @@ bool DatabasePathExists();
 // raised. One access-log line per attempt.
 void OpenDatabase(TDM& DM, const AnsiString& Password);
 
+// Connects DB (closed first) with Password in its connection parameters,
+// which hold it only while connecting: they are wiped and emptied afterwards,
+// also when the connection fails.
+void ConnectWith(TDatabase* DB, const AnsiString& Password);
+
 // Closes the open database: counts down the maintenance counter, posts a
 // pending account edit, remembers the focused group and account, disconnects,
 // compacts when the counter ran out, disables the user interface, encrypts the

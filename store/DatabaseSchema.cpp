@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CryptFile.h"
+#include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "PlainDatabaseFile.h"
@@ -212,9 +213,10 @@ void BuildDatabase(const AnsiString& FileName, const AnsiString& Password, bool 
 
 void CreateNewDatabase(const AnsiString& FileName, const AnsiString& Password, bool Samples) {
   CheckNewMasterPassword(Password);
-  AnsiString building = FileName + ".new";
-  DeleteFile(building);
-  DeleteJournal(building);
+  // Under the program's own mark: a file of the user's beside the new one is
+  // never taken for the building's.
+  AnsiString building = NewDatabaseWorkName(FileName);
+  RemoveLeftWorkFile(building, false);
   try {
     BuildDatabase(building, Password, Samples);
     DeleteJournal(building);

@@ -81,6 +81,8 @@ class TPieceCipher {
         failed_ = true;
       }
     }
+    // The plain side of the cipher is the database itself.
+    SecureZeroMemory(buf.data(), buf.size());
   }
 
   void Piece(int64_t from, int64_t to, std::vector<uint8_t>& buf) {
@@ -241,12 +243,12 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
   AnsiString here = FolderOf(FileName);
   // Beside the database, under its own name: the decryption's and the
   // encryption's outputs, a copy from another volume and the conversion of
-  // the oldest format. The compaction's work file has its fixed name.
-  std::vector<TWorkFileName> files = {{DecryptedWorkName(FileName), true, true},
-                                      {EncryptedWorkName(FileName), true, true},
-                                      {WorkNameBeside(FileName), true, true},
-                                      {ConvertedWorkName(FileName), true, true},
-                                      {here + "~f8njid.fee", true, false}};
+  // the oldest format, and a new database being built. The compaction's work
+  // file has its fixed name, which a file of the user's may carry too.
+  std::vector<TWorkFileName> files = {
+      {DecryptedWorkName(FileName), true, true},   {EncryptedWorkName(FileName), true, true},
+      {WorkNameBeside(FileName), true, true},      {ConvertedWorkName(FileName), true, true},
+      {NewDatabaseWorkName(FileName), true, true}, {here + "~f8njid.fee", true, true}};
   // Older versions converted in the program folder, as "db.dec" and "db.enc":
   // a plain copy of a database may still lie there. Beside the database those
   // names are the user's.
@@ -258,6 +260,19 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
 }
 
 }  // namespace
+
+AnsiString NewDatabaseWorkName(const AnsiString& FileName) {
+  return WorkNameBeside(FileName, "new");
+}
+
+void RemoveLeftWorkFile(const AnsiString& Name, bool EncryptedOnly) {
+  if (!FileExists(Name)) return;
+  if (EncryptedOnly ? IsWholeEncryptedFile(Name) : HoldsDatabaseCopy(Name, true)) {
+    if (!DeleteWorkFile(Name)) throw EInOutError("The work file " + Name + " cannot be replaced.");
+    DeleteJournal(Name);
+  }
+  CheckWorkNameFree(Name);
+}
 
 void CheckWorkNameFree(const AnsiString& Name) {
   if (FileExists(Name))
@@ -272,8 +287,9 @@ void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir)
     if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name, f.own))
       stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
+    // The open's encrypted copy, when it is one.
     const AnsiString keep = WorkDir + "db.temp";
-    if (FileExists(keep)) stale.push_back({keep, true, false});
+    if (IsWholeEncryptedFile(keep)) stale.push_back({keep, true, true});
     for (const TWorkFileName& f : stale)
       if (FileExists(f.name) && IsWholeCopy(f.name))
         throw EInOutError("The database " + FileName +

@@ -46,6 +46,17 @@ AnsiString ConvertedWorkName(const AnsiString& FileName);
 // kept.
 void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
 
+// Where File, New Database builds the database FileName before it takes
+// FileName's place: "<FileName>.~kl-new".
+AnsiString NewDatabaseWorkName(const AnsiString& FileName);
+
+// Removes the work file Name that an earlier run left under a fixed name
+// ("db.temp", "~f8njid.fee"), with its journals, only when it holds what the
+// program writes there: a whole encrypted file (EncryptedOnly), else also a
+// plain database or nothing. Any other file there is the user's: it stays, and
+// EInOutError names it.
+void RemoveLeftWorkFile(const AnsiString& Name, bool EncryptedOnly);
+
 // A conversion writes its work file Name only where nothing is left: a file
 // that stays there after RemoveStaleWorkFiles is not the program's, and
 // EInOutError says so.

@@ -78,26 +78,43 @@ AnsiString WorkNameBeside(const AnsiString& Target, const char* Kind) {
   return Target + ".~kl-" + Kind;
 }
 
-TFileIdentity FileIdentityOf(const AnsiString& Name) {
-  TFileIdentity id;
+namespace {
+
+// The open file's identity and its count of names.
+bool IdentityOf(const AnsiString& Name, TFileIdentity& Id, DWORD* Links = nullptr) {
   // No data access, so a file that another program holds can still be asked.
   HANDLE h = CreateFileA(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return id;
+  if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(h, &info)) {
-    id.Known = true;
-    id.Volume = info.dwVolumeSerialNumber;
-    id.IndexHigh = info.nFileIndexHigh;
-    id.IndexLow = info.nFileIndexLow;
-  }
+  Id.Known = GetFileInformationByHandle(h, &info);
   CloseHandle(h);
+  if (!Id.Known) return false;
+  Id.Volume = info.dwVolumeSerialNumber;
+  Id.IndexHigh = info.nFileIndexHigh;
+  Id.IndexLow = info.nFileIndexLow;
+  if (Links) *Links = info.nNumberOfLinks;
+  char mount[MAX_PATH * 2];
+  if (GetVolumePathNameA(ExpandFileName(Name).c_str(), mount, sizeof mount))
+    Id.VolumePath = IncludeTrailingBackslash(mount);
+  return true;
+}
+
+}  // namespace
+
+TFileIdentity FileIdentityOf(const AnsiString& Name) {
+  TFileIdentity id;
+  IdentityOf(Name, id);
   return id;
 }
 
 bool SameFile(const TFileIdentity& A, const TFileIdentity& B) {
-  return A.Known && B.Known && A.Volume == B.Volume && A.IndexHigh == B.IndexHigh &&
-         A.IndexLow == B.IndexLow;
+  if (!A.Known || !B.Known || A.Volume != B.Volume || A.IndexHigh != B.IndexHigh ||
+      A.IndexLow != B.IndexLow)
+    return false;
+  // Without a serial number the index alone is shared by the files of every
+  // such volume (each mount numbers its own from 1).
+  return A.Volume != 0 || (!A.VolumePath.empty() && AnsiSameText(A.VolumePath, B.VolumePath));
 }
 
 bool DeleteWorkFile(const AnsiString& Name) {
@@ -132,14 +149,19 @@ bool IsSameFile(const AnsiString& A, const AnsiString& B) {
 }
 
 void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target) {
-  // Two names of one file (a hard link): a rename between them reports success
-  // and changes nothing on some systems, so the spare name is removed instead.
-  if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) &&
-      SameFile(FileIdentityOf(Source), FileIdentityOf(Target))) {
-    if (!DeleteWorkFile(Source)) RaiseLastError();
+  if (RenameOver(Source, Target)) {
+    // Two names of one file (a hard link): on some systems the rename between
+    // them reports success and changes nothing. The spare name goes then, as
+    // the rename would have taken it: only when the rename left it, it is one
+    // file with Target, and the file keeps a name besides it.
+    TFileIdentity source, target;
+    DWORD links = 0;
+    if (!AnsiSameText(ExpandFileName(Source), ExpandFileName(Target)) &&
+        IdentityOf(Source, source, &links) && links > 1 && IdentityOf(Target, target) &&
+        SameFile(source, target) && !DeleteWorkFile(Source))
+      RaiseLastError();
     return;
   }
-  if (RenameOver(Source, Target)) return;
   if (GetLastError() != ERROR_NOT_SAME_DEVICE) RaiseLastError();
   // From another volume: a whole, flushed copy beside Target first.
   AnsiString beside = WorkNameBeside(Target);

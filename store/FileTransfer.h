@@ -46,14 +46,18 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target);
 
 // Where a file is: its volume and its index on that volume. Another file moved
 // to the name, or one deleted and made anew there, has another identity; a file
-// written into keeps its own.
+// written into keeps its own. A volume without a serial number (under Wine every
+// mount but the root has 0) is known by the path of its mount point instead.
 struct TFileIdentity {
   bool Known = false;
   uint32_t Volume = 0, IndexHigh = 0, IndexLow = 0;
+  AnsiString VolumePath;
 };
 // The identity of the existing file Name; not Known when it cannot be asked.
 TFileIdentity FileIdentityOf(const AnsiString& Name);
-// True when both are known and are one file.
+// True when both are known and are one file: the same index on a volume known
+// to be the same one (the same serial number other than 0, or the same mount
+// point).
 bool SameFile(const TFileIdentity& A, const TFileIdentity& B);
 
 // True when both names reach the same file: the same full path (letter case aside),
@@ -63,7 +67,9 @@ bool IsSameFile(const AnsiString& A, const AnsiString& B);
 // Puts Source in Target's place in one step (Target, when it exists, is replaced and
 // never left half-written), flushed to disk. From another volume, Source is first
 // copied beside Target and flushed; Source goes only once Target is whole. Raises
-// EInOutError on failure; Source then stays where it was.
+// EInOutError on failure; Source then stays where it was. A second name of
+// Target's file goes as the rename would take it; no other file is ever deleted
+// for an identity alone.
 void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target);
 
 // Deletes a file of the program's own, also when it carries the read-only mark

@@ -50,7 +50,10 @@ AnsiString EngineMessage(OdaResult Result) {
 // The password of "PWD=..." in connection parameters, alone on a line or
 // after others separated by ';' ("CONNECT=;PWD=secret"). A password may hold
 // ';' itself, so it runs to the end of its line.
+// The copies made here are wiped before they are freed, as the caller wipes
+// what it gets.
 AnsiString PasswordOf(TStrings* Params) {
+  auto wipe = [](AnsiString& text) { SecureZeroMemory(text.data(), text.size()); };
   for (int i = 0; i < Params->Count(); ++i) {
     AnsiString line = Params->Strings(i);
     size_t start = 0;
@@ -59,10 +62,14 @@ AnsiString PasswordOf(TStrings* Params) {
       if (end == AnsiString::npos) end = line.size();
       size_t eq = line.find('=', start);
       if (eq != AnsiString::npos && eq < end &&
-          SameText(Trim(line.substr(start, eq - start)), "PWD"))
-        return line.substr(eq + 1);
+          SameText(Trim(line.substr(start, eq - start)), "PWD")) {
+        AnsiString password = line.substr(eq + 1);
+        wipe(line);
+        return password;
+      }
       start = end + 1;
     }
+    wipe(line);
   }
   return "";
 }
@@ -420,7 +427,9 @@ void TDatabase::DoConnect() {
   OdaResult rc = Bde::OdaResolveAlias(alias.c_str(), path, sizeof path);
   if (rc) EngineError(rc, this);
   hOdaDb handle = nullptr;
-  rc = Bde::OdaOpenDatabase(path, PasswordOf(params_.get()).c_str(), &handle);
+  AnsiString password = PasswordOf(params_.get());
+  rc = Bde::OdaOpenDatabase(path, password.c_str(), &handle);
+  SecureZeroMemory(password.data(), password.size());
   if (rc) EngineError(rc, this);
   handle_ = handle;
   fileName_ = path;

@@ -39,7 +39,11 @@ void ForEachElement(SAFEARRAY* psa, F f) {
 
 // Byte strings are not known to OLE, so variants that may hold them (the
 // values themselves and arrays of variants) are cleared and copied here.
+// Texts are wiped before they are freed: the system keeps freed strings for
+// reuse as they are, and the texts are the database's values.
 void ClearValue(VARIANT& v) {
+  if ((v.vt == varString || v.vt == VT_BSTR) && v.bstrVal)
+    SecureZeroMemory(v.bstrVal, SysStringByteLen(v.bstrVal));
   if (v.vt == varString) {
     SysFreeString(v.bstrVal);
   } else if (IsVariantArray(v)) {

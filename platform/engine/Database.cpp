@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "EngineError.h"
 #include "SqlFunctions.h"
@@ -27,16 +29,29 @@ std::string Hex(const unsigned char* data, size_t size) {
   return text;
 }
 
-std::string Sha256Hex(const std::string& data) {
+// The hash of the parts one after the other: the password is never copied
+// beside the salt into a buffer of its own.
+std::string Sha256Hex(std::initializer_list<std::string_view> parts) {
   BCRYPT_ALG_HANDLE alg = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
   unsigned char digest[32] = {};
-  bool ok =
-      BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
-      BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)) &&
-      BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
-                                    static_cast<ULONG>(data.size()), 0)) &&
-      BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+  bool ok = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0));
+  // The hash keeps the last block of its input in memory that it frees
+  // unwiped, and takes no buffer of the caller's for it: a reusable one is
+  // given zeros after the result, one byte short of a block (a whole block is
+  // hashed where it lies), which overwrite that block.
+  bool reusable = ok && BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0,
+                                                        BCRYPT_HASH_REUSABLE_FLAG));
+  ok = ok && (reusable || BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)));
+  for (std::string_view part : parts)
+    ok = ok && BCRYPT_SUCCESS(
+                   BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(part.data())),
+                                  static_cast<ULONG>(part.size()), 0));
+  ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+  if (reusable) {
+    unsigned char zeros[63] = {};
+    BCryptHashData(hash, zeros, sizeof zeros, 0);
+  }
   if (hash) BCryptDestroyHash(hash);
   if (alg) BCryptCloseAlgorithmProvider(alg, 0);
   if (!ok) Fail(ODA_ERR_IO, "The password verifier could not be computed.");
@@ -67,15 +82,16 @@ void Configure(sqlite3* db, const DateSettings* settings) {
 }
 
 // Reads the salt and verifier with the connection; both empty when the
-// database has no password.
-void ReadVerifier(sqlite3* db, std::string& salt, std::string& verifier) {
+// database has no password. False when the file has no table of the engine's
+// own: another program's.
+bool ReadVerifier(sqlite3* db, std::string& salt, std::string& verifier) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(
       db, "SELECT name, value FROM __oda_meta WHERE name IN ('salt', 'verifier')", -1, &stmt,
       nullptr);
   if (rc != SQLITE_OK) {
     std::string message = sqlite3_errmsg(db);
-    if (rc == SQLITE_ERROR && message.find("no such table") != std::string::npos) return;
+    if (rc == SQLITE_ERROR && message.find("no such table") != std::string::npos) return false;
     FailSqlite(db, rc);
   }
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -85,6 +101,7 @@ void ReadVerifier(sqlite3* db, std::string& salt, std::string& verifier) {
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) FailSqlite(db, rc);
+  return true;
 }
 
 uint32_t BigEndian32(const unsigned char* p) {
@@ -356,8 +373,9 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
   // lock is held: the setting reads the schema.)
   sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   std::string salt, verifier;
+  bool own = false;
   try {
-    ReadVerifier(db, salt, verifier);
+    own = ReadVerifier(db, salt, verifier);
   } catch (const EngineError& e) {
     FailOpen(db, sqlite3_extended_errcode(db), path);
   }
@@ -368,7 +386,9 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
     Fail(ODA_ERR_PASSWORD, "Not a valid password.");
   }
   opened->db_ = db;
-  opened->wal_ = opened->JournalMode() == "wal";
+  // Another program's file in write-ahead format stays so unless something is
+  // written: only a file read is left as it came.
+  opened->wal_ = own && opened->JournalMode() == "wal";
   return opened;
 }
 
@@ -477,7 +497,10 @@ void Database::Step(sqlite3_stmt* stmt) {
 }
 
 std::string Database::PasswordVerifier(const std::string& salt, const std::string& password) {
-  return Sha256Hex(salt + AnsiToUtf8(password));
+  std::string utf8 = AnsiToUtf8(password);
+  std::string verifier = Sha256Hex({salt, utf8});
+  SecureZeroMemory(utf8.data(), utf8.size());
+  return verifier;
 }
 
 void Database::WritePassword(const std::string& password) {

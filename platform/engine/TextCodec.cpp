@@ -32,14 +32,27 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Through UTF-16, which is wiped before it is freed: the texts converted
+// include passwords.
+std::string Recode(UINT from, UINT to, std::string_view text) {
+  std::wstring wide = ToWide(from, text);
+  std::string result = FromWide(to, wide);
+  SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+  return result;
+}
+
+}  // namespace
+
 std::string AnsiToUtf8(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  return FromWide(CP_UTF8, ToWide(CP_ACP, text));
+  return Recode(CP_ACP, CP_UTF8, text);
 }
 
 std::string Utf8ToAnsi(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  return FromWide(CP_ACP, ToWide(CP_UTF8, text));
+  return Recode(CP_UTF8, CP_ACP, text);
 }
 
 std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }

@@ -47,6 +47,8 @@ class TAppDriver {
     Start();
   }
   bool Running() const;
+  // The running program's process (to read its memory).
+  HANDLE Process() const { return process_.hProcess; }
   // Waits for the program to end (killing it when it does not); its exit code,
   // or -1 when it had to be killed.
   int WaitForExit(DWORD TimeoutMs = 60000);

@@ -76,6 +76,8 @@ class AppWindowTest : public ::testing::Test {
     StoreState.DatabaseModified = false;
     StoreState.AccessSounds = true;
     AppState.RememberedPasswordFileName = folder_ / "clborr.dll";
+    // The sound of a refusal depends on the refusals before it.
+    AppState.FailedLogInCount = 0;
     databasePath_ = folder_ / "Home.qxdb";
     CopyFileA((*fixture_ / "Fixture.qxdb").c_str(), databasePath_.c_str(), FALSE);
     savedPath_ = GetDatabasePath();

@@ -360,12 +360,9 @@ TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAW
   const std::string source = PutSource("Office");
   const std::string before = ReadFileText(source);
   const int groups = GroupCount();
-  // A "db.temp" of another time is not this attempt's copy: it never
-  // replaces the source.
-  {
-    std::ofstream stale(Scratch("db.temp"), std::ios::binary);
-    stale << "left by another operation";
-  }
+  // A "db.temp" of another time (another database's encrypted copy) is not
+  // this attempt's copy: it never replaces the source.
+  ASSERT_TRUE(CopyFileA((*sources_ / "Empty.qxdb").c_str(), Scratch("db.temp").c_str(), FALSE));
 
   TAfterOK after = ImportWith("wrong");
 
@@ -379,6 +376,26 @@ TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAW
   EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
   EXPECT_EQ(GroupCount(), groups);
   EXPECT_TRUE(ReadSource(source, kSourcePassword).opened);
+}
+
+// A file of the user's named "db.temp" in the program folder is not the
+// program's work file: it stays as it is, and the import says so and copies
+// nothing.
+TEST_F(ImportQxdbTest, AUsersFileNamedLikeTheWorkFileStaysAndIsNamed) {
+  const std::string source = PutSource("Office");
+  const std::string before = ReadFileText(source);
+  const int groups = GroupCount();
+  {
+    std::ofstream users(Scratch("db.temp"), std::ios::binary);
+    users << "my own notes";
+  }
+  ImportWith(kSourcePassword);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("The file " + Scratch("db.temp") + " is in the way"), std::string::npos)
+      << Boxes()[0];
+  EXPECT_EQ(ReadFileText(Scratch("db.temp")), "my own notes");
+  EXPECT_TRUE(ReadFileText(source) == before) << "the source changed";
+  EXPECT_EQ(GroupCount(), groups);
 }
 
 TEST_F(ImportQxdbTest, ASourceWithoutAccountsIsReportedEncryptedAgainAndTheDialogCloses) {

@@ -72,8 +72,14 @@ TEST_F(OpenCloseTest, AWorkFileLeftFromAnotherTimeIsNeverPutBack) {
   std::string path = NewDatabase("Home.qxdb");
   Open();
   Close();
+  // The encrypted copy of an earlier open (each close counts down the
+  // maintenance counter, so the file differs).
+  const TBytes older = ReadBytes(path);
+  Open();
+  Close();
   TBytes encrypted = ReadBytes(path);
-  WriteBytes(Work("db.temp"), Pattern(64));
+  ASSERT_NE(older, encrypted);
+  WriteBytes(Work("db.temp"), older);
   Open("wrong");
   EXPECT_FALSE(Connected());
   EXPECT_EQ(ReadBytes(path), encrypted);
@@ -153,8 +159,9 @@ TEST_F(OpenCloseTest, TheMaintenanceCounter) {
     dm_->qryOptions->Close();
     dm_->qryOptions->Open();
     // Compaction shows the hourglass (backups are off); a compaction work file
-    // left from another time goes at every close, compacting or not.
-    WriteBytes(folder_ / "~f8njid.fee", Pattern(10));
+    // (a plain database) left from another time goes at every close,
+    // compacting or not.
+    WriteBytes(folder_ / "~f8njid.fee", Pattern(4096, true));
     notify_.calls.clear();
     Close();
     EXPECT_EQ(notify_.Called("ShowHourglassCursor"), c.compacts);

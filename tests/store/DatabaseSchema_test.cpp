@@ -73,9 +73,10 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
     db->GetTableDefs()->Append(t.get());
   }
   if (v2x)
-    AddTable(db.get(), "Groups",
-             {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}, {"Parent", dbLong, 0, false}},
-             {{"Groups", {"GroupID"}}});
+    AddTable(
+        db.get(), "Groups",
+        {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}, {"Parent", dbLong, 0, false}},
+        {{"Groups", {"GroupID"}}});
   else
     AddTable(db.get(), "Groups", {{"GroupID", dbLong, 0, true}, {"Name", dbText, 50, false}},
              {{"Groups", {"GroupID"}}});
@@ -87,7 +88,8 @@ void BuildLegacy(const std::string& path, Version v, bool clash = false) {
         {"AssignDate", dbDate, 0, false},    {"URL", dbMemo, 0, false},
         {"Notes", dbMemo, 0, false},         {"ShowAccount", dbBoolean, 0, false}};
     if (!v121)
-      for (const char* name : {"Email", "Url2", "ID2"}) fields.push_back({name, dbText, 100, false});
+      for (const char* name : {"Email", "Url2", "ID2"})
+        fields.push_back({name, dbText, 100, false});
     if (!v2x) fields.push_back({"KeySequence", dbLong, 0, false});
     if (clash) fields.push_back({"PwdTemp", dbText, 20, false});
     Owned<DAOTableDef> t(db->CreateTableDef("Passwords"));
@@ -342,7 +344,7 @@ TEST_F(CreateDatabaseTest, NewDatabaseWithAndWithoutSamples) {
     notify_.newPassword = "master";
     CreateNewDatabase(path, notify_);
     EXPECT_TRUE(IsPlainDatabaseFile(path));
-    EXPECT_FALSE(Exists(path + ".new"));
+    EXPECT_FALSE(Exists(NewDatabaseWorkName(path)));
     SetDatabasePath(path);
     Connect();
     EXPECT_EQ(Select("select * from Options",
@@ -380,14 +382,45 @@ TEST_F(CreateDatabaseTest, AFailureLeavesNoPartialFile) {
   std::string path = folder_ / "taken.qxdb";
   ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
   EXPECT_ANY_THROW(CreateNewDatabase(path, "master", true));
-  EXPECT_FALSE(Exists(path + ".new"));
-  EXPECT_FALSE(Exists(path + ".new-wal"));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(path)));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(path) + "-wal"));
   EXPECT_TRUE(DirectoryExists(path));
   // No folder to build in.
   std::string nowhere = folder_ / "missing\\x.qxdb";
   EXPECT_ANY_THROW(CreateNewDatabase(nowhere, "master", false));
   EXPECT_FALSE(Exists(nowhere));
-  EXPECT_FALSE(Exists(nowhere + ".new"));
+  EXPECT_FALSE(Exists(NewDatabaseWorkName(nowhere)));
+}
+
+// The new database is built under the program's own mark: the user's files
+// beside it, whatever their names, stay as they were; what a killed creation
+// left under the mark goes.
+TEST_F(CreateDatabaseTest, TheUsersFilesBesideTheNewOneStayAsTheyWere) {
+  std::string path = folder_ / "Home.qxdb";
+  const std::vector<std::pair<std::string, TBytes>> users = {
+      {path + ".new", Pattern(3000, true)},
+      {path + ".new-journal", Pattern(512, false, 1)},
+      {path + ".new-wal", Pattern(700, false, 2)},
+  };
+  for (const auto& [name, bytes] : users) WriteBytes(name, bytes);
+  WriteBytes(NewDatabaseWorkName(path), Pattern(4096, true));
+  CreateNewDatabase(path, "master", false);
+  EXPECT_TRUE(IsPlainDatabaseFile(path));
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+  EXPECT_EQ(std::vector<std::string>({"Home.qxdb", "Home.qxdb.new", "Home.qxdb.new-journal",
+                                      "Home.qxdb.new-wal", "qx.ini", ExtractFileName(path_)}),
+            FileNames(folder_.Path()));
+  // A file under the mark that the program does not write there is not its own.
+  std::string other = folder_ / "Other.qxdb";
+  WriteBytes(NewDatabaseWorkName(other), Pattern(300));
+  try {
+    CreateNewDatabase(other, "master", false);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(NewDatabaseWorkName(other)), AnsiString::npos) << e.Message();
+  }
+  EXPECT_EQ(Pattern(300), ReadBytes(NewDatabaseWorkName(other)));
+  EXPECT_FALSE(Exists(other));
 }
 
 }  // namespace

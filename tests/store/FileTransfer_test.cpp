@@ -145,4 +145,59 @@ TEST(ReplaceFileWith, FromAnotherVolumeThroughACopyBesideTheTarget) {
   DeleteFileA(source.c_str());
 }
 
+// The index of a file is unique only on its volume. Without a serial number
+// (0: under Wine every mount but the root) the volume is told by its mount
+// point; an index match alone makes no two files one.
+TEST(SameFile, NeedsTheIndexOnAVolumeKnownToBeTheSame) {
+  auto id = [](uint32_t volume, uint32_t index, const char* mount) {
+    TFileIdentity i;
+    i.Known = true;
+    i.Volume = volume;
+    i.IndexLow = index;
+    i.VolumePath = mount;
+    return i;
+  };
+  struct {
+    TFileIdentity a, b;
+    bool same;
+  } cases[] = {
+      {id(0x5a000000, 7, "Z:\\"), id(0x5a000000, 7, "Z:\\"), true},
+      {id(0x5a000000, 7, "Z:\\"), id(0x5a000000, 7, "Z:\\dev\\shm\\"), true},  // serial says
+      {id(0x5a000000, 7, "Z:\\"), id(0x43000000, 7, "Z:\\"), false},
+      {id(0x5a000000, 7, "Z:\\"), id(0x5a000000, 8, "Z:\\"), false},
+      {id(0, 2, "Z:\\dev\\shm\\"), id(0, 2, "z:\\DEV\\shm\\"), true},
+      {id(0, 2, "Z:\\dev\\shm\\"), id(0, 2, "Z:\\media\\stick\\"), false},
+      {id(0, 2, ""), id(0, 2, ""), false},
+      {id(0, 2, "Z:\\dev\\shm\\"), TFileIdentity(), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.same, SameFile(c.a, c.b)) << c.a.VolumePath << " " << c.b.VolumePath;
+    EXPECT_EQ(c.same, SameFile(c.b, c.a)) << c.a.VolumePath << " " << c.b.VolumePath;
+  }
+}
+
+// Two mounts without serial numbers whose roots have the same index (each
+// file system numbers its own): two folders, not one.
+TEST(SameFile, TellsApartMountsWithoutSerialNumbers) {
+  std::vector<std::string> roots;
+  for (const char* name : {"Z:\\proc", "Z:\\sys", "Z:\\dev\\shm", "Z:\\dev\\pts", "Z:\\dev"}) {
+    TFileIdentity id = FileIdentityOf(name);
+    if (id.Known && id.Volume == 0) roots.push_back(name);
+  }
+  int pairs = 0;
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = i + 1; j < roots.size(); ++j) {
+      TFileIdentity a = FileIdentityOf(roots[i]), b = FileIdentityOf(roots[j]);
+      if (a.IndexHigh != b.IndexHigh || a.IndexLow != b.IndexLow) continue;
+      ++pairs;
+      EXPECT_FALSE(SameFile(a, b)) << roots[i] << " " << roots[j];
+      EXPECT_FALSE(IsSameFile(roots[i], roots[j])) << roots[i] << " " << roots[j];
+    }
+  if (!pairs) std::printf("no two mounts here share an index without a serial: not run\n");
+  // One mount is one volume: two names on it are one file only as one index.
+  if (!roots.empty()) {
+    EXPECT_TRUE(SameFile(FileIdentityOf(roots[0]), FileIdentityOf(roots[0])));
+  }
+}
+
 }  // namespace

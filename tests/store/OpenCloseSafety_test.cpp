@@ -1,6 +1,10 @@
 // What the open and the close do with files that are damaged, held by another
 // program or read-only, with journals and work files left beside the database,
 // and with the master password afterwards.
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "Backup.h"
 #include "DAOFixture.h"
 #include "DatabasePath.h"
@@ -20,6 +24,22 @@ class OpenCloseSafetyTest : public StoreFileTest {
   // The fixture's database, encrypted as a closed database is.
   void Encrypt() { EncryptDatabaseFile("master", path_, state_.ProgramDir); }
   std::vector<std::string> Shown() const { return notify_.Named("ShowInfo"); }
+  // A database of another program, as SQLite writes it (journal mode wal:
+  // as it stays once closed).
+  static TBytes ForeignDatabase(bool Wal) {
+    ScratchFolder scratch;
+    const std::string name = scratch / "notes.sqlite";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(name.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      Wal ? "PRAGMA journal_mode = WAL; CREATE TABLE notes(t TEXT);"
+                                            "INSERT INTO notes VALUES ('one note')"
+                                          : "CREATE TABLE notes(t TEXT);"
+                                            "INSERT INTO notes VALUES ('one note')",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_close(db);
+    return ReadBytes(name);
+  }
   static bool Contains(const std::vector<std::string>& Texts, const std::string& Part) {
     for (const std::string& t : Texts)
       if (t.find(Part) != std::string::npos) return true;
@@ -258,6 +278,115 @@ TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {
   EXPECT_FALSE(Exists(work));
   EXPECT_FALSE(Exists(work + "-journal"));
   Close();
+}
+
+// The work files of fixed names, the encrypted copy "db.temp" in the program
+// folder and the compaction's "~f8njid.fee" beside the database, go only when
+// they hold what the program writes there. A file of the user's under such a
+// name stays as it was: the step that needs the name stops and names it.
+TEST_F(OpenCloseSafetyTest, TheUsersFilesUnderTheFixedWorkNamesAreNeverDeleted) {
+  const TBytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  const std::string keep = Work("db.temp"), compaction = folder_ / "~f8njid.fee";
+  Encrypt();
+  const TBytes encrypted = ReadBytes(path_);
+  WriteBytes(keep, notes);
+  WriteBytes(compaction, notes);
+  Open();
+  EXPECT_FALSE(Connected());
+  EXPECT_TRUE(Contains(Shown(), "The file " + keep + " is in the way"))
+      << ::testing::PrintToString(Shown());
+  EXPECT_EQ(encrypted, ReadBytes(path_));
+  EXPECT_EQ(notes, ReadBytes(keep));
+  EXPECT_EQ(notes, ReadBytes(compaction));
+
+  // Moved elsewhere, the database opens; the close that compacts does not
+  // take the user's file either, and still encrypts.
+  ASSERT_TRUE(DeleteFileA(keep.c_str()));
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(notes, ReadBytes(compaction));
+  Exec("update Options set DBMaintCount = 0");
+  dm_->qryOptions->Close();
+  dm_->qryOptions->Open();
+  try {
+    Close();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(compaction), AnsiString::npos) << e.Message();
+  }
+  EXPECT_FALSE(Connected());
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_EQ(notes, ReadBytes(compaction));
+  EXPECT_FALSE(Exists(keep));
+
+  // What the program writes there goes: an encrypted copy of another time,
+  // a plain compacted copy.
+  WriteBytes(keep, encrypted);
+  WriteBytes(compaction, Pattern(4096, true));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_FALSE(Exists(keep));
+  EXPECT_FALSE(Exists(compaction));
+  Close();
+}
+
+// Another program's database, or one of the program's with a damaged record,
+// is refused with the file's name; it stays byte for byte as it was, under its
+// own name, and nothing is left beside it.
+TEST_F(OpenCloseSafetyTest, AnotherProgramsDatabaseOrADamagedOneIsRefusedUnchanged) {
+  // A damaged record: the page of the one account's row made no table page.
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Bank");
+  AddAccount("Savings at the corner bank");
+  Close();
+  DecryptDatabaseFile("master", path_, state_.ProgramDir);
+  DeleteFileA(Work("db.temp").c_str());
+  TBytes damaged = ReadBytes(path_);
+  const std::string row = "Savings at the corner bank";
+  auto at = std::search(damaged.begin(), damaged.end(), row.begin(), row.end());
+  ASSERT_NE(at, damaged.end());
+  const size_t pageSize = size_t(damaged[16]) << 8 | damaged[17];
+  const size_t page = size_t(at - damaged.begin()) / pageSize * pageSize;
+  ASSERT_GT(page, 0u);
+  damaged[page] = 0x55;  // no kind of page
+
+  struct Case {
+    const char* what;
+    TBytes plain;
+    bool encrypted;
+    const char* name;  // the file's name in the folder
+  } cases[] = {
+      {"another program's database", ForeignDatabase(false), false, "store255.qxdb"},
+      {"another program's database, journal mode wal", ForeignDatabase(true), false,
+       "store255.qxdb"},
+      {"another program's database of its own name", ForeignDatabase(false), false, "notes.db"},
+      {"another program's database, encrypted", ForeignDatabase(false), true, "store255.qxdb"},
+      {"a damaged record", damaged, false, "store255.qxdb"},
+      {"a damaged record, encrypted", damaged, true, "store255.qxdb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    const std::string file = folder_ / c.name;
+    WriteBytes(file, c.plain);
+    if (c.encrypted) EncryptDatabaseFile("master", file, state_.ProgramDir);
+    SetDatabasePath(file);
+    const TBytes before = ReadBytes(file);
+    const std::vector<std::string> names = FileNames(folder_.Path());
+    notify_.calls.clear();
+    Open();
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(Shown(), std::vector<std::string>{"ShowInfo(The file " + file +
+                                                " is not a Keyloom database or it is damaged; it "
+                                                "was not changed.)"});
+    EXPECT_EQ(before, ReadBytes(file));
+    EXPECT_EQ(names, FileNames(folder_.Path()));
+    EXPECT_EQ(file, std::string(GetDatabasePath()));
+    EXPECT_EQ(notify_.Named("WriteAccessLog"), std::vector<std::string>{"WriteAccessLog(failed)"});
+  }
 }
 
 TEST_F(OpenCloseSafetyTest, TheMasterPasswordIsGoneAfterTheClose) {

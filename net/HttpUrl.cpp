@@ -208,9 +208,8 @@ AnsiString ShowControlCharacters(const AnsiString& Text) {
 }
 
 AnsiString EncodeRequestTarget(const AnsiString& Target) {
-  return PercentEncoded(Target, [](char Ch) {
-    return Ch == ' ' || static_cast<unsigned char>(Ch) > 127;
-  });
+  return PercentEncoded(Target,
+                        [](char Ch) { return Ch == ' ' || static_cast<unsigned char>(Ch) > 127; });
 }
 
 AnsiString EncodeText(const AnsiString& Text) {

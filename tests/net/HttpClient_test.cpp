@@ -313,8 +313,8 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetURL("http://127.0.0.1:" + port + "/dir/file.txt");
        },
        [](const std::string& port) {
-         return "GET /dir/file.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" +
-                port + "\r\n\r\n";
+         return "GET /dir/file.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                "Host: 127.0.0.1:" + port + "\r\n\r\n";
        }},
       {"GET through a proxy, with its authorization",
        [](THttpClient* c, const std::string& port) {
@@ -332,8 +332,8 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetURL("http://user:pass@127.0.0.1:" + port + "/x");
        },
        [](const std::string& port) {
-         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                "Host: 127.0.0.1:" + port + "\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
        }},
       {"a password without a user sends no authorization",
        [](THttpClient* c, const std::string& port) {
@@ -341,7 +341,8 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetPassword("secret");
        },
        [](const std::string& port) {
-         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port + "\r\n\r\n";
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\n\r\n";
        }},
       {"range",
        [](THttpClient* c, const std::string& port) {
@@ -350,8 +351,8 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetContentRangeEnd("199");
        },
        [](const std::string& port) {
-         return "GET /big.bin HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                "Host: 127.0.0.1:" + port + "\r\nRange: bytes=100-199\r\n\r\n";
+         return "GET /big.bin HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nRange: bytes=100-199\r\n\r\n";
        }},
       {"POST",
        [&post](THttpClient* c, const std::string& port) {
@@ -378,9 +379,8 @@ TEST_F(HttpTest, RequestsOnTheWire) {
        },
        [](const std::string& port) {
          return "GET / HTTP/1.0\r\nFrom: me@here\r\n" + kAcceptLine +
-                "Referer: http://before/\r\n" + kAgentLine +
-                "Host: 127.0.0.1:" + port + "\r\nPragma: no-cache\r\nIf-Modified-Since: " +
-                ExpectedModifiedSince() +
+                "Referer: http://before/\r\n" + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nPragma: no-cache\r\nIf-Modified-Since: " + ExpectedModifiedSince() +
                 " GMT\r\nAuthorization: Basic dTo=\r\nCookie: k=v\r\nRange: bytes=-9\r\n\r\n";
        }},
   };
@@ -453,9 +453,8 @@ TEST_F(HttpTest, CredentialsDoNotFollowARelocationToAnotherHost) {
   auto requests = own.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].find("Authorization: Basic bWU6cHc=\r\n"), std::string::npos);
-  EXPECT_EQ(requests[1],
-            "GET /b HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: localhost:" + own.Port() +
-                "\r\n\r\n");
+  EXPECT_EQ(requests[1], "GET /b HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                             "Host: localhost:" + own.Port() + "\r\n\r\n");
   // Nor do those the program set for the first host.
   HttpTestServer second(2, [&server](int i, const std::string&) {
     if (i == 0)
@@ -872,9 +871,9 @@ TEST_F(HttpTest, EachRequestLinePassesOnCommand) {
   g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
   EXPECT_EQ(g.Get(), "");
   EXPECT_TRUE(LogMatches(
-      editor.seen, {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
-                    "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1:" + server.Port(), "(end)",
-                    ""}));
+      editor.seen,
+      {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
+       "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1:" + server.Port(), "(end)", ""}));
   EXPECT_EQ(server.Requests().at(0), "GET /a HTTP/1.0\r\n" + kAcceptLine +
                                          "User-Agent: Keyloom\r\nHost: 127.0.0.1:" + server.Port() +
                                          "\r\n\r\n");

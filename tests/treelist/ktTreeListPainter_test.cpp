@@ -598,6 +598,28 @@ TEST_F(TreeListPaintingTest, ThePagesTreeLinesGoOutInAFewRequests) {
   }
 }
 
+// The expand buttons are drawn with the system's brushes: a page of parent
+// rows makes no more brushes than a page of leaves.
+TEST_F(TreeListPaintingTest, ExpandButtonsMakeNoBrushes) {
+  std::vector<TktTreeListNode*> roots;
+  for (int i = 0; i < 6; ++i) roots.push_back(Node());
+  DibSurface warm(kWidth, kHeight);
+  Paint(warm);  // the canvas's own objects are made here
+  int brushes[2] = {0, 0};
+  for (int parents = 0; parents < 2; ++parents) {
+    SCOPED_TRACE(parents);
+    if (parents)
+      for (TktTreeListNode* root : roots) Node(root);
+    DibSurface s(kWidth, kHeight);
+    GdiCounter counter;
+    Paint(s);
+    brushes[parents] = counter.BrushesMade();
+    EXPECT_EQ(counter.Live(), 0u);
+  }
+  EXPECT_GT(brushes[0], 0);
+  EXPECT_EQ(brushes[1], brushes[0]);
+}
+
 TEST_F(TreeListPaintingTest, AnUpdateRegionOfOneRowTouchesOnlyThatRow) {
   Node();
   TktTreeListNode* middle = Node();

@@ -157,8 +157,8 @@ TEST(MemoryStream, ManySmallWritesMoveTheBlockAFewTimesOnly) {
   TCapacityCountingStream sized;
   for (int i = 1; i <= kPieces; ++i) sized.SetSize(int64_t{i} * 40);
   EXPECT_LE(sized.changes, 30);
-  // A truncation gives memory back; the size read back from a stream takes
-  // just its own 8 KB steps.
+  // A truncation far below the capacity gives memory back; the size read
+  // back from a stream takes just its own 8 KB steps.
   s.SetSize(100);
   EXPECT_EQ(s.Capacity(), 0x2000);
   TMemoryStream loaded;

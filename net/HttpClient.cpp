@@ -399,14 +399,17 @@ void THttpClient::SendHeaderLine(const AnsiString& Line) {
 void THttpClient::SendRequest(const AnsiString& Method) {
   requestBuffer_->Clear();
   DoRequestHeaderBegin();
-  SendHeaderLine(Method + " " + requestPath_ + " HTTP/1.0");
+  SendHeaderLine(Method + " " + EncodeRequestTarget(requestPath_) + " HTTP/1.0");
   if (!sender_.empty()) SendHeaderLine("From: " + sender_);
   if (!accept_.empty()) SendHeaderLine("Accept: " + accept_);
   if (!reference_.empty()) SendHeaderLine("Referer: " + reference_);
   if (requestType_ == RequestPost && !contentTypePost_.empty())
     SendHeaderLine("Content-Type: " + contentTypePost_);
   if (!agent_.empty()) SendHeaderLine("User-Agent: " + agent_);
-  SendHeaderLine("Host: " + hostName_);
+  // The port belongs to the host's name wherever it is not the one the
+  // scheme implies: a server that serves several sites tells them apart by it.
+  SendHeaderLine("Host: " + hostName_ +
+                 (StrToIntDef(originPort_, 0) == 80 ? AnsiString() : ":" + originPort_));
   if (noCache_) SendHeaderLine("Pragma: no-cache");
   if (requestType_ == RequestPost)
     SendHeaderLine("Content-Length: " + IntToStr(postStream_->Size()));

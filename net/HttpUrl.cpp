@@ -176,19 +176,14 @@ bool IsControlCharacter(char Ch) {
   return c < 0x20 || c == 0x7F;
 }
 
-}  // namespace
-
-std::size_t FindControlCharacter(const AnsiString& Text) {
-  for (std::size_t i = 0; i < Text.size(); ++i)
-    if (IsControlCharacter(Text[i])) return i;
-  return AnsiString::npos;
-}
-
-AnsiString ShowControlCharacters(const AnsiString& Text) {
+// Text with the characters Escaped picks written as "%" and two hex digits.
+template <class Pred>
+AnsiString PercentEncoded(const AnsiString& Text, Pred Escaped) {
   static const char kHex[] = "0123456789ABCDEF";
   AnsiString out;
+  out.reserve(Text.size());
   for (char ch : Text) {
-    if (!IsControlCharacter(ch)) {
+    if (!Escaped(ch)) {
       out += ch;
       continue;
     }
@@ -198,6 +193,23 @@ AnsiString ShowControlCharacters(const AnsiString& Text) {
     out += kHex[c & 15];
   }
   return out;
+}
+
+}  // namespace
+
+std::size_t FindControlCharacter(const AnsiString& Text) {
+  for (std::size_t i = 0; i < Text.size(); ++i)
+    if (IsControlCharacter(Text[i])) return i;
+  return AnsiString::npos;
+}
+
+AnsiString ShowControlCharacters(const AnsiString& Text) {
+  return PercentEncoded(Text, IsControlCharacter);
+}
+
+AnsiString EncodeRequestTarget(const AnsiString& Target) {
+  return PercentEncoded(Target,
+                        [](char Ch) { return Ch == ' ' || static_cast<unsigned char>(Ch) > 127; });
 }
 
 AnsiString EncodeText(const AnsiString& Text) {

@@ -33,5 +33,10 @@ std::size_t FindControlCharacter(const AnsiString& Text);
 // Text with its control characters written as "%0D" and the like, for a
 // message that shows it.
 AnsiString ShowControlCharacters(const AnsiString& Text);
+// Target as it may stand in a request line: a blank and every byte above
+// 127 written as "%20" and the like (a blank would split the line into more
+// parts than a request line has); everything else, a "%XX" already written
+// included, as it is.
+AnsiString EncodeRequestTarget(const AnsiString& Target);
 // Base64 with the standard alphabet, padded with "=" to whole groups of 4.
 AnsiString EncodeText(const AnsiString& Text);

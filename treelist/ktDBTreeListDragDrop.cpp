@@ -152,12 +152,19 @@ void TCustomktDBTreeList::MoveNodeRecords(std::vector<TktRecordRef> Records, con
     return;
   }
   TDataSet* ds = DataSet();
+  // The dataset's and the field's handlers run with each step: one that
+  // freed the tree or freed or closed the dataset ends the drop.
+  const TktTreeListBracket alive(this);
   for (const TktRecordRef& record : Records) {
     // A record that vanished meanwhile is skipped.
     if (!GotoRecord(record)) continue;
+    if (!alive) return;
     ds->Edit();
+    if (!alive || ds->State() != dsEdit) return;
     parentFieldObject_->SetValue(P);
+    if (!alive || ds->State() != dsEdit) return;
     ds->Post();
+    if (!alive) return;
   }
 }
 
@@ -199,6 +206,9 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
                                           const Variant& P) {
   const std::vector<TField*> fields = CopiedFields();
   if (fields.empty()) return;
+  // The dataset's handlers run as it moves and writes: one that freed the
+  // tree or freed or closed the dataset ends the drop.
+  const TktTreeListBracket alive(this);
   // Else the subtrees are read as the dataset holds them, before anything is
   // written: each record goes under the last entry with its parent key on
   // the way down, whatever the depth.
@@ -206,7 +216,9 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
     for (std::vector<TktCopiedRecord>& subtree : Subtrees) {
       std::map<TktNodeKey, int, TktNodeKeyLess> byKey{{TktNodeKey(subtree[0].Record.Key), 0}};
       for (const TktRecordRef& below : SubtreeRecords(subtree[0].Record.Key)) {
+        if (!alive) return;
         if (!GotoRecord(below)) continue;
+        if (!alive) return;
         auto parent = byKey.find(TktNodeKey(parentFieldObject_->Value()));
         if (parent == byKey.end()) continue;
         subtree.push_back({below, parent->second});
@@ -228,7 +240,9 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
     for (TktCopiedRecord& copied : subtree) copied.Record = *bookmarked++;
   std::vector<std::unique_ptr<TNodeBuffer>> buffers;
   for (const auto& subtree : Subtrees) {
+    if (!alive) return;
     if (!GotoRecord(subtree[0].Record)) continue;
+    if (!alive) return;
     buffers.push_back(CaptureRecord(subtree[0].Record.Key, fields));
     std::vector<TNodeBuffer*> captured{buffers.back().get()};
     for (size_t i = 1; i < subtree.size(); ++i) {
@@ -238,6 +252,7 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
         captured.push_back(nullptr);
         continue;
       }
+      if (!alive) return;
       parent->ChildBuffers.push_back(CaptureRecord(subtree[i].Record.Key, fields));
       captured.push_back(parent->ChildBuffers.back().get());
     }
@@ -258,7 +273,7 @@ void TCustomktDBTreeList::CopyNodeRecords(std::vector<std::vector<TktCopiedRecor
   int offset = 0;
   for (const auto& buffer : buffers) {
     InsertNodeBuffer(*buffer, fields, P, offset);
-    if (!hold.alive) return;
+    if (!alive) return;
   }
 }
 
@@ -268,6 +283,11 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
   TDataSet* ds = DataSet();
   TField* key = KeyFieldObject();
   const TktTreeListBracket alive(this);
+  // Every step below reaches handlers: the dataset's, the fields' and the
+  // tree's own OnGetUniqueKeyValue. One that freed the tree, or freed or
+  // closed the dataset (its fields go with it), ends the copy before the
+  // dataset or a field of it is touched again.
+  const auto appending = [&] { return alive && ds->State() == dsInsert; };
   // Each buffer, then its children under its new key, depth first.
   std::vector<std::pair<const TNodeBuffer*, Variant>> stack{{&Buffer, P}};
   while (!stack.empty()) {
@@ -276,22 +296,26 @@ void TCustomktDBTreeList::InsertNodeBuffer(const TNodeBuffer& Buffer,
     // Appended: an insert before the current record would move every record
     // after it in the dataset, for each copy.
     ds->Append();
-    if (!alive.TreeAlive()) return;
+    if (!appending()) return;
     if (optionsDB_.Contains(etoAutoCalcKeyValue) && key->IsNull()) {
       // The tree is not reloaded during the drop: the offset keeps the keys
       // of one drop apart.
       Variant k;
       GetUniqueKeyValue(Variant(Offset), k);
-      if (!alive.TreeAlive()) return;
+      if (!appending()) return;
       key->SetValue(k);
+      if (!appending()) return;
       ++Offset;
     }
     const Variant newKey = key->Value();
     parentFieldObject_->SetValue(parent);
-    for (size_t i = 0; i < Fields.size(); ++i)
+    for (size_t i = 0; i < Fields.size(); ++i) {
+      if (!appending()) return;
       Fields[i]->SetValue(VarArrayGet(buffer->FieldValues, {static_cast<int>(i)}));
+    }
+    if (!appending()) return;
     ds->Post();
-    if (!alive.TreeAlive()) return;
+    if (!alive) return;
     for (auto it = buffer->ChildBuffers.rbegin(); it != buffer->ChildBuffers.rend(); ++it)
       stack.emplace_back(it->get(), newKey);
   }

@@ -68,11 +68,16 @@ void DrawTreeButton(TCanvas* Canvas, const TRect& Rect, int MidY, bool Plus) {
   int left = Rect.Left + (Rect.Right - Rect.Left - 9) / 2;
   int top = MidY - 4;
   RECT frame{left, top, left + 9, top + 9};
-  HBRUSH grey = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(clGrayText)));
-  FrameRect(dc, &frame, grey);
-  DeleteObject(grey);
-  FillSolid(dc, left + 2, MidY, left + 7, MidY + 1, clWindowText);
-  if (Plus) FillSolid(dc, left + 4, top + 2, left + 5, top + 7, clWindowText);
+  // The system's own brushes of these colours: a button a parent row makes
+  // and frees none.
+  FrameRect(dc, &frame, GetSysColorBrush(COLOR_GRAYTEXT));
+  HBRUSH text = GetSysColorBrush(COLOR_WINDOWTEXT);
+  RECT bar{left + 2, MidY, left + 7, MidY + 1};
+  FillRect(dc, &bar, text);
+  if (Plus) {
+    RECT vertical{left + 4, top + 2, left + 5, top + 7};
+    FillRect(dc, &vertical, text);
+  }
 }
 
 void DrawBitmapCentred(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap) {

@@ -14,6 +14,51 @@
 
 namespace kt {
 
+namespace {
+
+// Fills Rects with Brush in one request: the rectangles as one region.
+// Each request costs the display driver more than a line it fills, and a
+// page has a horizontal tree line a row besides its vertical ones.
+// Overlapping rectangles are filled once, as one pattern laid from the brush
+// origin covers them the same way.
+void FillRects(HDC DC, const std::vector<TRect>& Rects, HBRUSH Brush) {
+  if (Rects.size() == 1) {
+    ktFillRect(DC, Rects.front(), Brush);
+    return;
+  }
+  std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + Rects.size() * sizeof(RECT));
+  auto* region = reinterpret_cast<RGNDATA*>(data.data());
+  RECT bounds{0, 0, 0, 0};
+  auto* out = reinterpret_cast<RECT*>(region->Buffer);
+  DWORD count = 0;
+  for (const TRect& r : Rects) {
+    if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
+    const RECT rect = r;
+    if (count == 0) {
+      bounds = rect;
+    } else {
+      UnionRect(&bounds, &bounds, &rect);
+    }
+    out[count++] = rect;
+  }
+  if (count == 0) return;
+  region->rdh.dwSize = sizeof(RGNDATAHEADER);
+  region->rdh.iType = RDH_RECTANGLES;
+  region->rdh.nCount = count;
+  region->rdh.nRgnSize = count * sizeof(RECT);
+  region->rdh.rcBound = bounds;
+  HRGN rgn = ExtCreateRegion(
+      nullptr, static_cast<DWORD>(sizeof(RGNDATAHEADER) + count * sizeof(RECT)), region);
+  if (!rgn) {
+    for (const TRect& r : Rects) ktFillRect(DC, r, Brush);
+    return;
+  }
+  FillRgn(DC, rgn, Brush);
+  DeleteObject(rgn);
+}
+
+}  // namespace
+
 // One paint of one tree list.
 class TktTreeListPainter {
  public:
@@ -322,7 +367,7 @@ void TktTreeListPainter::FlushLines() {
     oldText = SetTextColor(dc, lineText_);
     oldBack = SetBkColor(dc, lineBack_);
   }
-  for (const TRect& line : lines_) ktFillRect(dc, line, lineBrush_);
+  FillRects(dc, lines_, lineBrush_);
   if (lineDotted_) {
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBack);
@@ -795,7 +840,8 @@ void TktTreeListPainter::PaintIndent(const Row& R) {
       cell.Bottom = std::min<int>(cell.Bottom, bottom - separator - R.footersHeight);
     }
     if (!standard_ && parent && !t_->ShowGrid() && i == count - 1) cell.Top += 1;
-    if (!Affected(cell)) continue;
+    // Not asked whether the update region meets it: the fill waits and joins
+    // those of the rows below, and the device clips what it finally draws.
     Fill(cell, standard_ ? color_->Handle() : LevelBrush(i)->Handle());
   }
   if (parent && (!standard_ || !t_->ShowGrid()))
@@ -996,13 +1042,12 @@ void TktTreeListPainter::PaintContent(const Row& R) {
     }
     // A band without columns has no cells to paint its part of the row:
     // the row's colour does, so that nothing older shows through there.
-    // Nothing else is drawn there: the parts of the rows below join it.
-    for (const TktTreeListDrawInfo::EmptyBand& e : d_.emptyBands) {
-      const TRect part =
-          Clipped(TRect(e.rect.Left, top, e.rect.Right, contentBottom - previewHeight), e.clipLeft,
-                  e.clipRight);
-      if (Affected(part)) Fill(part, row.brush->Handle());
-    }
+    // Nothing else is drawn there: the parts of the rows below join it, and
+    // the device clips the joined fill to the update region.
+    for (const TktTreeListDrawInfo::EmptyBand& e : d_.emptyBands)
+      Fill(Clipped(TRect(e.rect.Left, top, e.rect.Right, contentBottom - previewHeight), e.clipLeft,
+                   e.clipRight),
+           row.brush->Handle());
     FlushFill();
     if (R.previewLineCount > 0) {
       const TRect preview(textLeft, contentBottom - previewHeight, d_.cellsRight + 1,

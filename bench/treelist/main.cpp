@@ -20,13 +20,16 @@
 // the tree and in the bare window alike. The machine's speed drifts by more
 // than the difference sought, so the tree's rounds and the bare window's
 // alternate (best of three each), and then the two are paged page by page in
-// turn, which gives the difference the steadiest figure.
-// The last line is that difference: milliseconds per page of the shown
-// 100,000-node tree over the bare window's, paged in turn.
+// turn. Paged in turn, each page is also measured by the processor time the
+// painting thread spent on it (GetThreadTimes), which other work on a busy
+// machine does not add to as it adds to the clock's.
+// The last line is the difference of those: processor milliseconds per page
+// of the shown 100,000-node tree over the bare window's, paged in turn.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -55,6 +58,19 @@ using namespace kt;
 
 double Ms(Clock::time_point From) {
   return std::chrono::duration<double, std::milli>(Clock::now() - From).count();
+}
+
+// The processor time this thread has spent so far, in milliseconds. The
+// system counts it in ticks of its clock: summed over many pages measured one
+// after the other, the ticks fall to each page in proportion to its time.
+double ThreadMs() {
+  FILETIME creation, exit, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &creation, &exit, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& Time) {
+    return static_cast<double>((static_cast<uint64_t>(Time.dwHighDateTime) << 32) |
+                               Time.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 10000.0;
 }
 
 const std::string kAliases = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
@@ -302,7 +318,7 @@ int main() {
     TDataSource* src = Create<TDataSource>(nullptr);
     src->SetDataSet(q);
 
-    double turnsTree = 0, turnsBare = 0;
+    double turnsTree = 0, turnsBare = 0, cpuTree = 0, cpuBare = 0;
     TForm* form = Create<TForm>(nullptr);
     form->SetBounds(0, 0, 840, 640);
     TktDBTreeList* tree = MakeTree(form, nullptr, 0);
@@ -391,18 +407,24 @@ int main() {
       SendMessageA(tree->Handle(), WM_VSCROLL, SB_TOP, 0);
       UpdateWindow(tree->Handle());
       bare.Top();
-      double treeTurns = 0, bareTurns = 0;
+      double treeTurns = 0, bareTurns = 0, treeCpu = 0, bareCpu = 0;
       for (int page = 0; page < shownPages; ++page) {
         auto from = Clock::now();
+        double cpu = ThreadMs();
         SendMessageA(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
         UpdateWindow(tree->Handle());
+        treeCpu += ThreadMs() - cpu;
         treeTurns += Ms(from);
         from = Clock::now();
+        cpu = ThreadMs();
         bare.PageDown();
+        bareCpu += ThreadMs() - cpu;
         bareTurns += Ms(from);
       }
       turnsTree = treeTurns / shownPages;
       turnsBare = bareTurns / shownPages;
+      cpuTree = treeCpu / shownPages;
+      cpuBare = bareCpu / shownPages;
     }
     form->Hide();
 
@@ -438,10 +460,15 @@ int main() {
         "(%d pages; target at most 5), %+.3f ms over the floor\n",
         nodes, shownPage, shownPages, shownPage - barePage);
     std::printf(
-        "paged in turn, page by page (%d pages each): the tree %.3f ms, the bare window %.3f ms "
-        "per page; the tree's page over the bare window's (target at most +1.0):\n",
-        shownPages, turnsTree, turnsBare);
-    std::printf("%+.3f\n", turnsTree - turnsBare);
+        "paged in turn, page by page (%d pages each), by the clock: the tree %.3f ms, the bare "
+        "window %.3f ms per page, %+.3f ms\n",
+        shownPages, turnsTree, turnsBare, turnsTree - turnsBare);
+    std::printf(
+        "paged in turn, by the painting thread's processor time: the tree %.3f ms, the bare "
+        "window %.3f ms per page; the tree's page over the bare window's (target at most "
+        "+1.0):\n",
+        cpuTree, cpuBare);
+    std::printf("%+.3f\n", cpuTree - cpuBare);
     form->Free();
     smallSource->Free();
     src->Free();

@@ -1218,8 +1218,11 @@ void TMemoryStream::SetSize(int64_t NewSize) {
   int64_t oldPosition = position_;
   if (NewSize > capacity_) {
     GrowCapacity(NewSize);
-  } else if (NewSize < Size()) {
-    // A truncation gives back what the smaller size no longer needs.
+  } else if (NewSize < Size() && NewSize < capacity_ / 2) {
+    // A truncation gives memory back only when the size falls below half the
+    // capacity: a growth leaves the size at two thirds of it, so a stream
+    // written and shortened in turn keeps its block instead of moving it
+    // (and all it holds) at every step.
     const int64_t capacity = RoundedCapacity(NewSize);
     if (capacity != capacity_) SetCapacity(capacity);
   }

@@ -157,13 +157,48 @@ TEST(MemoryStream, ManySmallWritesMoveTheBlockAFewTimesOnly) {
   TCapacityCountingStream sized;
   for (int i = 1; i <= kPieces; ++i) sized.SetSize(int64_t{i} * 40);
   EXPECT_LE(sized.changes, 30);
-  // A truncation gives memory back; the size read back from a stream takes
-  // just its own 8 KB steps.
+  // A truncation far below the capacity gives memory back; the size read
+  // back from a stream takes just its own 8 KB steps.
   s.SetSize(100);
   EXPECT_EQ(s.Capacity(), 0x2000);
   TMemoryStream loaded;
   loaded.LoadFromStream(&sized);
   EXPECT_EQ(loaded.Capacity(), RoundUp(sized.Size()));
+}
+
+TEST(MemoryStream, WritesAndTruncationsInTurnMoveTheBlockAFewTimesOnly) {
+  // 17 bytes written, the last taken back, a million times: 16 MB. A block
+  // given back at every truncation and grown again at the next write moves
+  // all it holds about twice every 512 steps.
+  const int kSteps = 1000000;
+  const char piece[18] = "0123456789abcdef!";
+  TCapacityCountingStream s;
+  for (int i = 0; i < kSteps; ++i) {
+    s.WriteBuffer(piece, 17);
+    s.SetSize(s.Size() - 1);
+  }
+  ASSERT_EQ(s.Size(), int64_t{kSteps} * 16);
+  EXPECT_LE(s.changes, 30);
+  EXPECT_LE(s.Capacity(), s.Size() * 2);
+  const char* data = static_cast<const char*>(s.Memory());
+  for (int64_t at : {int64_t{0}, s.Size() / 2, s.Size() - 16})
+    EXPECT_EQ(std::string(data + at, 16), "0123456789abcdef") << at;
+  // The position stayed at the end: the next write appends.
+  s.WriteBuffer("x", 1);
+  EXPECT_EQ(s.Size(), int64_t{kSteps} * 16 + 1);
+  // A size just above half the capacity keeps the block; below half, the
+  // memory goes back.
+  const int64_t capacity = s.Capacity();
+  const int changes = s.changes;
+  s.SetSize(capacity / 2 + 1);
+  EXPECT_EQ(s.Capacity(), capacity);
+  EXPECT_EQ(s.changes, changes);
+  const int64_t kept = capacity / 2 / 16 * 16 - 0x4000;
+  s.SetSize(kept);
+  EXPECT_EQ(s.Capacity(), RoundUp(kept));
+  data = static_cast<const char*>(s.Memory());
+  for (int64_t at : {int64_t{0}, kept - 16})
+    EXPECT_EQ(std::string(data + at, 16), "0123456789abcdef") << at;
 }
 
 TEST(MemoryStream, ACapacitySetExplicitlyIsExact) {

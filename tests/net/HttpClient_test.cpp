@@ -312,9 +312,9 @@ TEST_F(HttpTest, RequestsOnTheWire) {
        [](THttpClient* c, const std::string& port) {
          c->SetURL("http://127.0.0.1:" + port + "/dir/file.txt");
        },
-       [](const std::string&) {
+       [](const std::string& port) {
          return "GET /dir/file.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                "Host: 127.0.0.1\r\n\r\n";
+                "Host: 127.0.0.1:" + port + "\r\n\r\n";
        }},
       {"GET through a proxy, with its authorization",
        [](THttpClient* c, const std::string& port) {
@@ -325,23 +325,24 @@ TEST_F(HttpTest, RequestsOnTheWire) {
        },
        [](const std::string&) {
          return "GET http://localhost:8123/dir/file.txt?x=1 HTTP/1.0\r\n" + kAcceptLine +
-                kAgentLine + "Host: localhost\r\nProxy-Authorization: Basic cHU6cHA=\r\n\r\n";
+                kAgentLine + "Host: localhost:8123\r\nProxy-Authorization: Basic cHU6cHA=\r\n\r\n";
        }},
       {"Basic authorization from the URL",
        [](THttpClient* c, const std::string& port) {
          c->SetURL("http://user:pass@127.0.0.1:" + port + "/x");
        },
-       [](const std::string&) {
-         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
+       [](const std::string& port) {
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nAuthorization: Basic dXNlcjpwYXNz\r\n\r\n";
        }},
       {"a password without a user sends no authorization",
        [](THttpClient* c, const std::string& port) {
          c->SetURL("http://127.0.0.1:" + port + "/x");
          c->SetPassword("secret");
        },
-       [](const std::string&) {
-         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1\r\n\r\n";
+       [](const std::string& port) {
+         return "GET /x HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\n\r\n";
        }},
       {"range",
        [](THttpClient* c, const std::string& port) {
@@ -349,9 +350,9 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetContentRangeBegin("100");
          c->SetContentRangeEnd("199");
        },
-       [](const std::string&) {
-         return "GET /big.bin HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                "Host: 127.0.0.1\r\nRange: bytes=100-199\r\n\r\n";
+       [](const std::string& port) {
+         return "GET /big.bin HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nRange: bytes=100-199\r\n\r\n";
        }},
       {"POST",
        [&post](THttpClient* c, const std::string& port) {
@@ -359,10 +360,10 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          post.SetPosition(3);  // the whole stream goes, whatever its position
          c->SetPostStream(&post);
        },
-       [](const std::string&) {
+       [](const std::string& port) {
          return "POST /form HTTP/1.0\r\n" + kAcceptLine +
                 "Content-Type: application/x-www-form-urlencoded\r\n" + kAgentLine +
-                "Host: 127.0.0.1\r\nContent-Length: 7\r\n\r\na=1&b=2";
+                "Host: 127.0.0.1:" + port + "\r\nContent-Length: 7\r\n\r\na=1&b=2";
        },
        RequestPost},
       {"every optional line in its place",
@@ -376,11 +377,10 @@ TEST_F(HttpTest, RequestsOnTheWire) {
          c->SetCookie("k=v");
          c->SetContentRangeEnd("9");
        },
-       [](const std::string&) {
+       [](const std::string& port) {
          return "GET / HTTP/1.0\r\nFrom: me@here\r\n" + kAcceptLine +
-                "Referer: http://before/\r\n" + kAgentLine +
-                "Host: 127.0.0.1\r\nPragma: no-cache\r\nIf-Modified-Since: " +
-                ExpectedModifiedSince() +
+                "Referer: http://before/\r\n" + kAgentLine + "Host: 127.0.0.1:" + port +
+                "\r\nPragma: no-cache\r\nIf-Modified-Since: " + ExpectedModifiedSince() +
                 " GMT\r\nAuthorization: Basic dTo=\r\nCookie: k=v\r\nRange: bytes=-9\r\n\r\n";
        }},
   };
@@ -453,8 +453,8 @@ TEST_F(HttpTest, CredentialsDoNotFollowARelocationToAnotherHost) {
   auto requests = own.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].find("Authorization: Basic bWU6cHc=\r\n"), std::string::npos);
-  EXPECT_EQ(requests[1],
-            "GET /b HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: localhost\r\n\r\n");
+  EXPECT_EQ(requests[1], "GET /b HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
+                             "Host: localhost:" + own.Port() + "\r\n\r\n");
   // Nor do those the program set for the first host.
   HttpTestServer second(2, [&server](int i, const std::string&) {
     if (i == 0)
@@ -534,6 +534,91 @@ TEST_F(HttpTest, AHeaderLineHoldingALineBreakFailsTheRequestUnsent) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0], "");
   EXPECT_FALSE(g.rec.fired);
+}
+
+TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
+  // The request line as the server reads it, and what the server answered
+  // first (a relocation, or the document).
+  struct TCase {
+    const char* name;
+    std::string path, proxy, relocation, line;
+  } cases[] = {
+      {"a blank in the path", "/aa bz", "", "", "GET /aa%20bz HTTP/1.0"},
+      {"a byte above 127 in the path", "/a\x80z", "", "", "GET /a%80z HTTP/1.0"},
+      {"blanks and letters of another code page in the query", "/f?q=a b&n=\xE9t\xE9", "", "",
+       "GET /f?q=a%20b&n=%E9t%E9 HTTP/1.0"},
+      {"an escape already written stays as it is", "/a%20b c%zz%", "", "",
+       "GET /a%20b%20c%zz% HTTP/1.0"},
+      {"a blank in the URL given to a proxy", "/d i?x y", "proxy", "",
+       "GET http://localhost:8123/d%20i?x%20y HTTP/1.0"},
+      {"a relocation to a path holding both", "/old", "", "/new dir/\xFC.txt",
+       "GET /new%20dir/%FC.txt HTTP/1.0"},
+      {"a relocation relative to the current directory", "/dir/old", "", "a b",
+       "GET /dir/a%20b HTTP/1.0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool relocated = !c.relocation.empty();
+    HttpTestServer server(relocated ? 2 : 1, [&c](int i, const std::string&) {
+      if (i == 0 && !c.relocation.empty())
+        return "HTTP/1.0 302 Found\r\nLocation: " + c.relocation + "\r\n\r\n";
+      return std::string(kOk);
+    });
+    TGuardedClient g;
+    if (c.proxy.empty()) {
+      g.client->SetURL("http://127.0.0.1:" + server.Port() + c.path);
+    } else {
+      g.client->SetURL("http://localhost:8123" + c.path);
+      g.client->SetProxy("127.0.0.1:" + server.Port());
+    }
+    EXPECT_EQ(g.Get(), "");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
+    const std::string& request = requests.back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), c.line);
+    EXPECT_EQ(g.rec.body, "ok");
+    EXPECT_FALSE(g.rec.fired);
+  }
+}
+
+TEST_F(HttpTest, TheHostLineCarriesThePortUnlessItIsTheDefault) {
+  // Through a proxy any host name can be asked for; the connection goes to
+  // the proxy.
+  struct TCase {
+    std::string url, host;
+  } cases[] = {
+      {"http://example/x", "example"},
+      {"http://example:80/x", "example"},
+      {"http://example:8080/x", "example:8080"},
+      {"http://user:pw@example:81/x", "example:81"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.url);
+    HttpTestServer server(1, [](int, const std::string&) { return std::string(kOk); });
+    TGuardedClient g;
+    g.client->SetURL(c.url);
+    g.client->SetProxy("127.0.0.1:" + server.Port());
+    EXPECT_EQ(g.Get(), "");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("\r\nHost: " + c.host + "\r\n"), std::string::npos) << requests[0];
+  }
+  // A relocation to another port of the same host names the new one.
+  HttpTestServer* server = nullptr;
+  HttpTestServer first(1, [&server](int, const std::string&) {
+    return "HTTP/1.0 302 Found\r\nLocation: http://localhost:" + server->Port() + "/b\r\n\r\n";
+  });
+  HttpTestServer second(1, [](int, const std::string&) { return std::string(kOk); });
+  server = &second;
+  TGuardedClient g;
+  g.client->SetURL("http://localhost:" + first.Port() + "/a");
+  EXPECT_EQ(g.Get(), "");
+  ASSERT_EQ(first.Requests().size(), 1u);
+  EXPECT_NE(first.Requests()[0].find("\r\nHost: localhost:" + first.Port() + "\r\n"),
+            std::string::npos);
+  ASSERT_EQ(second.Requests().size(), 1u);
+  EXPECT_NE(second.Requests()[0].find("\r\nHost: localhost:" + second.Port() + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(HttpTest, AReplyReachesTheStreamAndTheEvents) {
@@ -657,7 +742,7 @@ TEST_F(HttpTest, ARelocatedPostIsFollowedAsAGet) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].substr(0, 21), "POST /form HTTP/1.0\r\n");
   EXPECT_EQ(requests[1], "GET /other/doc.txt HTTP/1.0\r\n" + kAcceptLine + kAgentLine +
-                             "Host: 127.0.0.1\r\n\r\n");
+                             "Host: 127.0.0.1:" + server.Port() + "\r\n\r\n");
   EXPECT_EQ(g.rec.body, "moved here");
   EXPECT_EQ(g.client->Location(), "http://127.0.0.1/other/doc.txt");
   EXPECT_EQ(g.client->DocumentName(), "doc.txt");
@@ -736,7 +821,7 @@ TEST_F(HttpTest, ARequestThroughASocksProxyLeavesTheNextOneDirect) {
   EXPECT_EQ(g.Get(), "");
   EXPECT_EQ(g.rec.body, "ok");
   EXPECT_EQ(request,
-            "GET /via HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1\r\n\r\n");
+            "GET /via HTTP/1.0\r\n" + kAcceptLine + kAgentLine + "Host: 127.0.0.1:8080\r\n\r\n");
   EXPECT_EQ(g.client->SocksServer(), "");
   EXPECT_EQ(g.client->SocksPort(), "");
   EXPECT_EQ(g.client->SocksLevel(), "5");
@@ -786,10 +871,12 @@ TEST_F(HttpTest, EachRequestLinePassesOnCommand) {
   g.client->SetURL("http://127.0.0.1:" + server.Port() + "/a");
   EXPECT_EQ(g.Get(), "");
   EXPECT_TRUE(LogMatches(
-      editor.seen, {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
-                    "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1", "(end)", ""}));
-  EXPECT_EQ(server.Requests().at(0),
-            "GET /a HTTP/1.0\r\n" + kAcceptLine + "User-Agent: Keyloom\r\nHost: 127.0.0.1\r\n\r\n");
+      editor.seen,
+      {"(begin)", "GET /a HTTP/1.0", kAcceptLine.substr(0, kAcceptLine.size() - 2),
+       "User-Agent: Mozilla/3.0 (compatible)", "Host: 127.0.0.1:" + server.Port(), "(end)", ""}));
+  EXPECT_EQ(server.Requests().at(0), "GET /a HTTP/1.0\r\n" + kAcceptLine +
+                                         "User-Agent: Keyloom\r\nHost: 127.0.0.1:" + server.Port() +
+                                         "\r\n\r\n");
 }
 
 // ---------------------------------------------------------------------------

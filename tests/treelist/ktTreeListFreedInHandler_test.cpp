@@ -43,6 +43,7 @@ using db_groups_fixture::DBGroupsTest;
 using db_groups_fixture::GroupRow;
 
 SHORT WINAPI NothingHeld(int) { return 0; }
+SHORT WINAPI ControlHeld(int Key) { return Key == VK_CONTROL ? SHORT(0x8000) : SHORT(0); }
 
 // Frees what it holds from whichever event it is bound to, once.
 class TTreeFreer : public TObject {
@@ -848,6 +849,20 @@ const std::vector<FreeCase>& Cases() {
                  [](T& t, HWND w) {
                    const LPARAM from = t.BandPoint(0);
                    t.Drag(w, from, MAKELPARAM(LOWORD(from), HIWORD(from) + 120));
+                 }});
+    // A node dropped with Ctrl held is copied under new keys, each asked of
+    // the handler while the copy's record is being appended.
+    auto copyWithKeys = [automaticDrag, autoKey, behaviour](T& t) {
+      automaticDrag(t);
+      autoKey(t);
+      behaviour(etoAutoDragDropCopy)(t);
+    };
+    v.push_back({"a node dropped with Ctrl: OnGetUniqueKeyValue",
+                 with(copyWithKeys, onTree(&TktDBTreeList::OnGetUniqueKeyValue)),
+                 [nodeDrag](T& t, HWND w) {
+                   AsyncKeyStateFunction() = ControlHeld;
+                   nodeDrag(t, w);
+                   AsyncKeyStateFunction() = NothingHeld;
                  }});
     return v;
   }();

@@ -10,8 +10,10 @@
 #include "DibSurface.h"
 #include "GdiCounter.h"
 #include "ImgList.h"
+#include "ImportRedirect.h"
 #include "TreeListColumnsFixture.h"
 #include "ktTreeListPaint.h"
+#include "ktUtils.h"
 
 namespace {
 
@@ -527,6 +529,95 @@ TEST_F(TreeListPaintingTest, ABandWithoutColumnsShowsEachRowsColourDownThePage) 
         ASSERT_EQ(s.At(x, y), chosen ? highlight : window)
             << "row " << r.top << ": " << x << "," << y;
   }
+}
+
+// Counts the program's fill requests (FillRect, FillRgn) made with the tree
+// lines' brush: the halftone brush of dotted lines, or a solid red one.
+struct TLineFills {
+  static inline int requests = 0;
+  static inline decltype(&FillRect) realFillRect = nullptr;
+  static inline decltype(&FillRgn) realFillRgn = nullptr;
+  static bool LineBrush(HBRUSH Brush) {
+    if (Brush == HalftoneBrush()) return true;
+    LOGBRUSH b{};
+    return GetObjectA(Brush, sizeof b, &b) == sizeof b && b.lbStyle == BS_SOLID &&
+           b.lbColor == RGB(255, 0, 0);
+  }
+  static int WINAPI CountedFillRect(HDC DC, const RECT* Rect, HBRUSH Brush) {
+    if (LineBrush(Brush)) ++requests;
+    return realFillRect(DC, Rect, Brush);
+  }
+  static BOOL WINAPI CountedFillRgn(HDC DC, HRGN Region, HBRUSH Brush) {
+    if (LineBrush(Brush)) ++requests;
+    return realFillRgn(DC, Region, Brush);
+  }
+  TLineFills() {
+    static const bool installed = [] {
+      realFillRect = reinterpret_cast<decltype(&FillRect)>(
+          RedirectImport("user32.dll", "FillRect", reinterpret_cast<void*>(&CountedFillRect)));
+      realFillRgn = reinterpret_cast<decltype(&FillRgn)>(
+          RedirectImport("gdi32.dll", "FillRgn", reinterpret_cast<void*>(&CountedFillRgn)));
+      return true;
+    }();
+    (void)installed;
+    requests = 0;
+  }
+};
+
+// A page's tree lines, a horizontal one a row and the vertical ones through
+// the rows, go out in a request or two, not in one a row: each request costs
+// the display driver more than the line it draws.
+TEST_F(TreeListPaintingTest, ThePagesTreeLinesGoOutInAFewRequests) {
+  tree->SetTreeLineColor(clRed);
+  tree->SetDefaultRowHeight(16);
+  TktTreeListNode* root = Node();
+  for (int i = 0; i < 5; ++i) Node(root);
+  Node();
+  root->Expand(false);
+  const TktTreeListDrawInfo d = Info();
+  ASSERT_EQ(d.rowEntries.size(), 7u);
+  for (const TktTreeLineStyle style : {tlSolid, tlDot}) {
+    SCOPED_TRACE(style == tlSolid ? "solid" : "dotted");
+    tree->SetTreeLineStyle(style);
+    DibSurface s(kWidth, kHeight);
+    TLineFills fills;
+    Paint(s);
+    EXPECT_GE(TLineFills::requests, 1);
+    EXPECT_LE(TLineFills::requests, 2);
+    if (style == tlDot) continue;
+    // Every child's line from the root's line to its cell, the root's line
+    // down to the last child, where it ends at the middle.
+    const COLORREF red = RGB(255, 0, 0);
+    for (const auto& r : d.rowEntries) {
+      if (r.node->Parent() != root) continue;
+      const int middle = r.top + r.height / 2;
+      const int x = d.rows.Left + 16;
+      for (int dx = 7; dx < 15; ++dx) EXPECT_EQ(s.At(x + dx, middle), red) << r.top << "," << dx;
+      EXPECT_EQ(s.At(d.rows.Left + 7, r.top), red) << r.top;
+    }
+  }
+}
+
+// The expand buttons are drawn with the system's brushes: a page of parent
+// rows makes no more brushes than a page of leaves.
+TEST_F(TreeListPaintingTest, ExpandButtonsMakeNoBrushes) {
+  std::vector<TktTreeListNode*> roots;
+  for (int i = 0; i < 6; ++i) roots.push_back(Node());
+  DibSurface warm(kWidth, kHeight);
+  Paint(warm);  // the canvas's own objects are made here
+  int brushes[2] = {0, 0};
+  for (int parents = 0; parents < 2; ++parents) {
+    SCOPED_TRACE(parents);
+    if (parents)
+      for (TktTreeListNode* root : roots) Node(root);
+    DibSurface s(kWidth, kHeight);
+    GdiCounter counter;
+    Paint(s);
+    brushes[parents] = counter.BrushesMade();
+    EXPECT_EQ(counter.Live(), 0u);
+  }
+  EXPECT_GT(brushes[0], 0);
+  EXPECT_EQ(brushes[1], brushes[0]);
 }
 
 TEST_F(TreeListPaintingTest, AnUpdateRegionOfOneRowTouchesOnlyThatRow) {

@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include <utility>
+
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -83,6 +85,31 @@ void WriteLogNote(const AnsiString& Text) {
   }
 }
 
+void StartupWrite(const std::function<void()>& Write) {
+  try {
+    Write();
+  } catch (const std::exception& e) {
+    if (!AppState.UnstoredSettings.empty()) return;
+    AppState.UnstoredSettings = e.what();
+    WriteLogNote("Settings could not be stored (" + AppState.UnstoredSettings +
+                 "); the program runs with those it read");
+  }
+}
+
+void ShowUnstoredSettingsNotice() {
+  if (AppState.UnstoredSettings.empty() || std::exchange(AppState.UnstoredSettingsShown, true))
+    return;
+  ShowInfo("Keyloom cannot store its settings (" + AppState.UnstoredSettings +
+           "). It runs with the settings it could read; changes to them will not be kept.");
+}
+
+void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why,
+                         const AnsiString& Instead, const std::function<void()>& Remove) {
+  StartupWrite(Remove);
+  WriteLogNote("The " + What + " could not be read (" + Why + "); it was removed" +
+               (Instead.empty() ? AnsiString() : " and " + Instead + " is used"));
+}
+
 void TrimAccessLog(int Lines) {
   if (!FileExists(AccessLogName())) return;
   std::vector<AnsiString> lines;
@@ -104,7 +131,7 @@ void TrimAccessLog(int Lines) {
 void TrimAccessLogAtStartup() {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(AccessLogName().c_str(), GetFileExInfoStandard, &data)) return;
-  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) TrimAccessLog(10);
+  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) StartupWrite([] { TrimAccessLog(10); });
 }
 
 // ---------------------------------------------------------------------------

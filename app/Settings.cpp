@@ -55,6 +55,7 @@ void WriteColorKey(const char* Key, TColor Value) {
   void Write##Name(const AnsiString& Value) { WriteStrKey(Section, Key, Value); }
 
 // [Options]
+void EraseOptionsKey(const char* Key) { Ini()->DeleteKey("Options", Key); }
 KL_BOOL_SETTING(AutoStart, "Options", "autostart", false)
 KL_BOOL_SETTING(MinToSysTray, "Options", "mintosystray", false)
 KL_BOOL_SETTING(DropDown, "Options", "dropdown", false)

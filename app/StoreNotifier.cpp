@@ -91,7 +91,10 @@ void TAppStoreNotify::ApplyShowPasswordMode() {
 
 void TAppStoreNotify::AddRecentFile(const AnsiString& Path) { ::AddRecentFile(Path); }
 
-void TAppStoreNotify::WriteAccessLog(bool Success) { ::WriteAccessLog(Success); }
+void TAppStoreNotify::WriteAccessLog(bool Success) {
+  // A log the user may not write never stops a log-in.
+  StartupWrite([Success] { ::WriteAccessLog(Success); });
+}
 
 void TAppStoreNotify::PlayGrantSound() { ::PlayGrantSound(); }
 

@@ -376,6 +376,41 @@ TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
   });
 }
 
+// A second click on the focused group leaves the editor waiting for the
+// double-click time; letters typed at once search the tree and move the
+// focus, so the wait ends with them: no editor opens on the group found, the
+// letters typed after the wait go on searching, and no group is renamed.
+TEST(EndToEndGroups, LettersTypedRightAfterAClickOnTheFocusedGroupRenameNothing) {
+  TAppDriver app;
+  const auto [main, bar, tree] = StartOnHome(app);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(tree, nullptr);
+  auto shows = [&](const char* Group) {
+    return TAppDriver::WaitFor(
+        [&] { return TAppDriver::Text(bar).find(std::string(" ") + Group) != std::string::npos; },
+        5000);
+  };
+  const int workY = 26;
+  app.Click(tree, 40, workY);
+  ASSERT_TRUE(shows("Work")) << TAppDriver::Text(bar);
+  // Apart by more than the double-click time: a click on the focused group.
+  TAppDriver::Settle(GetDoubleClickTime() + 300);
+  app.Click(tree, 40, workY);
+  app.PressAtOnce(tree, {'H', 'O'});
+  EXPECT_TRUE(shows("Home")) << "the typing did not search: " << TAppDriver::Text(bar);
+  TAppDriver::Settle(GetDoubleClickTime() + 500);
+  app.PressAtOnce(tree, {'M', 'E'});
+  EXPECT_TRUE(shows("Home")) << TAppDriver::Text(bar);
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(Number("select count(*) from Groups"), 4);
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Home', 'Work', 'Bank', 'Cards')"),
+              4);
+  });
+}
+
 // The pictures: the expiry warning over the main window with its nested
 // groups, and the accounts of the remembered group in the accounts grid.
 TEST(EndToEndGroups, DISABLED_PictureOfTheWarning) {

@@ -537,6 +537,41 @@ TEST(EndToEndStartup, TheCloseOfAReadOnlyPlainDatabaseSaysItStaysUnencrypted) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A settings file that cannot be written (a folder of that name): the start
+// writes today's date and more into it; each failure is logged once, the
+// user reads it once, and the program runs on with the defaults, through
+// the log-in to the database.
+TEST(EndToEndStartup, SettingsThatCannotBeStoredAreToldOnceAndTheProgramLogsIn) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  ASSERT_TRUE(CreateDirectoryA((app / "qx.ini").c_str(), nullptr));
+  TAppDriver::NameTheDatabase(path);
+  app.Start();
+  HWND told = app.WaitForDialog("Information");
+  ASSERT_NE(told, nullptr) << "nothing said: " << (app.Running() ? "running" : "ended");
+  EXPECT_NE(app.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
+            std::string::npos)
+      << app.MessageText(told);
+  app.Answer(told);
+  ASSERT_NE(LogIn(app), nullptr) << "no log-in box";
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  EXPECT_EQ(Count(FileText(app / "log.txt"), "Settings could not be stored"), 1);
+  EXPECT_EQ(Count(FileText(app / "log.txt"), " ... success"), 1);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  TAppDriver::WaitFor([&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  });
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
 // The program folder from which the run script's test (run-interrupt.sh)
 // starts Keyloom: the fixture database, its remembered password and settings
 // for the automatic log-in. Run only by that script, which names the folder.

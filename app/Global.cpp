@@ -85,7 +85,7 @@ void WriteLogNote(const AnsiString& Text) {
   }
 }
 
-void StartupWrite(const std::function<void()>& Write) {
+void GuardedWrite(const std::function<void()>& Write) {
   try {
     Write();
   } catch (const std::exception& e) {
@@ -105,7 +105,7 @@ void ShowUnstoredSettingsNotice() {
 
 void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why,
                          const AnsiString& Instead, const std::function<void()>& Remove) {
-  StartupWrite(Remove);
+  GuardedWrite(Remove);
   WriteLogNote("The " + What + " could not be read (" + Why + "); it was removed" +
                (Instead.empty() ? AnsiString() : " and " + Instead + " is used"));
 }
@@ -131,7 +131,7 @@ void TrimAccessLog(int Lines) {
 void TrimAccessLogAtStartup() {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(AccessLogName().c_str(), GetFileExInfoStandard, &data)) return;
-  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) StartupWrite([] { TrimAccessLog(10); });
+  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) GuardedWrite([] { TrimAccessLog(10); });
 }
 
 // ---------------------------------------------------------------------------

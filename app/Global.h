@@ -53,22 +53,23 @@ TDateDisplayFormats DateDisplayFormatsFor(const AnsiString& Mode,
 // The access log ProgramDir + "log.txt": one line per log-in attempt with
 // the time in the stored date pattern and the database's file name without
 // its extension. File errors propagate as EInOutError (the log-in's writes
-// go through StartupWrite).
+// go through GuardedWrite).
 void WriteAccessLog(bool Success);
 // A line of the program's own in the same log (a stored setting set aside at
 // the start, say), after the same date and time. A log that cannot be
 // written drops it: a note never stops the program.
 void WriteLogNote(const AnsiString& Text);
-// Every write of the start (the settings file, the registry, the log) goes
-// through here: a failure (a settings file that is a folder, a program folder
-// the user may not write) is logged once and the start goes on with the
-// values it read; the user is told once (ShowUnstoredSettingsNotice).
-void StartupWrite(const std::function<void()>& Write);
+// Every write of the settings (the settings file's writers, the removal of
+// a value set aside, the access log of a log-in) goes through here: a
+// failure (a settings file that is a folder, a program folder the user may
+// not write) is logged once and the program goes on with the values it read;
+// the start tells the user once (ShowUnstoredSettingsNotice).
+void GuardedWrite(const std::function<void()>& Write);
 // The notice of the first failed write of the start, once.
 void ShowUnstoredSettingsNotice();
 // A stored value the start cannot use, every kind alike (a font value, a
 // panel's extent, the grid's layout, the database's path): Remove takes it
-// away through StartupWrite, so that the next store writes a sound one, and
+// away through GuardedWrite, so that the next store writes a sound one, and
 // the log says "The <What> could not be read (<Why>); it was removed" and,
 // with Instead, " and <Instead> is used".
 void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why,

@@ -77,14 +77,13 @@ void TfrmMain::ApplyStartupSettings() {
   SplitterExpired->SetHeight(expiring ? 3 : 0);
 
   // A missing date becomes today.
-  if (static_cast<int>(ReadLastCheck()) == static_cast<int>(Date()))
-    StartupWrite([] { WriteLastCheck(Date()); });
+  if (static_cast<int>(ReadLastCheck()) == static_cast<int>(Date())) WriteLastCheck(Date());
 
   if (ReadAutoStart()) {
     if (FileExists(AppState.RememberedPasswordFileName))
       Application->SetTag(kAutoEnterTag);
     else
-      StartupWrite([] { WriteAutoStart(false); });
+      WriteAutoStart(false);
   }
 
   const int left = ReadScreenLeft(), top = ReadScreenTop();

@@ -91,9 +91,11 @@ void TAppStoreNotify::ApplyShowPasswordMode() {
 
 void TAppStoreNotify::AddRecentFile(const AnsiString& Path) { ::AddRecentFile(Path); }
 
+void TAppStoreNotify::WriteSettings(const std::function<void()>& Write) { GuardedWrite(Write); }
+
 void TAppStoreNotify::WriteAccessLog(bool Success) {
   // A log the user may not write never stops a log-in.
-  StartupWrite([Success] { ::WriteAccessLog(Success); });
+  GuardedWrite([Success] { ::WriteAccessLog(Success); });
 }
 
 void TAppStoreNotify::PlayGrantSound() { ::PlayGrantSound(); }

@@ -398,12 +398,13 @@ void CloseDatabase(TDM& DM) {
     auto ini = CreateOwned<TIniFile>(state.IniFileName);
     int group = 0;
     bool expanded = false;
-    if (ini->ReadBool("Options", "lastnode", true) && notify.FocusedGroup(group, expanded)) {
-      ini->WriteInteger("Options", "lastnode", group);
-      ini->WriteBool("Options", "lastnodestate", expanded);
-      if (DM.qryPasswords->Active() && !DM.qryPasswords->IsEmpty())
-        ini->WriteInteger("Options", "lastgridrow", DM.qryPasswordsPasswordID->AsInteger());
-    }
+    if (ini->ReadBool("Options", "lastnode", true) && notify.FocusedGroup(group, expanded))
+      notify.WriteSettings([&] {
+        ini->WriteInteger("Options", "lastnode", group);
+        ini->WriteBool("Options", "lastnodestate", expanded);
+        if (DM.qryPasswords->Active() && !DM.qryPasswords->IsEmpty())
+          ini->WriteInteger("Options", "lastgridrow", DM.qryPasswordsPasswordID->AsInteger());
+      });
   });
   notify.RestoreDefaultCursor();
   // Written into: the other program's file is kept aside and put back after

@@ -192,13 +192,18 @@ TEST(EndToEndGenerator, ADescriptionTooLongForItsLastNumberCreatesNothing) {
   HWND text = ChildWithText(multiple, "Account");
   ASSERT_NE(text, nullptr) << "no description";
   app.Click(text, 10, 8);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::FocusOf(multiple) == text; }, 30000));
+  // The editor's inner window takes the keys.
+  HWND inner = nullptr;
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    inner = TAppDriver::FocusOf(multiple);
+    return inner && GetParent(inner) == text;
+  }));
   app.Press(multiple, VK_END);
   app.Press(multiple, VK_HOME, {VK_SHIFT});
   const std::string description(254, 'd');
   app.Type(multiple, description);
-  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(text) == description; }))
-      << TAppDriver::Text(text).size();
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(inner) == description; }))
+      << TAppDriver::Text(inner).size();
   Click(app, multiple, "Create");
   HWND ask = app.WaitForDialog("Confirm");
   ASSERT_NE(ask, nullptr) << "no question";

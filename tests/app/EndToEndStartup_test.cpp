@@ -263,11 +263,11 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
 }
 
 // Damaged values in every store the start reads: the accounts grid's stored
-// layout (a width that is no number), a font value that is text, a database
-// path that is a number, and window places no splitter or close writes. The
-// program starts all the same, with the designed layout and places; the log
-// names what was set aside, and the layout's key is gone until the close
-// stores a sound one.
+// layout (a width that is no number), a font value that is text and one cut
+// short, a database path that is a number, and window places no splitter or
+// close writes. The program starts all the same, with the designed layout
+// and places; the log names each value set aside, each is gone, and the
+// layout's key is back once the close stores a sound one.
 TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   TAppDriver app;
   const std::string alias = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx";
@@ -284,8 +284,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
     RegCloseKey(key);
   };
   putValue(layout + "\\tvMainDescription", "Width", REG_SZ, "wide", 5);
-  const std::string font(63, 'x');
-  putValue(alias, "treefont", REG_SZ, font.c_str(), 64);
+  putValue(alias, "treefont", REG_SZ, "Arial 12", 9);
+  putValue(alias, "gridfont", REG_BINARY, "\1\2\3\4\5", 5);
   const DWORD number = 7;
   putValue(alias, "Path", REG_DWORD, &number, sizeof number);
   app.PutSettings(
@@ -310,6 +310,20 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   const std::string log = FileText(app / "log.txt");
   EXPECT_EQ(Count(log, "The stored layout of the accounts grid could not be read"), 1) << log;
   EXPECT_EQ(Count(log, "The database path stored in the registry could not be read"), 1) << log;
+  // Every kind alike: removed, and named in the log once.
+  for (const char* what :
+       {"The stored font of the group tree (\"treefont\") could not be read",
+        "The stored font of the accounts grid (\"gridfont\") could not be read (5 bytes, not 64)",
+        "The stored width of the group panel could not be read (Groupwidth=-40",
+        "The stored height of the expiry list could not be read (ExpireHeight=99999"})
+    EXPECT_EQ(Count(log, what), 1) << what << "\n" << log;
+  for (const char* name : {"treefont", "gridfont", "Path"})
+    EXPECT_NE(RegGetValueA(HKEY_CURRENT_USER, alias.c_str(), name, RRF_RT_ANY, nullptr, nullptr,
+                           nullptr),
+              ERROR_SUCCESS)
+        << name;
+  EXPECT_EQ(IniValue(app / "qx.ini", "Options", "Groupwidth"), "<none>");
+  EXPECT_EQ(IniValue(app / "qx.ini", "Options", "ExpireHeight"), "<none>");
 
   app.Answer(welcome, VK_ESCAPE);
   app.Press(main, VK_F4, {VK_MENU});

@@ -400,8 +400,18 @@ TEST(EndToEndGroups, LettersTypedRightAfterAClickOnTheFocusedGroupRenameNothing)
   app.PressAtOnce(tree, {'H', 'O'});
   EXPECT_TRUE(shows("Home")) << "the typing did not search: " << TAppDriver::Text(bar);
   TAppDriver::Settle(GetDoubleClickTime() + 500);
+  // No editor over the tree: its window would be a visible child of the tree.
+  auto editorShown = [&] {
+    for (HWND child = GetWindow(tree, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (IsWindowVisible(child)) return true;
+    return false;
+  };
+  EXPECT_FALSE(editorShown()) << "an editor opened after the wait";
   app.PressAtOnce(tree, {'M', 'E'});
   EXPECT_TRUE(shows("Home")) << TAppDriver::Text(bar);
+  // A click on the accounts ends any edit with its text posted.
+  app.Click(app.FindChild(main, "TkxGridSite"), 60, 30);
+  TAppDriver::Settle(300);
   ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
   EXPECT_EQ(app.WaitForExit(), 0);
   WithDatabase(app / "Fixture.qxdb", [](TDM*) {

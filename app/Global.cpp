@@ -85,6 +85,25 @@ void WriteLogNote(const AnsiString& Text) {
   }
 }
 
+AnsiString WorkDirFor(const AnsiString& ProgramDir) {
+  // A file made and gone again at its close tells whether the folder takes
+  // writes (the temporary-name routine may answer without making one).
+  const AnsiString probe = ProgramDir + "klw" + IntToStr(int(GetCurrentProcessId())) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return "";
+  }
+  char base[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
+  AnsiString dir = n > 0 && n < sizeof base ? AnsiString(base) + "\\" : AnsiString();
+  if (dir.empty() && GetTempPathA(sizeof base, base) > 0) dir = base;
+  dir += "Keyloom\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
 void GuardedWrite(const std::function<void()>& Write) {
   try {
     Write();

@@ -35,6 +35,11 @@ struct TAppState {
 extern TStoreState StoreState;
 extern TAppState AppState;
 
+// The folder for the open's work copy (TStoreState::WorkDir): empty when the
+// program folder takes a file, else the user's own "Keyloom" folder under
+// the local application data (made when missing).
+AnsiString WorkDirFor(const AnsiString& ProgramDir);
+
 // The pattern dates are stored in, from the first letter of the system short
 // date format (any letter case): "m" gives "mm/dd/yyyy", "d" "dd/mm/yyyy",
 // anything else "yyyy/mm/dd".

@@ -13,6 +13,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   // The paths and the date pattern come first: every later step reads them.
   StoreState.ProgramDir = ExtractFilePath(ParamStr(0));
   StoreState.IniFileName = StoreState.ProgramDir + "qx.ini";
+  StoreState.WorkDir = WorkDirFor(StoreState.ProgramDir);
   AppState.RememberedPasswordFileName = StoreState.ProgramDir + "clborr.dll";
   StoreState.MasterPassword = "";
   StoreState.StoredDateFormat = StoredDatePatternFor(FormatSettings().ShortDateFormat);

@@ -236,7 +236,7 @@ bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
   IStoreNotify& notify = DM.Notify();
-  const AnsiString keep = state.ProgramDir + "db.temp";
+  const AnsiString keep = state.WorkFolder() + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
   DM.OpenedFile = {};
   bool granted = false, uiEnabled = false, declined = false;
@@ -248,7 +248,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     CheckOpenable(path, plain);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
-    RemoveStaleWorkFiles(path, state.ProgramDir);
+    RemoveStaleWorkFiles(path, state.WorkFolder());
     if (plain) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
@@ -256,7 +256,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       if (FileExists(keep) && !DeleteWorkFile(keep))
         throw EOpenRefused("The work file " + keep + " cannot be replaced.");
       decryptedPath = path;
-      DecryptDatabaseFile(Password, path, state.ProgramDir);
+      DecryptDatabaseFile(Password, path, state.WorkFolder());
       StoreSeam("open-replaced");
     } else if (SameText(ExtractFileExt(path), ".pdb")) {
       AdoptLegacyFile(path, Password);
@@ -451,7 +451,7 @@ void CloseDatabase(TDM& DM) {
   if (replaced && closed && !setAside.empty()) step([&] { ReplaceFileWith(setAside, path); });
   // A read-only database is left as it is.
   const bool writable = closed && closedWhole && !replaced && !IsReadOnlyFile(path);
-  if (writable) step([&] { RemoveStaleWorkFiles(path, state.ProgramDir); });
+  if (writable) step([&] { RemoveStaleWorkFiles(path, state.WorkFolder()); });
   if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
   step([&] {
     notify.HideAccountsView();
@@ -461,7 +461,7 @@ void CloseDatabase(TDM& DM) {
   bool encrypted = false;
   if (writable)
     step([&] {
-      EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
+      EncryptDatabaseFile(state.MasterPassword, path, state.WorkFolder());
       encrypted = true;
     });
   else if (replaced)

@@ -586,6 +586,70 @@ TEST(EndToEndStartup, SettingsThatCannotBeStoredAreToldOnceAndTheProgramLogsIn) 
   EXPECT_EQ(app.WaitForExit(), 0);
 }
 
+// A program folder that nobody may write, as one under Program Files is for a
+// user without rights there, and a folder of the user's own with the
+// database: the shell test read-only-folder.sh names both, has the first
+// case fill them, makes the program folder read-only, then runs the second.
+std::string EnvironmentFolder(const char* Name) {
+  char folder[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA(Name, folder, sizeof folder);
+  return n > 0 && n < sizeof folder ? folder : "";
+}
+
+TEST(ReadOnlyProgramFolder, DISABLED_Make) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  TAppDriver app;  // its copy of the program
+  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
+    ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
+  MakeFixtureDatabase(own + "\\Fixture.qxdb");
+  RememberPassword(folder + "\\clborr.dll", kFixturePassword);
+  const std::string ini = "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+                          "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
+                          own + "\r\n";
+  FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(ini.data(), 1, ini.size(), f);
+  fclose(f);
+}
+
+// The start cannot store today's date, says so once, logs in by itself with
+// the remembered password (its work copy kept in the user's own folder) and
+// closes the database encrypted again.
+TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  ASSERT_EQ(CreateFileA((folder + "\\probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                        nullptr),
+            INVALID_HANDLE_VALUE)
+      << "the program folder takes files";
+  TAppDriver app;
+  const std::string path = own + "\\Fixture.qxdb";
+  TAppDriver::NameTheDatabase(path);
+  app.StartIn(folder);
+  HWND told = app.WaitForDialog("Information");
+  ASSERT_NE(told, nullptr) << "nothing said: " << (app.Running() ? "running" : "ended");
+  EXPECT_NE(app.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
+            std::string::npos)
+      << app.MessageText(told);
+  app.Answer(told);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "no log-in";
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
+}
+
 // The program folder from which the run script's test (run-interrupt.sh)
 // starts Keyloom: the fixture database, its remembered password and settings
 // for the automatic log-in. Run only by that script, which names the folder.

@@ -302,8 +302,8 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
 }
 
 void TfrmCreateMultiple::WriteAccounts(int Count, TQuery* Query, TQuery* LastID,
-                                       const AnsiString& AccountSql,
-                                       const AnsiString& HistorySql, int& Made) {
+                                       const AnsiString& AccountSql, const AnsiString& HistorySql,
+                                       int& Made) {
   const bool withID = chkID->Checked(), withPassword = chkPassword->Checked();
   const AnsiString pattern = StoreState.StoredDateFormat;
   for (int k = 1; k <= Count; ++k) {

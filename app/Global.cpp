@@ -122,8 +122,8 @@ void ShowUnstoredSettingsNotice() {
            "). It runs with the settings it could read; changes to them will not be kept.");
 }
 
-void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why,
-                         const AnsiString& Instead, const std::function<void()>& Remove) {
+void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why, const AnsiString& Instead,
+                         const std::function<void()>& Remove) {
   GuardedWrite(Remove);
   WriteLogNote("The " + What + " could not be read (" + Why + "); it was removed" +
                (Instead.empty() ? AnsiString() : " and " + Instead + " is used"));

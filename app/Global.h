@@ -77,8 +77,8 @@ void ShowUnstoredSettingsNotice();
 // away through GuardedWrite, so that the next store writes a sound one, and
 // the log says "The <What> could not be read (<Why>); it was removed" and,
 // with Instead, " and <Instead> is used".
-void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why,
-                         const AnsiString& Instead, const std::function<void()>& Remove);
+void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why, const AnsiString& Instead,
+                         const std::function<void()>& Remove);
 // Removes the first Lines lines of the log, when it exists.
 void TrimAccessLog(int Lines);
 // At start-up a log above 25000 bytes loses its first ten lines.

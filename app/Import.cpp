@@ -271,8 +271,8 @@ void TfrmImport::MakeFinishPage() {
   lblRows =
       import_wizard::TextLabel(this, TSFinish, "lblRows", "Number of rows to Import:", 8, 12, 150);
   lblnumrows = import_wizard::TextLabel(this, TSFinish, "lblnumrows", "", 162, 12, 100);
-  lblLines = import_wizard::TextLabel(this, TSFinish, "lblLines", "Number of lines in the file:",
-                                      284, 12, 150);
+  lblLines = import_wizard::TextLabel(this, TSFinish, "lblLines",
+                                      "Number of lines in the file:", 284, 12, 150);
   lblnumlines = import_wizard::TextLabel(this, TSFinish, "lblnumlines", "", 438, 12, 100);
   lblfinish = import_wizard::TextLabel(this, TSFinish, "lblfinish",
                                        "Click the Finish Button to begin importing", 8, 40, 300);

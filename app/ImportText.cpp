@@ -259,7 +259,8 @@ bool TImportTextFile::Next(const AnsiString& Delimiter, const AnsiString& Qualif
     if (NextImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, Fields)) {
       // CR LF, CR and LF end a line each; the reader never splits CR LF.
       for (size_t at = start; at < pos_; ++at)
-        if (buffer_[at] == '\n' || (buffer_[at] == '\r' && (at + 1 >= pos_ || buffer_[at + 1] != '\n')))
+        if (buffer_[at] == '\n' ||
+            (buffer_[at] == '\r' && (at + 1 >= pos_ || buffer_[at + 1] != '\n')))
           ++lineBreaks_;
       const char last = buffer_[pos_ - 1];
       openLine_ = last != '\r' && last != '\n';

@@ -48,10 +48,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();
-  InitUpdateCommands();  // Update check
+  InitUpdateCommands();         // Update check
   InitImportDatabaseCommand();  // Import from another database file
-  InitExportCommands();  // Export wizard
-  InitImportCommands();  // Delimited-text import
+  InitExportCommands();         // Export wizard
+  InitImportCommands();         // Delimited-text import
   // Password generator and bulk account creation
   InitGeneratorCommands();
   // History viewer, column arrangement, panel fields, notes editor and access log

@@ -15,7 +15,8 @@ namespace {
 // the screen) is damaged: it is set aside and the default serves instead.
 int StoredExtent(const char* Key, const char* What, int Value, int Default, int Screen) {
   if (Value >= 0 && Value <= Screen) return Value;
-  SetAsideStoredValue(What, AnsiString(Key) + "=" + IntToStr(Value) + ", beyond 0 to " + IntToStr(Screen),
+  SetAsideStoredValue(What,
+                      AnsiString(Key) + "=" + IntToStr(Value) + ", beyond 0 to " + IntToStr(Screen),
                       "the designed one", [Key] { EraseOptionsKey(Key); });
   return Default;
 }
@@ -48,7 +49,8 @@ void ReadStartupFont(const char* Name, const char* What, TFont* Font) {
   if (why.empty()) return;
   SetAsideStoredValue(AnsiString("stored font of ") + What + " (\"" + Name + "\")", why,
                       "the designed font", [&] {
-                        if (registry->OpenKey(DatabaseAliasKey(), false)) registry->DeleteValue(Name);
+                        if (registry->OpenKey(DatabaseAliasKey(), false))
+                          registry->DeleteValue(Name);
                       });
 }
 
@@ -67,7 +69,7 @@ void TfrmMain::ApplyStartupSettings() {
   AppState.CloseForReal = !ReadMinOnClose();
   StoreState.ConfirmSave = ReadWarn();
   pnlLeft->SetWidth(StoredExtent("Groupwidth", "stored width of the group panel", ReadGroupWidth(),
-                                  kDefaultGroupWidth, Screen->Width()));
+                                 kDefaultGroupWidth, Screen->Width()));
   mnuViewExpiringPasswords->SetChecked(ReadExpireWindow());
   const bool expiring = mnuViewExpiringPasswords->Checked();
   // Read and checked also while the list is hidden: View shows it at that height.

@@ -259,8 +259,8 @@ void TAppDriver::StartIn(const std::string& Folder, const std::string& Arguments
   if (!Arguments.empty()) command += " " + Arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      Folder.c_str(), &startup, &process_))
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
+                      &startup, &process_))
     throw std::runtime_error("cannot start " + command);
   WaitForInputIdle(process_.hProcess, 10000);
 }

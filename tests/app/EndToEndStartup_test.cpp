@@ -318,9 +318,9 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
         "The stored height of the expiry list could not be read (ExpireHeight=99999"})
     EXPECT_EQ(Count(log, what), 1) << what << "\n" << log;
   for (const char* name : {"treefont", "gridfont", "Path"})
-    EXPECT_NE(RegGetValueA(HKEY_CURRENT_USER, alias.c_str(), name, RRF_RT_ANY, nullptr, nullptr,
-                           nullptr),
-              ERROR_SUCCESS)
+    EXPECT_NE(
+        RegGetValueA(HKEY_CURRENT_USER, alias.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr),
+        ERROR_SUCCESS)
         << name;
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "Groupwidth"), "<none>");
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "ExpireHeight"), "<none>");
@@ -605,9 +605,10 @@ TEST(ReadOnlyProgramFolder, DISABLED_Make) {
     ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
   MakeFixtureDatabase(own + "\\Fixture.qxdb");
   RememberPassword(folder + "\\clborr.dll", kFixturePassword);
-  const std::string ini = "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
-                          "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
-                          own + "\r\n";
+  const std::string ini =
+      "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
+      own + "\r\n";
   FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(ini.data(), 1, ini.size(), f);
@@ -621,9 +622,9 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
   const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
   ASSERT_FALSE(folder.empty() || own.empty());
-  ASSERT_EQ(CreateFileA((folder + "\\probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
-                        nullptr),
-            INVALID_HANDLE_VALUE)
+  ASSERT_EQ(
+      CreateFileA((folder + "\\probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+      INVALID_HANDLE_VALUE)
       << "the program folder takes files";
   TAppDriver app;
   const std::string path = own + "\\Fixture.qxdb";

@@ -96,8 +96,7 @@ TEST(ImportText, OnlyWellFormedQuotedFieldsSpanLines) {
         {"Shop", "carl", "\"zz"},
         {"Web", "dan", "w3b"}}},
       {"a,\"two\r\nlines\",p\r\nb,\"q\r\n", {{"a", "two\r\nlines", "p"}, {"b", "\"q"}}},
-      {"a,\"x\r\nb,\"say \"\"hi\"\"\r\nthen\"\r\n",
-       {{"a", "\"x"}, {"b", "say \"hi\"\r\nthen"}}},
+      {"a,\"x\r\nb,\"say \"\"hi\"\"\r\nthen\"\r\n", {{"a", "\"x"}, {"b", "say \"hi\"\r\nthen"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

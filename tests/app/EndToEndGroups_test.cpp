@@ -327,6 +327,13 @@ TEST(EndToEndGroups, DeleteAfterGoToAccountTakesTheGroupItNames) {
   DeleteTheGroupInSight(app, main, bar);
 }
 
+// Within a while the status bar names Group as the one shown.
+bool BarShows(HWND Bar, const char* Group) {
+  return TAppDriver::WaitFor(
+      [&] { return TAppDriver::Text(Bar).find(std::string(" ") + Group) != std::string::npos; },
+      5000);
+}
+
 // A click only chooses a group: the letters typed next search the tree, the
 // Delete key asks about the group clicked, and Groups, Delete after a click
 // asks about that group and takes it alone. No name changes on the way.
@@ -336,11 +343,7 @@ TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
   ASSERT_NE(main, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(tree, nullptr);
-  auto shows = [&](const char* Group) {
-    return TAppDriver::WaitFor(
-        [&] { return TAppDriver::Text(bar).find(std::string(" ") + Group) != std::string::npos; },
-        5000);
-  };
+  auto shows = [bar = bar](const char* Group) { return BarShows(bar, Group); };
   // The top-level groups in name order: Home on the first row, Work on the second.
   const int homeY = 8, workY = 26;
   app.Click(tree, 40, workY);
@@ -386,11 +389,7 @@ TEST(EndToEndGroups, LettersTypedRightAfterAClickOnTheFocusedGroupRenameNothing)
   ASSERT_NE(main, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(tree, nullptr);
-  auto shows = [&](const char* Group) {
-    return TAppDriver::WaitFor(
-        [&] { return TAppDriver::Text(bar).find(std::string(" ") + Group) != std::string::npos; },
-        5000);
-  };
+  auto shows = [bar = bar](const char* Group) { return BarShows(bar, Group); };
   const int workY = 26;
   app.Click(tree, 40, workY);
   ASSERT_TRUE(shows("Work")) << TAppDriver::Text(bar);

@@ -551,6 +551,21 @@ TEST(EndToEndStartup, TheCloseOfAReadOnlyPlainDatabaseSaysItStaysUnencrypted) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The notice of settings the start could not store, answered; false when
+// none came.
+bool AnswerTheSettingsNotice(TAppDriver& App) {
+  HWND told = App.WaitForDialog("Information");
+  if (!told) {
+    ADD_FAILURE() << "nothing said: " << (App.Running() ? "running" : "ended");
+    return false;
+  }
+  EXPECT_NE(App.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
+            std::string::npos)
+      << App.MessageText(told);
+  App.Answer(told);
+  return true;
+}
+
 // A settings file that cannot be written (a folder of that name): the start
 // writes today's date and more into it; each failure is logged once, the
 // user reads it once, and the program runs on with the defaults, through
@@ -562,12 +577,7 @@ TEST(EndToEndStartup, SettingsThatCannotBeStoredAreToldOnceAndTheProgramLogsIn) 
   ASSERT_TRUE(CreateDirectoryA((app / "qx.ini").c_str(), nullptr));
   TAppDriver::NameTheDatabase(path);
   app.Start();
-  HWND told = app.WaitForDialog("Information");
-  ASSERT_NE(told, nullptr) << "nothing said: " << (app.Running() ? "running" : "ended");
-  EXPECT_NE(app.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
-            std::string::npos)
-      << app.MessageText(told);
-  app.Answer(told);
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
   ASSERT_NE(LogIn(app), nullptr) << "no log-in box";
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open";
@@ -630,12 +640,7 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   const std::string path = own + "\\Fixture.qxdb";
   TAppDriver::NameTheDatabase(path);
   app.StartIn(folder);
-  HWND told = app.WaitForDialog("Information");
-  ASSERT_NE(told, nullptr) << "nothing said: " << (app.Running() ? "running" : "ended");
-  EXPECT_NE(app.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
-            std::string::npos)
-      << app.MessageText(told);
-  app.Answer(told);
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "no log-in";
   TAppDriver::Settle(1000);

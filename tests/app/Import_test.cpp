@@ -138,12 +138,14 @@ TEST_F(ImportTest, OpeningGuessesAndStepOneChangesReadThePreviewAgain) {
   Application->ProcessMessages();
   w->RBTab->SetChecked(true);
   EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "c", "d,e"}));
+  // With commas the quoted "a;b" is followed by a tab, not the delimiter: no
+  // well-formed quoted field, so its text stands as it is.
   w->RBComma->SetChecked(true);
-  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "e"}));
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a;b\"\tc\td", "e"}));
   // A key released in the Other box reads with its character; the radio
   // buttons stay as they are.
   TypeKeys(w->txtOther->Handle(), ";");
-  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b"}));
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a", "b\"\tc\td,e"}));
   EXPECT_TRUE(w->RBComma->Checked());
   EXPECT_FALSE(w->RBOther->Checked());
   // "{none}" chosen by key: the ticked button's delimiter, no qualifier.

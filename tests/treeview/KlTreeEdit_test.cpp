@@ -415,12 +415,16 @@ TEST_F(TreeArmTest, TheWaitEndsAtTheNextKeyPressOrFocusMove) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    editor->shown = 0;
     Sleep(GetDoubleClickTime() + 20);
     Pump();
+    // The first click of the test records the item; after it every click is
+    // a second one.
     ClickCell(1);
-    Sleep(GetDoubleClickTime() + 20);
-    Pump();
-    ClickCell(1);
+    if (!Armed()) {
+      Sleep(GetDoubleClickTime() + 20);
+      ClickCell(1);
+    }
     ASSERT_TRUE(Armed());
     c.step();
     Pump();

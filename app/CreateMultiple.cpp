@@ -213,7 +213,28 @@ void TfrmCreateMultiple::cmdCreateClick(TObject*) {
     ShowInfo(kNoClassMessage);
     return;
   }
+  // Every description is checked before anything is written: the numbers
+  // lengthen the last ones, and a run must not stop half way.
+  const size_t limit = DescriptionLimit();
+  for (int k = count; k >= 1; --k)
+    if (const size_t length = DescriptionOf(k).size(); length > limit) {
+      ShowInfo("0 accounts created! The description of account " + IntToStr(k) + " would have " +
+               IntToStr(int(length)) + " characters; a description holds at most " +
+               IntToStr(int(limit)) + ".");
+      if (txtDesc->CanFocus()) txtDesc->SetFocus();
+      return;
+    }
   CreateAccounts(count);
+}
+
+AnsiString TfrmCreateMultiple::DescriptionOf(int Number) {
+  return txtDesc->Text() + (chkAppend->Checked() ? IntToStr(Number) : AnsiString());
+}
+
+size_t TfrmCreateMultiple::DescriptionLimit() {
+  // The stored size of the column (the ID and the password that take the
+  // description have the same).
+  return DM ? size_t(DM->qryPasswordsDescription->Size()) : 255;
 }
 
 void TfrmCreateMultiple::CreateAccounts(int Count) {
@@ -249,39 +270,24 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
   PB->SetMax(Count);
   PB->SetPosition(0);
   PB->SetVisible(true);
-  const AnsiString pattern = StoreState.StoredDateFormat;
-  for (int k = 1; k <= Count; ++k) {
-    const AnsiString description =
-        txtDesc->Text() + (chkAppend->Checked() ? IntToStr(k) : AnsiString());
-    const AnsiString id = Generated(cboID, description);
-    const AnsiString password = Generated(cboPassword, description);
-
-    query->SQL()->SetText(accountSql);
-    query->ParamByName("DescParam")->SetAsString(description);
-    if (withID) query->ParamByName("IDParam")->SetAsString(id);
-    if (withPassword) query->ParamByName("PasswordParam")->SetAsString(password);
-    // The day alone, through the stored pattern as the store keeps dates.
-    query->ParamByName("DateParam")->SetAsDateTime(StrToDateTime(FormatDateTime(pattern, Now())));
-    query->ExecSQL();
-
-    lastID->Open();
-    const int newID = lastID->Fields()->Fields(0)->AsInteger();
-    lastID->Close();
-
-    query->SQL()->SetText(historySql);
-    query->ParamByName("ParamPID")->SetAsString(IntToStr(newID));
-    query->ParamByName("DateParam")
-        ->SetAsDateTime(StrToDateTime(FormatDateTime(pattern + " hh:mm:ss AM/PM", Now())));
-    query->ParamByName("ParamOld")->SetAsString("");
-    auto history = [&query](const char* Field, const AnsiString& Value) {
-      query->ParamByName("ParamField")->SetAsString(Field);
-      query->ParamByName("ParamNew")->SetAsString(Value);
-      query->ExecSQL();
-    };
-    history("Description", description);
-    if (withID) history("ID", id);
-    if (withPassword) history("Password", password);
-    PB->SetPosition(PB->Position() + 1);
+  // All accounts or none: a failure part-way takes back those written before.
+  TDatabase* db = DM ? DM->DB : nullptr;
+  const bool own = db && !db->InTransaction();
+  if (own) db->StartTransaction();
+  int made = 0;
+  AnsiString failure;
+  try {
+    WriteAccounts(Count, query.get(), lastID.get(), accountSql, historySql, made);
+    if (own) db->Commit();
+  } catch (const Exception& E) {
+    failure = E.Message();
+    if (own && db->InTransaction()) {
+      try {
+        db->Rollback();
+        made = 0;
+      } catch (...) {
+      }
+    }
   }
 
   if (DM) {
@@ -291,7 +297,48 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
   RestoreDefaultCursor();
   PB->SetVisible(false);
   ShowItemCount();
-  ShowInfo(IntToStr(Count) + " accounts created!");
+  ShowInfo(failure.empty() ? IntToStr(Count) + " accounts created!"
+                           : IntToStr(made) + " accounts created! " + failure);
+}
+
+void TfrmCreateMultiple::WriteAccounts(int Count, TQuery* Query, TQuery* LastID,
+                                       const AnsiString& AccountSql, const AnsiString& HistorySql,
+                                       int& Made) {
+  const bool withID = chkID->Checked(), withPassword = chkPassword->Checked();
+  const AnsiString pattern = StoreState.StoredDateFormat;
+  for (int k = 1; k <= Count; ++k) {
+    const AnsiString description = DescriptionOf(k);
+    const AnsiString id = Generated(cboID, description);
+    const AnsiString password = Generated(cboPassword, description);
+
+    Query->SQL()->SetText(AccountSql);
+    Query->ParamByName("DescParam")->SetAsString(description);
+    if (withID) Query->ParamByName("IDParam")->SetAsString(id);
+    if (withPassword) Query->ParamByName("PasswordParam")->SetAsString(password);
+    // The day alone, through the stored pattern as the store keeps dates.
+    Query->ParamByName("DateParam")->SetAsDateTime(StrToDateTime(FormatDateTime(pattern, Now())));
+    Query->ExecSQL();
+
+    LastID->Open();
+    const int newID = LastID->Fields()->Fields(0)->AsInteger();
+    LastID->Close();
+
+    Query->SQL()->SetText(HistorySql);
+    Query->ParamByName("ParamPID")->SetAsString(IntToStr(newID));
+    Query->ParamByName("DateParam")
+        ->SetAsDateTime(StrToDateTime(FormatDateTime(pattern + " hh:mm:ss AM/PM", Now())));
+    Query->ParamByName("ParamOld")->SetAsString("");
+    auto history = [Query](const char* Field, const AnsiString& Value) {
+      Query->ParamByName("ParamField")->SetAsString(Field);
+      Query->ParamByName("ParamNew")->SetAsString(Value);
+      Query->ExecSQL();
+    };
+    history("Description", description);
+    if (withID) history("ID", id);
+    if (withPassword) history("Password", password);
+    ++Made;
+    PB->SetPosition(PB->Position() + 1);
+  }
 }
 
 void TfrmMain::mnuPasswordsCreateMultipleClick(TObject*) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "DBTables.h"
 #include "Forms.h"
 #include "GeneratorControls.h"
 #include "StdCtrls.h"
@@ -56,6 +57,12 @@ class TfrmCreateMultiple : public TForm {
   AnsiString Generated(TkxComboBox* Method, const AnsiString& Description);
   void CountValidate(TObject* Sender, Variant& DisplayValue, AnsiString& ErrorText, bool& Error);
   void CreateAccounts(int Count);
+  // The accounts 1 to Count and their history, counting them in Made.
+  void WriteAccounts(int Count, TQuery* Query, TQuery* LastID, const AnsiString& AccountSql,
+                     const AnsiString& HistorySql, int& Made);
+  // The description of account Number, and the longest one the table keeps.
+  AnsiString DescriptionOf(int Number);
+  size_t DescriptionLimit();
 
   bool busy_ = false;
   int groupID_ = 0;

@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include <utility>
+
 #include "DataModule.h"
 #include "DatabaseFile.h"
 #include "DatabasePath.h"
@@ -83,6 +85,50 @@ void WriteLogNote(const AnsiString& Text) {
   }
 }
 
+AnsiString WorkDirFor(const AnsiString& ProgramDir) {
+  // A file made and gone again at its close tells whether the folder takes
+  // writes (the temporary-name routine may answer without making one).
+  const AnsiString probe = ProgramDir + "klw" + IntToStr(int(GetCurrentProcessId())) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return "";
+  }
+  char base[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", base, sizeof base);
+  AnsiString dir = n > 0 && n < sizeof base ? AnsiString(base) + "\\" : AnsiString();
+  if (dir.empty() && GetTempPathA(sizeof base, base) > 0) dir = base;
+  dir += "Keyloom\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+void GuardedWrite(const std::function<void()>& Write) {
+  try {
+    Write();
+  } catch (const std::exception& e) {
+    if (!AppState.UnstoredSettings.empty()) return;
+    AppState.UnstoredSettings = e.what();
+    WriteLogNote("Settings could not be stored (" + AppState.UnstoredSettings +
+                 "); the program runs with those it read");
+  }
+}
+
+void ShowUnstoredSettingsNotice() {
+  if (AppState.UnstoredSettings.empty() || std::exchange(AppState.UnstoredSettingsShown, true))
+    return;
+  ShowInfo("Keyloom cannot store its settings (" + AppState.UnstoredSettings +
+           "). It runs with the settings it could read; changes to them will not be kept.");
+}
+
+void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why, const AnsiString& Instead,
+                         const std::function<void()>& Remove) {
+  GuardedWrite(Remove);
+  WriteLogNote("The " + What + " could not be read (" + Why + "); it was removed" +
+               (Instead.empty() ? AnsiString() : " and " + Instead + " is used"));
+}
+
 void TrimAccessLog(int Lines) {
   if (!FileExists(AccessLogName())) return;
   std::vector<AnsiString> lines;
@@ -104,7 +150,7 @@ void TrimAccessLog(int Lines) {
 void TrimAccessLogAtStartup() {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(AccessLogName().c_str(), GetFileExInfoStandard, &data)) return;
-  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) TrimAccessLog(10);
+  if (data.nFileSizeHigh != 0 || data.nFileSizeLow > 25000) GuardedWrite([] { TrimAccessLog(10); });
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "StoreState.h"
@@ -25,10 +26,19 @@ struct TAppState {
   AnsiString SkinName;
   // True: closing the main window ends the program; false: it hides to the tray.
   bool CloseForReal = false;
+  // The first write of the start that failed (its error), and whether the
+  // user has been told.
+  AnsiString UnstoredSettings;
+  bool UnstoredSettingsShown = false;
 };
 
 extern TStoreState StoreState;
 extern TAppState AppState;
+
+// The folder for the open's work copy (TStoreState::WorkDir): empty when the
+// program folder takes a file, else the user's own "Keyloom" folder under
+// the local application data (made when missing).
+AnsiString WorkDirFor(const AnsiString& ProgramDir);
 
 // The pattern dates are stored in, from the first letter of the system short
 // date format (any letter case): "m" gives "mm/dd/yyyy", "d" "dd/mm/yyyy",
@@ -47,12 +57,28 @@ TDateDisplayFormats DateDisplayFormatsFor(const AnsiString& Mode,
 
 // The access log ProgramDir + "log.txt": one line per log-in attempt with
 // the time in the stored date pattern and the database's file name without
-// its extension. File errors propagate as EInOutError.
+// its extension. File errors propagate as EInOutError (the log-in's writes
+// go through GuardedWrite).
 void WriteAccessLog(bool Success);
 // A line of the program's own in the same log (a stored setting set aside at
 // the start, say), after the same date and time. A log that cannot be
 // written drops it: a note never stops the program.
 void WriteLogNote(const AnsiString& Text);
+// Every write of the settings (the settings file's writers, the removal of
+// a value set aside, the access log of a log-in) goes through here: a
+// failure (a settings file that is a folder, a program folder the user may
+// not write) is logged once and the program goes on with the values it read;
+// the start tells the user once (ShowUnstoredSettingsNotice).
+void GuardedWrite(const std::function<void()>& Write);
+// The notice of the first failed write of the start, once.
+void ShowUnstoredSettingsNotice();
+// A stored value the start cannot use, every kind alike (a font value, a
+// panel's extent, the grid's layout, the database's path): Remove takes it
+// away through GuardedWrite, so that the next store writes a sound one, and
+// the log says "The <What> could not be read (<Why>); it was removed" and,
+// with Instead, " and <Instead> is used".
+void SetAsideStoredValue(const AnsiString& What, const AnsiString& Why, const AnsiString& Instead,
+                         const std::function<void()>& Remove);
 // Removes the first Lines lines of the log, when it exists.
 void TrimAccessLog(int Lines);
 // At start-up a log above 25000 bytes loses its first ten lines.

@@ -271,6 +271,9 @@ void TfrmImport::MakeFinishPage() {
   lblRows =
       import_wizard::TextLabel(this, TSFinish, "lblRows", "Number of rows to Import:", 8, 12, 150);
   lblnumrows = import_wizard::TextLabel(this, TSFinish, "lblnumrows", "", 162, 12, 100);
+  lblLines = import_wizard::TextLabel(this, TSFinish, "lblLines",
+                                      "Number of lines in the file:", 284, 12, 150);
+  lblnumlines = import_wizard::TextLabel(this, TSFinish, "lblnumlines", "", 438, 12, 100);
   lblfinish = import_wizard::TextLabel(this, TSFinish, "lblfinish",
                                        "Click the Finish Button to begin importing", 8, 40, 300);
   lblfinish->SetVisible(false);
@@ -305,11 +308,22 @@ TImportTextFile TfrmImport::OpenFile() const {
 }
 
 AnsiString TfrmImport::DetectDelimiter(const AnsiString& Qualifier) {
-  // The first record as the qualifier reads it: a quoted first field may span
-  // lines and hold either character. Each delimiter splits it once.
-  const auto separators = [&](const char* Delimiter) {
+  // The first record that is not blank, as the qualifier reads it: a quoted
+  // first field may span lines and hold either character. The blank lines
+  // before it are a record each however the file is read.
+  int blank = 0;
+  {
+    TImportTextFile file = OpenFile();
     std::vector<AnsiString> fields;
-    return OpenFile().Next(Delimiter, Qualifier, fields) ? fields.size() - 1 : 0;
+    while (file.Next("", "", fields) && Trim(fields[0]).empty()) ++blank;
+  }
+  // Each delimiter splits that record once.
+  const auto separators = [&](const char* Delimiter) -> size_t {
+    TImportTextFile file = OpenFile();
+    std::vector<AnsiString> fields;
+    for (int k = 0; k <= blank; ++k)
+      if (!file.Next(Delimiter, Qualifier, fields)) return 0;
+    return fields.size() - 1;
   };
   const AnsiString delimiter = separators("\t") > separators(",") ? "\t" : ",";
   (delimiter == "\t" ? RBTab : RBComma)->SetChecked(true);
@@ -360,6 +374,7 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
       if (!work.Step(file.Size() > 0 ? int(file.Position() * 1000 / file.Size()) : 0)) {
         ClearImportGrid(GridImport);
         lblnumrows->SetCaption("");
+        lblnumlines->SetCaption("");
         return false;
       }
     }
@@ -367,6 +382,8 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
   GridImport->SetRowCount(std::max(k + 1, 2));
   lblnumrows->SetCaption(IntToStr(rows));
   lblnumrows->Update();
+  lblnumlines->SetCaption(IntToStr(file.Lines()));
+  lblnumlines->Update();
   return true;
 }
 

@@ -64,6 +64,10 @@ class TfrmImport : public TForm {
   // Finish step.
   TLabel* lblRows = nullptr;
   TLabel* lblnumrows = nullptr;
+  // Beside the rows read, the lines the file has: a line lost to a record
+  // that swallowed it shows as a difference.
+  TLabel* lblLines = nullptr;
+  TLabel* lblnumlines = nullptr;
   TLabel* lblfinish = nullptr;
   TktfProgressBar* PB = nullptr;
   TLabel* lblErrors = nullptr;
@@ -81,14 +85,14 @@ class TfrmImport : public TForm {
   };
   std::array<TMapping, 11> Mappings() const;
 
-  // Guess from the file (the delimiter from its first record as Qualifier
-  // reads it) and tick or select the guess.
+  // Guess from the file (the delimiter from its first record that is not
+  // blank, as Qualifier reads it) and tick or select the guess.
   AnsiString DetectDelimiter(const AnsiString& Qualifier);
   AnsiString DetectQualifier();
   // Fill GridPreview with the first 25 records (remembering the delimiter
   // and qualifier), and GridImport with every record, counting in
-  // lblnumrows; the whole file with the progress bar shown and Cancel
-  // answered, false when Cancel stopped it (GridImport is then empty).
+  // lblnumrows (and the file's lines in lblnumlines); the whole file with the progress bar shown
+  // and Cancel answered, false when Cancel stopped it (GridImport is then empty).
   void ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier);
   bool ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier);
 

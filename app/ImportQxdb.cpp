@@ -227,7 +227,7 @@ void TfrmImportQxdb::FormClose(TObject*, TCloseAction& Action) {
 
 void TfrmImportQxdb::cmdCancelClick(TObject*) { Close(); }
 
-AnsiString TfrmImportQxdb::KeepName() const { return StoreState.ProgramDir + "db.temp"; }
+AnsiString TfrmImportQxdb::KeepName() const { return StoreState.WorkFolder() + "db.temp"; }
 
 void TfrmImportQxdb::RestoreSourceFromCopy() {
   const AnsiString keep = KeepName();
@@ -252,7 +252,7 @@ void TfrmImportQxdb::CloseImportSource() {
   newIDs_.reset();
   if (decrypted_) {
     try {
-      EncryptDatabaseFile(password_, sourcePath_, StoreState.ProgramDir);
+      EncryptDatabaseFile(password_, sourcePath_, StoreState.WorkFolder());
       decrypted_ = false;
     } catch (...) {
       // The encrypted file as it was is the next best thing.
@@ -403,10 +403,10 @@ void TfrmImportQxdb::cmdOKClick(TObject*) {
     // What a conversion killed part-way left beside the source goes first,
     // unless it is the only whole copy; then a "db.temp" of another time,
     // which must not be taken for this file's.
-    RemoveStaleWorkFiles(sourcePath_, StoreState.ProgramDir);
+    RemoveStaleWorkFiles(sourcePath_, StoreState.WorkFolder());
     RemoveLeftWorkFile(keep, true);
     copyMade_ = true;
-    DecryptDatabaseFile(password_, sourcePath_, StoreState.ProgramDir);
+    DecryptDatabaseFile(password_, sourcePath_, StoreState.WorkFolder());
     decrypted_ = true;
     connecting = true;
     ConnectWith(DMImport->DB, password_);

@@ -40,33 +40,35 @@ bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const Ansi
     AnsiString value;
     size_t open = p;
     while (qualified && open < n && s[open] == ' ' && !(delimited && d == ' ')) ++open;
+    bool quoted = false;
     if (qualified && open < n && s[open] == q) {
-      // A quoted field: line breaks and delimiters inside are its own.
+      // Quoted only when well formed: the first single qualifier after the
+      // opening one closes the field and is followed by the delimiter or a
+      // line's end. Line breaks and delimiters before it are the field's own.
       size_t at = open + 1;
       for (;;) {
         const void* found = std::memchr(s + at, q, n - at);
         if (!found) {
           if (!AtEnd) return false;
-          // Never closed: the rest of the text is the field.
-          value.append(s + at, n - at);
-          at = n;
-          break;
+          break;  // never closed
         }
         const size_t close = static_cast<const char*>(found) - s;
-        value.append(s + at, close - at);
-        at = close + 1;
-        if (at >= n && !AtEnd) return false;  // a doubled qualifier may follow
-        if (at < n && s[at] == q) {
-          value += q;
-          ++at;
+        if (close + 1 >= n && !AtEnd) return false;  // a doubled qualifier may follow
+        if (close + 1 < n && s[close + 1] == q) {
+          value.append(s + at, close + 1 - at);
+          at = close + 2;
           continue;
         }
+        value.append(s + at, close - at);
+        const size_t after = close + 1;
+        quoted = after >= n || s[after] == '\r' || s[after] == '\n' || (delimited && s[after] == d);
+        if (quoted) p = after;
         break;
       }
-      // Whatever follows the closing qualifier up to the field's end is dropped.
-      while (at < n && s[at] != '\r' && s[at] != '\n' && !(delimited && s[at] == d)) ++at;
-      p = at;
-    } else {
+    }
+    if (!quoted) {
+      // Plain text up to the delimiter or the line's end, a qualifier that
+      // opens no well-formed field included (a password may begin with one).
       size_t at = p;
       if (delimited)
         while (at < n && s[at] != d && s[at] != '\r' && s[at] != '\n') ++at;
@@ -253,7 +255,15 @@ void TImportTextFile::Rewind() {
 bool TImportTextFile::Next(const AnsiString& Delimiter, const AnsiString& Qualifier,
                            std::vector<AnsiString>& Fields) {
   for (;;) {
+    const size_t start = pos_;
     if (NextImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, Fields)) {
+      // CR LF, CR and LF end a line each; the reader never splits CR LF.
+      for (size_t at = start; at < pos_; ++at)
+        if (buffer_[at] == '\n' ||
+            (buffer_[at] == '\r' && (at + 1 >= pos_ || buffer_[at + 1] != '\n')))
+          ++lineBreaks_;
+      const char last = buffer_[pos_ - 1];
+      openLine_ = last != '\r' && last != '\n';
       if (utf8_)
         for (AnsiString& field : Fields) Utf8ToCodePage(field);
       return true;

@@ -23,10 +23,12 @@ AnsiString ImportColumnHeader(int Column);
 
 // The record that starts at Pos of Text, into Fields; Pos moves past its line
 // break. A field that begins with the qualifier (blanks before it skipped)
-// is read as a quoted string: up to the next single qualifier, a doubled one
-// standing for one, line breaks kept, anything after the closing one dropped.
-// Any other field keeps its text; a qualifier inside it is an ordinary
-// character. Delimiter and Qualifier are one character or empty (none).
+// is a quoted string when it is well formed: the first single qualifier after
+// the opening one (a doubled one stands for one) is followed by the delimiter
+// or a line's end; line breaks before it are kept. Otherwise, and for any
+// other field, the field is the plain text up to the delimiter or the line's
+// end, qualifiers included (a generated password may begin with a double
+// quote). Delimiter and Qualifier are one character or empty (none).
 // Returns false, leaving Pos, when Text ends before the record does and
 // AtEnd is false (more text is needed); at the end of Text with AtEnd true
 // there is no record. An empty line gives one empty field.
@@ -80,10 +82,14 @@ class TImportTextFile {
   std::vector<AnsiString> FirstLines(int Count);
   // The double quote when the rest of the file holds more than one, else
   // none: a quoted field may span lines, and the first quoted one may lie
-  // anywhere. A quote that opens no field stays text under the qualifier, so
-  // guessing it costs those nothing. Reads up to the second quote.
+  // anywhere. A quote that opens no well-formed field stays text under the
+  // qualifier, so guessing it costs those nothing. Reads up to the second
+  // quote.
   AnsiString GuessQualifier();
 
+  // The lines of the records read so far (a record may span lines; a last
+  // line without a line break counts), for the count the wizard shows.
+  int64_t Lines() const { return lineBreaks_ + (openLine_ ? 1 : 0); }
   // Bytes taken so far and the file's size, for progress.
   int64_t Position() const { return consumed_ + int64_t(pos_); }
   int64_t Size() const { return size_; }
@@ -105,4 +111,6 @@ class TImportTextFile {
   int64_t size_ = 0;
   bool atEnd_ = false;
   bool utf8_ = false;
+  int64_t lineBreaks_ = 0;
+  bool openLine_ = false;
 };

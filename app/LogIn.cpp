@@ -333,13 +333,13 @@ void TfrmEnterMasterPassword::cmdOKClick(TObject*) {
     // Unlock: the window waits in the tray with the database open.
     if (txtPassword->Text() != StoreState.MasterPassword) {
       if (StoreState.AccessSounds) PlayDeniedSound();
-      WriteAccessLog(false);
+      GuardedWrite([] { WriteAccessLog(false); });
       WipeTypedText(txtPassword);
       if (txtPassword->CanFocus()) txtPassword->SetFocus();
       return;
     }
     if (StoreState.AccessSounds) PlayGrantSound();
-    WriteAccessLog(true);
+    GuardedWrite([] { WriteAccessLog(true); });
     frmMain->SetTag(0);
     frmMain->Show();
     // Out of the tray: the window is the way in again, not the icon.

@@ -13,6 +13,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   // The paths and the date pattern come first: every later step reads them.
   StoreState.ProgramDir = ExtractFilePath(ParamStr(0));
   StoreState.IniFileName = StoreState.ProgramDir + "qx.ini";
+  StoreState.WorkDir = WorkDirFor(StoreState.ProgramDir);
   AppState.RememberedPasswordFileName = StoreState.ProgramDir + "clborr.dll";
   StoreState.MasterPassword = "";
   StoreState.StoredDateFormat = StoredDatePatternFor(FormatSettings().ShortDateFormat);
@@ -47,10 +48,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
   InitFind();  // Find dialog
   // Options and Backup dialogs
   InitOptionsCommands();
-  InitUpdateCommands();  // Update check
+  InitUpdateCommands();         // Update check
   InitImportDatabaseCommand();  // Import from another database file
-  InitExportCommands();  // Export wizard
-  InitImportCommands();  // Delimited-text import
+  InitExportCommands();         // Export wizard
+  InitImportCommands();         // Delimited-text import
   // Password generator and bulk account creation
   InitGeneratorCommands();
   // History viewer, column arrangement, panel fields, notes editor and access log

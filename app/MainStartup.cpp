@@ -12,9 +12,13 @@
 namespace {
 
 // A stored width or height that no splitter gives (below nothing, beyond
-// the screen) is damaged: the default serves instead.
-int StoredExtent(int Value, int Default, int Screen) {
-  return Value >= 0 && Value <= Screen ? Value : Default;
+// the screen) is damaged: it is set aside and the default serves instead.
+int StoredExtent(const char* Key, const char* What, int Value, int Default, int Screen) {
+  if (Value >= 0 && Value <= Screen) return Value;
+  SetAsideStoredValue(What,
+                      AnsiString(Key) + "=" + IntToStr(Value) + ", beyond 0 to " + IntToStr(Screen),
+                      "the designed one", [Key] { EraseOptionsKey(Key); });
+  return Default;
 }
 
 // Whether the window shows at its stored place: a size of its own and a part
@@ -32,8 +36,22 @@ void SetAsideDamagedDatabasePath() {
   if (!registry->OpenKey(DatabaseAliasKey(), false)) return;
   const TRegDataType type = registry->GetDataType("Path");
   if (!registry->ValueExists("Path") || type == rdString || type == rdExpandString) return;
-  registry->DeleteValue("Path");
-  WriteLogNote("The database path stored in the registry could not be read; it was removed");
+  SetAsideStoredValue("database path stored in the registry", "not text", "",
+                      [&] { registry->DeleteValue("Path"); });
+}
+
+// A font value that is there but no font of ours ("Arial 12" as text, a value
+// cut short) is set aside; a missing one leaves the font designed.
+void ReadStartupFont(const char* Name, const char* What, TFont* Font) {
+  TOwnedPtr<TRegistry> registry = MakeOwned<TRegistry>();
+  registry->SetRootKey(HKEY_CURRENT_USER);
+  const AnsiString why = ReadFontFromRegistry(registry.get(), DatabaseAliasKey(), Name, Font);
+  if (why.empty()) return;
+  SetAsideStoredValue(AnsiString("stored font of ") + What + " (\"" + Name + "\")", why,
+                      "the designed font", [&] {
+                        if (registry->OpenKey(DatabaseAliasKey(), false))
+                          registry->DeleteValue(Name);
+                      });
 }
 
 }  // namespace
@@ -50,11 +68,14 @@ void TfrmMain::ApplyStartupSettings() {
   StoreState.AccessSounds = ReadAccessSounds();
   AppState.CloseForReal = !ReadMinOnClose();
   StoreState.ConfirmSave = ReadWarn();
-  pnlLeft->SetWidth(StoredExtent(ReadGroupWidth(), kDefaultGroupWidth, Screen->Width()));
+  pnlLeft->SetWidth(StoredExtent("Groupwidth", "stored width of the group panel", ReadGroupWidth(),
+                                 kDefaultGroupWidth, Screen->Width()));
   mnuViewExpiringPasswords->SetChecked(ReadExpireWindow());
   const bool expiring = mnuViewExpiringPasswords->Checked();
-  GridExpire->SetHeight(
-      expiring ? StoredExtent(ReadExpireHeight(), kDefaultExpireHeight, Screen->Height()) : 0);
+  // Read and checked also while the list is hidden: View shows it at that height.
+  const int expireHeight = StoredExtent("ExpireHeight", "stored height of the expiry list",
+                                        ReadExpireHeight(), kDefaultExpireHeight, Screen->Height());
+  GridExpire->SetHeight(expiring ? expireHeight : 0);
   SplitterExpired->SetHeight(expiring ? 3 : 0);
 
   // A missing date becomes today.
@@ -85,16 +106,14 @@ void TfrmMain::ApplyStartupSettings() {
   ShapeTreeTop->Pen()->SetColor(tree);
 
   SetAsideDamagedDatabasePath();
+  ReadStartupFont("treefont", "the group tree", Treekx->Font());
+  ReadStartupFont("gridfont", "the accounts grid", GridContent->Font());
+  ReadStartupFont("memofont", "the notes", MemoNotes->Font());
   {
-    // A font value that is missing or of another size leaves the font designed.
-    TRegistry* registry = Create<TRegistry>();
+    // What the first reading set aside is gone for the second.
+    TOwnedPtr<TRegistry> registry = MakeOwned<TRegistry>();
     registry->SetRootKey(HKEY_CURRENT_USER);
-    const AnsiString key = DatabaseAliasKey();
-    ReadFontFromRegistry(registry, key, "treefont", Treekx->Font());
-    ReadFontFromRegistry(registry, key, "gridfont", GridContent->Font());
-    ReadFontFromRegistry(registry, key, "memofont", MemoNotes->Font());
-    ReadFontFromRegistry(registry, key, "memofont", MemoNotesTab->Font());
-    registry->Free();
+    ReadFontFromRegistry(registry.get(), DatabaseAliasKey(), "memofont", MemoNotesTab->Font());
   }
 
   GridEven->SetColor(ReadRowColor1());

@@ -58,6 +58,8 @@ int RunKeyloom() {
     // notifications it is given outlive it.
     DM = Create<TDM>(Application, StoreState, AppStoreNotify());
     frmMain->BindDataModule(DM);
+    // Settings the start could not store are told once, before the log-in.
+    ShowUnstoredSettingsNotice();
     if (DatabasePathExists()) {
       ShowLogInBox();
     } else {

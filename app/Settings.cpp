@@ -14,19 +14,19 @@ bool ReadBoolKey(const char* Section, const char* Key, bool Default) {
   return Ini()->ReadBool(Section, Key, Default);
 }
 void WriteBoolKey(const char* Section, const char* Key, bool Value) {
-  Ini()->WriteBool(Section, Key, Value);
+  GuardedWrite([&] { Ini()->WriteBool(Section, Key, Value); });
 }
 int ReadIntKey(const char* Section, const char* Key, int Default) {
   return Ini()->ReadInteger(Section, Key, Default);
 }
 void WriteIntKey(const char* Section, const char* Key, int Value) {
-  Ini()->WriteInteger(Section, Key, Value);
+  GuardedWrite([&] { Ini()->WriteInteger(Section, Key, Value); });
 }
 AnsiString ReadStrKey(const char* Section, const char* Key, const AnsiString& Default) {
   return Ini()->ReadString(Section, Key, Default);
 }
 void WriteStrKey(const char* Section, const char* Key, const AnsiString& Value) {
-  Ini()->WriteString(Section, Key, Value);
+  GuardedWrite([&] { Ini()->WriteString(Section, Key, Value); });
 }
 
 // An empty or unreadable colour gives Default.
@@ -55,6 +55,9 @@ void WriteColorKey(const char* Key, TColor Value) {
   void Write##Name(const AnsiString& Value) { WriteStrKey(Section, Key, Value); }
 
 // [Options]
+void EraseOptionsKey(const char* Key) {
+  GuardedWrite([&] { Ini()->DeleteKey("Options", Key); });
+}
 KL_BOOL_SETTING(AutoStart, "Options", "autostart", false)
 KL_BOOL_SETTING(MinToSysTray, "Options", "mintosystray", false)
 KL_BOOL_SETTING(DropDown, "Options", "dropdown", false)
@@ -147,7 +150,9 @@ KL_BOOL_SETTING(CheckUpdate, "Updates", "checkupdate", true)
 KL_INT_SETTING(UpdateInterval, "Updates", "update", 30)
 
 TDateTime ReadLastCheck() { return Ini()->ReadDate("Updates", "lastcheck", Date()); }
-void WriteLastCheck(TDateTime Value) { Ini()->WriteDate("Updates", "lastcheck", Value); }
+void WriteLastCheck(TDateTime Value) {
+  GuardedWrite([&] { Ini()->WriteDate("Updates", "lastcheck", Value); });
+}
 
 // [Recent]
 AnsiString ReadRecentFile(int Index) { return ReadStrKey("Recent", IntToStr(Index).c_str(), ""); }

@@ -31,6 +31,8 @@ inline constexpr int kDefaultGroupWidth = 178;
 inline constexpr int kDefaultExpireHeight = 54;
 int ReadGroupWidth();
 void WriteGroupWidth(int Value);
+// Removes a key of [Options] (a damaged value set aside at the start).
+void EraseOptionsKey(const char* Key);
 bool ReadExpireWindow();
 void WriteExpireWindow(bool Value);
 int ReadExpireHeight();

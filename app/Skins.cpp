@@ -297,8 +297,8 @@ void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiS
   Registry->CloseKey();
 }
 
-void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
-                          TFont* Font) {
+AnsiString ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
+                                TFont* Font) {
   // Opening read-only narrows the registry's access for good; the caller's
   // later writes through it keep theirs.
   const REGSAM access = Registry->Access();
@@ -312,24 +312,27 @@ void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const Ansi
   };
   if (!Registry->OpenKeyReadOnly(Key)) {
     Registry->SetAccess(access);
-    return;
+    return "";
   }
   TRestore restore{Registry, access};
+  if (!Registry->ValueExists(Name)) return "";
   unsigned char value[FontValueSize] = {};
   // A value of another size or type is no font of ours; reading it would fail.
-  if (Registry->GetDataType(Name) != rdBinary || Registry->GetDataSize(Name) != FontValueSize ||
-      Registry->ReadBinaryData(Name, value, FontValueSize) != FontValueSize)
-    return;
+  if (Registry->GetDataType(Name) != rdBinary) return "not a binary value";
+  if (const int size = Registry->GetDataSize(Name); size != FontValueSize)
+    return IntToStr(size) + " bytes, not " + IntToStr(FontValueSize);
+  if (Registry->ReadBinaryData(Name, value, FontValueSize) != FontValueSize) return "unreadable";
   LOGFONTA lf;
   std::memcpy(&lf, value + 4, sizeof lf);
   // The face name ends within its field whatever the value holds.
   lf.lfFaceName[LF_FACESIZE - 1] = '\0';
   HFONT handle = CreateFontIndirectA(&lf);
-  if (!handle) return;
+  if (!handle) return "no font the system makes";
   uint32_t color = 0;
   for (int i = 0; i < 4; ++i) color |= uint32_t(value[i]) << (8 * i);
   Font->SetHandle(handle);
   Font->SetColor(static_cast<TColor>(color));
+  return "";
 }
 
 void RestoreGridLayout(TkxCustomGridView* View) {
@@ -347,9 +350,8 @@ void RestoreGridLayout(TkxCustomGridView* View) {
     const AnsiString layoutKey = DatabaseAliasKey() + "\\" +
                                  (View->Owner() ? View->Owner()->Name() + "." : AnsiString()) +
                                  View->Name();
-    MakeOwned<TRegistry>()->DeleteKey(layoutKey);
-    WriteLogNote("The stored layout of the accounts grid could not be read (" +
-                 AnsiString(e.what()) + "); it was removed and the designed layout is used");
+    SetAsideStoredValue("stored layout of the accounts grid", e.what(), "the designed layout",
+                        [&] { MakeOwned<TRegistry>()->DeleteKey(layoutKey); });
   }
 }
 

@@ -99,8 +99,9 @@ void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiS
                          TFont* Font);
 // Reads the value written above into Font; anything but 64 binary bytes, a
 // record no font is made from, a missing value or key leaves the font as it is.
-void ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
-                          TFont* Font);
+// Returns why a value that is there is no font (empty when read or missing).
+AnsiString ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
+                                TFont* Font);
 
 // The accounts view's layout under the engine alias key of the current user.
 // A stored layout that cannot be read is set aside: the view keeps its

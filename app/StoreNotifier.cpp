@@ -91,7 +91,12 @@ void TAppStoreNotify::ApplyShowPasswordMode() {
 
 void TAppStoreNotify::AddRecentFile(const AnsiString& Path) { ::AddRecentFile(Path); }
 
-void TAppStoreNotify::WriteAccessLog(bool Success) { ::WriteAccessLog(Success); }
+void TAppStoreNotify::WriteSettings(const std::function<void()>& Write) { GuardedWrite(Write); }
+
+void TAppStoreNotify::WriteAccessLog(bool Success) {
+  // A log the user may not write never stops a log-in.
+  GuardedWrite([Success] { ::WriteAccessLog(Success); });
+}
 
 void TAppStoreNotify::PlayGrantSound() { ::PlayGrantSound(); }
 

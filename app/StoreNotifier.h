@@ -28,6 +28,7 @@ class TAppStoreNotify : public IStoreNotify {
   void ApplyShowPasswordMode() override;
   void AddRecentFile(const AnsiString& Path) override;
   void WriteAccessLog(bool Success) override;
+  void WriteSettings(const std::function<void()>& Write) override;
   void PlayGrantSound() override;
   void PlayDeniedSound() override;
   void ShowMainWindow() override;

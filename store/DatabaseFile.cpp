@@ -281,7 +281,7 @@ bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
   IStoreNotify& notify = DM.Notify();
-  const AnsiString keep = state.ProgramDir + "db.temp";
+  const AnsiString keep = state.WorkFolder() + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
   DM.OpenedFile = {};
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
@@ -293,14 +293,14 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     CheckOpenable(path, plain);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
-    RemoveStaleWorkFiles(path, state.ProgramDir);
+    RemoveStaleWorkFiles(path, state.WorkFolder());
     if (plain) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
       // A "db.temp" left from another time must not be taken for this file's.
       RemoveLeftWorkFile(keep, true);
       decryptedPath = path;
-      DecryptDatabaseFile(Password, path, state.ProgramDir);
+      DecryptDatabaseFile(Password, path, state.WorkFolder());
       StoreSeam("open-replaced");
     } else if (SameText(ExtractFileExt(path), ".pdb")) {
       AdoptLegacyFile(path, Password);
@@ -446,12 +446,13 @@ void CloseDatabase(TDM& DM) {
     auto ini = CreateOwned<TIniFile>(state.IniFileName);
     int group = 0;
     bool expanded = false;
-    if (ini->ReadBool("Options", "lastnode", true) && notify.FocusedGroup(group, expanded)) {
-      ini->WriteInteger("Options", "lastnode", group);
-      ini->WriteBool("Options", "lastnodestate", expanded);
-      if (DM.qryPasswords->Active() && !DM.qryPasswords->IsEmpty())
-        ini->WriteInteger("Options", "lastgridrow", DM.qryPasswordsPasswordID->AsInteger());
-    }
+    if (ini->ReadBool("Options", "lastnode", true) && notify.FocusedGroup(group, expanded))
+      notify.WriteSettings([&] {
+        ini->WriteInteger("Options", "lastnode", group);
+        ini->WriteBool("Options", "lastnodestate", expanded);
+        if (DM.qryPasswords->Active() && !DM.qryPasswords->IsEmpty())
+          ini->WriteInteger("Options", "lastgridrow", DM.qryPasswordsPasswordID->AsInteger());
+      });
   });
   notify.RestoreDefaultCursor();
   // Written into: the other program's file is kept aside and put back after
@@ -498,7 +499,7 @@ void CloseDatabase(TDM& DM) {
   if (replaced && closed && !setAside.empty()) step([&] { ReplaceFileWith(setAside, path); });
   // A read-only database is left as it is.
   const bool writable = closed && closedWhole && !replaced && !IsReadOnlyFile(path);
-  if (writable) step([&] { RemoveStaleWorkFiles(path, state.ProgramDir); });
+  if (writable) step([&] { RemoveStaleWorkFiles(path, state.WorkFolder()); });
   if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
   step([&] {
     notify.HideAccountsView();
@@ -508,7 +509,7 @@ void CloseDatabase(TDM& DM) {
   bool encrypted = false;
   if (writable)
     step([&] {
-      EncryptDatabaseFile(state.MasterPassword, path, state.ProgramDir);
+      EncryptDatabaseFile(state.MasterPassword, path, state.WorkFolder());
       encrypted = true;
     });
   else if (replaced)

@@ -3,6 +3,7 @@
 // includes the application's own headers.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "System.h"
@@ -68,6 +69,9 @@ class IStoreNotify {
   virtual void AddRecentFile(const AnsiString& Path) = 0;
   // One line of the access log: the log-in succeeded or failed.
   virtual void WriteAccessLog(bool Success) = 0;
+  // Runs a write of the settings file; the application may go on past its
+  // failure (a settings file it may not write) as it does for its own.
+  virtual void WriteSettings(const std::function<void()>& Write) { Write(); }
   // The log-in sounds ("GRANT", and "DENY" or "BUZZ" by the failures so far).
   virtual void PlayGrantSound() = 0;
   virtual void PlayDeniedSound() = 0;

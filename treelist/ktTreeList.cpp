@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "Classes.h"
 #include "Forms.h"
 #include "ktTreeListEditors.h"
@@ -26,6 +28,8 @@ struct TreeListUnitState {
   TBitmap* minusButton = nullptr;
   // The controls running the timers that only one tree list may run.
   TCustomktTreeList* timerOwners[3] = {};
+  // Watches the thread's input while the editor waits after a click.
+  HHOOK editorWaitHook = nullptr;
 };
 
 TreeListUnitState& TreeListState() {
@@ -91,6 +95,43 @@ UINT_PTR SharedTimerId(TCustomktTreeList::TSharedTimer Timer) {
   return Timer == TCustomktTreeList::stEditorShow ? ktTimerEditorShow : ktTimerAutoScroll;
 }
 
+bool IsKeyOrPress(UINT Msg) {
+  switch (Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_NCXBUTTONDOWN:
+    case WM_NCXBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key or a press taken from the queue, for whatever window of the thread
+// (also inside a modal loop), is the user's next step: the editor that a
+// click left waiting must not open under it and take its letters.
+LRESULT CALLBACK EndEditorWaitAtInput(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HC_ACTION && WParam == PM_REMOVE &&
+      IsKeyOrPress(reinterpret_cast<const MSG*>(LParam)->message))
+    if (TCustomktTreeList* owner = TreeListState().timerOwners[TCustomktTreeList::stEditorShow])
+      owner->KillEditorShowTimer();
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
 }  // namespace
 
 TCustomktTreeList* TCustomktTreeList::SharedTimerOwner(TSharedTimer Timer) {
@@ -102,12 +143,20 @@ void TCustomktTreeList::StartSharedTimer(TSharedTimer Timer, UINT Elapse) {
   if (owner && owner != this) owner->KillSharedTimer(Timer);
   SetWndTimer(SharedTimerId(Timer), Elapse);
   owner = this;
+  HHOOK& hook = TreeListState().editorWaitHook;
+  if (Timer == stEditorShow && !hook)
+    hook = SetWindowsHookExA(WH_GETMESSAGE, EndEditorWaitAtInput, nullptr, GetCurrentThreadId());
 }
 
 void TCustomktTreeList::KillSharedTimer(TSharedTimer Timer) {
   TCustomktTreeList*& owner = TreeListState().timerOwners[Timer];
   if (owner != this) return;
   owner = nullptr;
+  if (Timer == stEditorShow) {
+    editorWait_ = TEditorWait();
+    if (HHOOK hook = std::exchange(TreeListState().editorWaitHook, nullptr))
+      UnhookWindowsHookEx(hook);
+  }
   // The two scrolling timers share their id on the window.
   if (Timer != stEditorShow) {
     const TSharedTimer sibling = Timer == stHeaderScroll ? stNodeScroll : stHeaderScroll;
@@ -159,6 +208,7 @@ TCustomktTreeList::~TCustomktTreeList() = default;
 
 void TCustomktTreeList::BeforeDestruction() {
   IncludeState(csDestroying);
+  KillEditorShowTimer();
   for (TCustomktTreeList*& owner : TreeListState().timerOwners)
     if (owner == this) owner = nullptr;
   HideBottomButtonHint();

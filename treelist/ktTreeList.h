@@ -692,7 +692,12 @@ class TCustomktTreeList : public TCustomktContainer {
   bool ModifierSelecting() const { return modifierSelecting_; }
   bool RangeSelecting() const { return rangeSelecting_; }
   const TPoint& PressPoint() const { return pressPoint_; }
+  // The wait after a click on the focused cell before its editor opens: it
+  // ends at the timer, any key or press, a move of the focus and the loss of
+  // the keys, and opens the editor only on the cell the click hit.
+  void StartEditorShowTimer(bool NewItemRow);
   void KillEditorShowTimer();
+  void EditorShowTimerFired();
   // Selected item 0, else the node a descendant remembered.
   TktTreeListNode* GetFirstSelectedNode();
 
@@ -1437,6 +1442,12 @@ class TCustomktTreeList : public TCustomktContainer {
   bool pressConsumed_ = false;
   TktTreeListNode* pressedNode_ = nullptr;
   TktTreeListNode* focusedBeforeClick_ = nullptr;
+  // The cell whose editor the running wait opens (never dereferenced).
+  struct TEditorWait {
+    TktTreeListNode* node = nullptr;
+    int column = -1;
+    bool newItemRow = false;
+  } editorWait_;
   TktTreeListNode* dragNode_ = nullptr;
   TktTreeListNode* anchor_ = nullptr;
   bool rangeSelecting_ = false;

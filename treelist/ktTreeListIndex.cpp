@@ -352,6 +352,8 @@ void TCustomktTreeList::SetFocusedNode(TktTreeListNode* Node, int ColumnPosition
   }
   const bool nodeChanged = Node != oldNode;
   const bool columnChanged = !IsRowSelect() && ColumnPosition != oldColumn;
+  // A click's wait opens the editor on the cell it hit, or nowhere.
+  if (nodeChanged || columnChanged) KillEditorShowTimer();
   TLiveToken nodeAlive(Node);
   try {
     if (nodeChanged || columnChanged) {
@@ -432,6 +434,7 @@ void TCustomktTreeList::DoDeletion(TktTreeListNode* Node, TktTreeListNode* Prior
   if (!alive.TreeAlive()) return;
   if (Node == rememberedFirstSelected_) rememberedFirstSelected_ = nullptr;
   if (Node == pressedHit_.Node) pressedHit_.Node = nullptr;
+  if (Node == editorWait_.node) KillEditorShowTimer();
   if (clearing_) return;
   if (IsNodeSelected(Node)) SetNodeSelected(Node, false);
   if (!alive.TreeAlive()) return;

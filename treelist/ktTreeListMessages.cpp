@@ -28,10 +28,7 @@ bool TCustomktTreeList::HandleHostingMessage(TMessage& Message) {
       const TktTreeListBracket alive(this);
       TCustomktContainer::WndProc(Message);
       if (!alive) return true;
-      if (Message.WParam == ktTimerEditorShow) {
-        KillEditorShowTimer();
-        if (state_ == tsNone) ShowEditor();
-      }
+      if (Message.WParam == ktTimerEditorShow) EditorShowTimerFired();
       return true;
     }
     case WM_IME_STARTCOMPOSITION: {
@@ -75,6 +72,9 @@ void TCustomktTreeList::WMSetFocus(TWMSetFocus& Message) {
 }
 
 void TCustomktTreeList::WMKillFocus(TWMKillFocus& Message) {
+  // The keys went elsewhere (another control, a modal box): the wait of a
+  // click ends with them.
+  KillEditorShowTimer();
   const TktTreeListBracket alive(this);
   TCustomktContainer::WMKillFocus(Message);
   if (!alive || ktmessages::IsEditorWindow(inplaceEditor_, Message.FocusedWnd())) return;

@@ -74,6 +74,24 @@ void TCustomktTreeList::SelectNodes(TktTreeListNode* FromNode, TktTreeListNode* 
 
 void TCustomktTreeList::KillEditorShowTimer() { KillSharedTimer(stEditorShow); }
 
+void TCustomktTreeList::StartEditorShowTimer(bool NewItemRow) {
+  StartSharedTimer(stEditorShow, GetDoubleClickTime());
+  editorWait_ = {focusedNode_, GetFocusedColumnPosition(), NewItemRow};
+}
+
+void TCustomktTreeList::EditorShowTimerFired() {
+  const TEditorWait wait = editorWait_;
+  KillEditorShowTimer();
+  if (state_ != tsNone || !HandleAllocated()) return;
+  // The focus still on the cell the click hit, in this control, and no modal
+  // box over its window (the box disables it).
+  const bool sameCell = wait.node == focusedNode_ && wait.column == GetFocusedColumnPosition() &&
+                        wait.newItemRow == newItemRowActive_;
+  if (sameCell && GetFocus() == WindowHandle() &&
+      IsWindowEnabled(GetAncestor(WindowHandle(), GA_ROOT)))
+    ShowEditor();
+}
+
 // --- the click on a node ----------------------------------------------------------------------
 
 namespace {
@@ -114,9 +132,9 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
   const int oldPosition = GetFocusedColumnPosition();
   const int position = Hit.Column >= 0 ? GetColumnVisibleIndex(Hit.Column) : oldPosition;
   // The delayed editor start: a second click on the cell already focused.
-  auto startEditorTimer = [&](bool SameCell) {
+  auto startEditorTimer = [&](bool SameCell, bool NewItemRow) {
     if (SameCell && HadFocus && !IsEditorActive() && !SharedTimerOwner(stEditorShow))
-      StartSharedTimer(stEditorShow, GetDoubleClickTime());
+      StartEditorShowTimer(NewItemRow);
   };
 
   if (Hit.Code == htNewItemRow) {
@@ -130,7 +148,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
     newItemRowActive_ = true;
     InvalidateNewItemRow();
     if (Button == mbLeft && !IsRowSelect() && Hit.Column >= 0)
-      startEditorTimer(rowWasActive && position == oldPosition);
+      startEditorTimer(rowWasActive && position == oldPosition, true);
     return;
   }
   if (!Hit.Node) return;
@@ -196,7 +214,7 @@ void TCustomktTreeList::NodeMouseDown(TMouseButton Button, TShiftState Shift, in
     if (state_ == tsNodeDown) state_ = tsNone;
     ShowEditorMouse(X, Y);
   } else
-    startEditorTimer(sameNode && position == oldPosition);
+    startEditorTimer(sameNode && position == oldPosition, false);
 }
 
 void TCustomktTreeList::NodeMouseUp(TMouseButton Button, TShiftState Shift,

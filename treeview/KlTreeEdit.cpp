@@ -2,6 +2,7 @@
 // and end of an edit with the write-back, and the edit timer that a second
 // click on an item arms.
 #include <algorithm>
+#include <utility>
 
 #include "KlTreeConsts.h"
 #include "KlTreeControl.h"
@@ -153,19 +154,72 @@ void TKlTreeView::EditAccepted() {
 // ---------------------------------------------------------------------------
 // The edit timer and the click memory
 
+namespace {
+
+// The view whose edit waits, and the hook that watches the thread's input
+// meanwhile: one at a time, as one person clicks.
+struct TEditWait {
+  TKlTreeView* view = nullptr;
+  HHOOK hook = nullptr;
+};
+TEditWait& EditWait() {
+  static TEditWait wait;
+  return wait;
+}
+
+bool IsKeyDownOrPress(UINT Msg) {
+  if (Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN) return true;
+  const bool client = Msg >= WM_LBUTTONDOWN && Msg <= WM_XBUTTONDBLCLK;
+  const bool frame = Msg >= WM_NCLBUTTONDOWN && Msg <= WM_NCXBUTTONDBLCLK;
+  const bool release = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP ||
+                       Msg == WM_XBUTTONUP || Msg == WM_NCLBUTTONUP || Msg == WM_NCRBUTTONUP ||
+                       Msg == WM_NCMBUTTONUP || Msg == WM_NCXBUTTONUP || Msg == WM_MOUSEWHEEL;
+  return (client || frame) && !release;
+}
+
+// A key or a press taken from the queue, for any window of the thread (also
+// inside a modal loop), is the user's next step: an edit that opened under
+// it would take its letters.
+LRESULT CALLBACK EndEditWaitAtInput(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HC_ACTION && WParam == PM_REMOVE &&
+      IsKeyDownOrPress(reinterpret_cast<const MSG*>(LParam)->message))
+    if (TKlTreeView* view = EditWait().view) view->StopEditTimer();
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+}  // namespace
+
 void TKlTreeView::StartEditTimer(unsigned Interval, TKlTreeItem* Item, int SectionIndex) {
   if (!FEditTimer) FEditTimer = Create<TTimer>(nullptr);
-  FEditTimer->SetEnabled(false);
+  StopEditTimer();
   FEditTimer->SetInterval(Interval);
   FEditTimer->OnTimer = TNotifyEvent(this, &TKlTreeView::OnEditTimer);
   FEditItem = Item;
   FEditSection = SectionIndex;
   FEditTimer->SetEnabled(true);
+  TEditWait& wait = EditWait();
+  if (wait.view && wait.view != this) wait.view->StopEditTimer();
+  wait.view = this;
+  if (!wait.hook)
+    wait.hook = SetWindowsHookExA(WH_GETMESSAGE, EndEditWaitAtInput, nullptr, GetCurrentThreadId());
+}
+
+void TKlTreeView::StopEditTimer() {
+  if (FEditTimer) FEditTimer->SetEnabled(false);
+  TEditWait& wait = EditWait();
+  if (wait.view != this) return;
+  wait.view = nullptr;
+  if (HHOOK hook = std::exchange(wait.hook, nullptr)) UnhookWindowsHookEx(hook);
 }
 
 void TKlTreeView::OnEditTimer(TObject*) {
   StopEditTimer();
-  if (!FFrameSelecting && FEditItem) DoEditItem(FEditItem, FEditSection);
+  // Only on the item the clicks hit while it keeps the focus (the loss of
+  // the keys ended the wait), with no modal box over its window (the box
+  // disables it).
+  if (FFrameSelecting || !FEditItem || FEditItem != FFocused || !HandleAllocated()) return;
+  if (!IsWindowEnabled(GetAncestor(Handle(), GA_ROOT))) return;
+  DoEditItem(FEditItem, FEditSection);
 }
 
 void TKlTreeView::ArmEditOnRelease(TKlTreeItem* Item, TKlHitPart Part, int SectionIndex,

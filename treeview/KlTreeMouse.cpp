@@ -197,10 +197,6 @@ void TKlTreeView::ToggleCheckBox(TKlTreeItem* Item) {
 
 // ---------------------------------------------------------------- press and release
 
-void TKlTreeView::StopEditTimer() {
-  if (FEditTimer) FEditTimer->SetEnabled(false);
-}
-
 void TKlTreeView::SetFocus() {
   if (CanFocus()) inherited::SetFocus();
 }
@@ -554,6 +550,9 @@ void TKlTreeView::WMSetFocus(TWMSetFocus& Message) {
 }
 
 void TKlTreeView::WMKillFocus(TWMKillFocus& Message) {
+  // The keys went elsewhere (another control, a modal box): a waiting edit
+  // ends with them.
+  StopEditTimer();
   EndFrameSelection();
   FLeftPressed = false;
   inherited::WMKillFocus(Message);

@@ -78,6 +78,8 @@ bool TCustomKlTree::DoSetFocusedEx(TKlTreeItem* Item, bool Forced, bool Delayed)
     return false;
   }
   TKlTreeUpdateBracket bracket(this);
+  // A waiting edit opens on the item the clicks hit, or nowhere.
+  view_->StopEditTimer();
   if (TKlTreeItem* old = view_->FFocused) {
     old->SetFocusedState(false);
     old->RedrawItem(true);

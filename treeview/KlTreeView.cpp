@@ -31,6 +31,7 @@ TKlTreeView::~TKlTreeView() {
   FreeAndNil(FHintWnd);
   FreeAndNil(FDragScrollTimer);
   DoEndEdit(true);
+  StopEditTimer();
   FreeAndNil(FEditTimer);
   FreeAndNil(FRows);
   FreeAndNil(FBkgndBitmap);

@@ -307,6 +307,9 @@ class TKlTreeView : public TCustomControl {
   // The platform's modal OLE drag loop; tests replace it.
   virtual HRESULT RunOleDragLoop(IDataObject* DataObject, IDropSource* DropSource, DWORD OkEffects,
                                  DWORD& Effect);
+  // Ends the wait of an edit that a click armed: at the user's next key or
+  // press, a move of the focus, the loss of the keys.
+  void StopEditTimer();
 
  protected:
   void Paint() override;
@@ -395,7 +398,6 @@ class TKlTreeView : public TCustomControl {
   void SelectionChangeDone();
   // The expand button: collapse or expand the item and show its children.
   void ToggleByButton(TKlTreeItem* Item);
-  void StopEditTimer();
   void StartFrameSelection(int X, int Y);
   // The wheel during a frame selection: the rows scroll under the frame,
   // whose moving corner follows the cursor (screen point).

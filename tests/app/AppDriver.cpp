@@ -249,16 +249,18 @@ void TAppDriver::EndLeftInstances() const {
   }
 }
 
-void TAppDriver::Start(const std::string& Arguments) {
+void TAppDriver::Start(const std::string& Arguments) { StartIn(folder_.Path(), Arguments); }
+
+void TAppDriver::StartIn(const std::string& Folder, const std::string& Arguments) {
   // A start meets no program of an earlier case of this test program: the
   // one instance it allows would be that one.
   EndLeftInstances();
-  std::string command = "\"" + (folder_ / "keyloom.exe") + "\"";
+  std::string command = "\"" + Folder + "\\keyloom.exe\"";
   if (!Arguments.empty()) command += " " + Arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder_.Path().c_str(), &startup, &process_))
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, Folder.c_str(),
+                      &startup, &process_))
     throw std::runtime_error("cannot start " + command);
   WaitForInputIdle(process_.hProcess, 10000);
 }

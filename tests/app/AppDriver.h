@@ -38,6 +38,8 @@ class TAppDriver {
 
   // Starts keyloom.exe from the program folder with the command-line arguments.
   void Start(const std::string& Arguments = "");
+  // The same from another program folder, one the test made (read-only, say).
+  void StartIn(const std::string& Folder, const std::string& Arguments = "");
   // Makes Database the program's current database (its path under the
   // program's alias), leaving the tests' own alias as it was.
   static void NameTheDatabase(const std::string& Database);

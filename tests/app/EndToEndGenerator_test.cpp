@@ -171,6 +171,64 @@ TEST(EndToEndGenerator, APasswordGeneratedAndThreeAccountsCreated) {
   });
 }
 
+// A description that fits its first numbers but not the last: 254
+// characters numbered 1 to 10 make 255 up to 9 and 256 for 10. Nothing is
+// written, the user reads that no account was made and why, and the
+// dialog stays for a shorter text.
+TEST(EndToEndGenerator, ADescriptionTooLongForItsLastNumberCreatesNothing) {
+  TAppDriver app;
+  const TFixtureIDs ids = StartOnMail(app);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(LoggedInOnMail(main));
+  ASSERT_TRUE(app.OpenMenu(main, 'P')) << "no Passwords menu";
+  app.Press(main, VK_UP);
+  app.Press(main, VK_RETURN);
+  HWND multiple = app.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts");
+  ASSERT_NE(multiple, nullptr) << "no bulk creation";
+  app.Press(multiple, VK_END);
+  app.Press(multiple, VK_BACK);
+  app.Type(multiple, "10");
+  HWND text = ChildWithText(multiple, "Account");
+  ASSERT_NE(text, nullptr) << "no description";
+  app.Click(text, 10, 8);
+  // The editor's inner window takes the keys.
+  HWND inner = nullptr;
+  ASSERT_TRUE(TAppDriver::WaitFor([&] {
+    inner = TAppDriver::FocusOf(multiple);
+    return inner && GetParent(inner) == text;
+  }));
+  app.Press(multiple, VK_END);
+  app.Press(multiple, VK_HOME, {VK_SHIFT});
+  const std::string description(254, 'd');
+  app.Type(multiple, description);
+  ASSERT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::Text(inner) == description; }))
+      << TAppDriver::Text(inner).size();
+  Click(app, multiple, "Create");
+  HWND ask = app.WaitForDialog("Confirm");
+  ASSERT_NE(ask, nullptr) << "no question";
+  EXPECT_EQ(app.MessageText(ask), "Create 10 accounts?");
+  app.Answer(ask);
+  HWND told = app.WaitForDialog("Information");
+  ASSERT_NE(told, nullptr) << "nothing said";
+  EXPECT_EQ(app.MessageText(told),
+            "0 accounts created! The description of account 10 would have 256 characters; a "
+            "description holds at most 255.");
+  app.Answer(told);
+  EXPECT_TRUE(TAppDriver::Visible(multiple));
+  Click(app, multiple, "Close");
+  ASSERT_TRUE(app.WaitForGone(multiple));
+  ASSERT_TRUE(e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+
+  e2e::WithDatabase(app / "Fixture.qxdb", [&](TDM*) {
+    EXPECT_EQ(e2e::Number("select count(*) from Passwords where GroupID = " +
+                          std::to_string(ids.home) + " and Description Like 'ddd*'"),
+              0);
+    EXPECT_EQ(e2e::Number("select count(*) from History where NewValue Like 'ddd*'"), 0);
+  });
+}
+
 // The picture: the generator over the main window, showing a new value.
 TEST(EndToEndGenerator, DISABLED_PictureOfTheGenerator) {
   TAppDriver app;

@@ -327,6 +327,13 @@ TEST(EndToEndGroups, DeleteAfterGoToAccountTakesTheGroupItNames) {
   DeleteTheGroupInSight(app, main, bar);
 }
 
+// Within a while the status bar names Group as the one shown.
+bool BarShows(HWND Bar, const char* Group) {
+  return TAppDriver::WaitFor(
+      [&] { return TAppDriver::Text(Bar).find(std::string(" ") + Group) != std::string::npos; },
+      5000);
+}
+
 // A click only chooses a group: the letters typed next search the tree, the
 // Delete key asks about the group clicked, and Groups, Delete after a click
 // asks about that group and takes it alone. No name changes on the way.
@@ -336,11 +343,7 @@ TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
   ASSERT_NE(main, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(tree, nullptr);
-  auto shows = [&](const char* Group) {
-    return TAppDriver::WaitFor(
-        [&] { return TAppDriver::Text(bar).find(std::string(" ") + Group) != std::string::npos; },
-        5000);
-  };
+  auto shows = [bar = bar](const char* Group) { return BarShows(bar, Group); };
   // The top-level groups in name order: Home on the first row, Work on the second.
   const int homeY = 8, workY = 26;
   app.Click(tree, 40, workY);
@@ -373,6 +376,47 @@ TEST(EndToEndGroups, AClickChoosesAGroupAndNeverStartsARename) {
   WithDatabase(app / "Fixture.qxdb", [](TDM*) {
     EXPECT_EQ(Number("select count(*) from Groups"), 3);
     EXPECT_EQ(Number("select count(*) from Groups where Name in ('Work', 'Bank', 'Cards')"), 3);
+  });
+}
+
+// A second click on the focused group leaves the editor waiting for the
+// double-click time; letters typed at once search the tree and move the
+// focus, so the wait ends with them: no editor opens on the group found, the
+// letters typed after the wait go on searching, and no group is renamed.
+TEST(EndToEndGroups, LettersTypedRightAfterAClickOnTheFocusedGroupRenameNothing) {
+  TAppDriver app;
+  const auto [main, bar, tree] = StartOnHome(app);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(tree, nullptr);
+  auto shows = [bar = bar](const char* Group) { return BarShows(bar, Group); };
+  const int workY = 26;
+  app.Click(tree, 40, workY);
+  ASSERT_TRUE(shows("Work")) << TAppDriver::Text(bar);
+  // Apart by more than the double-click time: a click on the focused group.
+  TAppDriver::Settle(GetDoubleClickTime() + 300);
+  app.Click(tree, 40, workY);
+  app.PressAtOnce(tree, {'H', 'O'});
+  EXPECT_TRUE(shows("Home")) << "the typing did not search: " << TAppDriver::Text(bar);
+  TAppDriver::Settle(GetDoubleClickTime() + 500);
+  // No editor over the tree: its window would be a visible child of the tree.
+  auto editorShown = [&] {
+    for (HWND child = GetWindow(tree, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (IsWindowVisible(child)) return true;
+    return false;
+  };
+  EXPECT_FALSE(editorShown()) << "an editor opened after the wait";
+  app.PressAtOnce(tree, {'M', 'E'});
+  EXPECT_TRUE(shows("Home")) << TAppDriver::Text(bar);
+  // A click on the accounts ends any edit with its text posted.
+  app.Click(app.FindChild(main, "TkxGridSite"), 60, 30);
+  TAppDriver::Settle(300);
+  ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+    EXPECT_EQ(Number("select count(*) from Groups"), 4);
+    EXPECT_EQ(Number("select count(*) from Groups where Name in ('Home', 'Work', 'Bank', 'Cards')"),
+              4);
   });
 }
 

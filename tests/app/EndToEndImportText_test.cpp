@@ -288,6 +288,50 @@ TEST(EndToEndImportText, BlankLinesAreNeitherImportedNorCounted) {
   });
 }
 
+// Generated passwords may begin with a double quote. A quote that opens no
+// well-formed field (closed, then the delimiter or the line's end) is text
+// of its line: every account is imported with its password as it stands,
+// comma- or tab-separated, and a note quoted over two lines still imports.
+// The tab file begins with a blank line: its first record decides.
+TEST(EndToEndImportText, PasswordsBeginningWithAQuoteSwallowNoLine) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* report;
+  } files[] = {
+      {"commas", "Bank,anna,\"x9!q\r\nMail,bob,p4ss\r\nShop,carl,\"zz\r\nWeb,dan,w3b\r\n",
+       "4 rows imported!"},
+      {"tabs",
+       "\r\nBank\tanna\t\"x9!q\r\nMail\tbob\tp4ss\r\nNotes\t\"two\r\nlines\"\tn0tes\r\n"
+       "Shop\tcarl\t\"zz\r\nWeb\tdan\tw3b\r\n",
+       "5 rows imported!"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    TAppDriver app;
+    ASSERT_EQ(ImportAndExit(app, f.text), f.report);
+    const bool tabs = std::string(f.what) == "tabs";
+    e2e::WithDatabase(app / "Fixture.qxdb", [&](TDM*) {
+      auto passwordOf = [](const char* Description) {
+        TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+        q->SetDatabaseName(DatabaseAlias());
+        q->SQL()->SetText("select Password from Passwords where Description = :d");
+        q->ParamByName("d")->SetAsString(Description);
+        q->Open();
+        return q->RecordCount() == 1 ? std::string(q->Fields()->Fields(0)->AsString())
+                                     : std::to_string(q->RecordCount()) + " accounts";
+      };
+      EXPECT_EQ(passwordOf("anna"), "\"x9!q");
+      EXPECT_EQ(passwordOf("bob"), "p4ss");
+      EXPECT_EQ(passwordOf("carl"), "\"zz");
+      EXPECT_EQ(passwordOf("dan"), "w3b");
+      if (tabs) {
+        EXPECT_EQ(passwordOf("two\r\nlines"), "n0tes");
+      }
+    });
+  }
+}
+
 // The picture: the wizard at step 2 with the preview and the lists.
 TEST(EndToEndImportText, DISABLED_PictureOfTheSecondStep) {
   TAppDriver app;

@@ -263,11 +263,11 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
 }
 
 // Damaged values in every store the start reads: the accounts grid's stored
-// layout (a width that is no number), a font value that is text, a database
-// path that is a number, and window places no splitter or close writes. The
-// program starts all the same, with the designed layout and places; the log
-// names what was set aside, and the layout's key is gone until the close
-// stores a sound one.
+// layout (a width that is no number), a font value that is text and one cut
+// short, a database path that is a number, and window places no splitter or
+// close writes. The program starts all the same, with the designed layout
+// and places; the log names each value set aside, each is gone, and the
+// layout's key is back once the close stores a sound one.
 TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   TAppDriver app;
   const std::string alias = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx";
@@ -284,8 +284,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
     RegCloseKey(key);
   };
   putValue(layout + "\\tvMainDescription", "Width", REG_SZ, "wide", 5);
-  const std::string font(63, 'x');
-  putValue(alias, "treefont", REG_SZ, font.c_str(), 64);
+  putValue(alias, "treefont", REG_SZ, "Arial 12", 9);
+  putValue(alias, "gridfont", REG_BINARY, "\1\2\3\4\5", 5);
   const DWORD number = 7;
   putValue(alias, "Path", REG_DWORD, &number, sizeof number);
   app.PutSettings(
@@ -310,6 +310,20 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   const std::string log = FileText(app / "log.txt");
   EXPECT_EQ(Count(log, "The stored layout of the accounts grid could not be read"), 1) << log;
   EXPECT_EQ(Count(log, "The database path stored in the registry could not be read"), 1) << log;
+  // Every kind alike: removed, and named in the log once.
+  for (const char* what :
+       {"The stored font of the group tree (\"treefont\") could not be read",
+        "The stored font of the accounts grid (\"gridfont\") could not be read (5 bytes, not 64)",
+        "The stored width of the group panel could not be read (Groupwidth=-40",
+        "The stored height of the expiry list could not be read (ExpireHeight=99999"})
+    EXPECT_EQ(Count(log, what), 1) << what << "\n" << log;
+  for (const char* name : {"treefont", "gridfont", "Path"})
+    EXPECT_NE(
+        RegGetValueA(HKEY_CURRENT_USER, alias.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr),
+        ERROR_SUCCESS)
+        << name;
+  EXPECT_EQ(IniValue(app / "qx.ini", "Options", "Groupwidth"), "<none>");
+  EXPECT_EQ(IniValue(app / "qx.ini", "Options", "ExpireHeight"), "<none>");
 
   app.Answer(welcome, VK_ESCAPE);
   app.Press(main, VK_F4, {VK_MENU});
@@ -535,6 +549,111 @@ TEST(EndToEndStartup, TheCloseOfAReadOnlyPlainDatabaseSaysItStaysUnencrypted) {
   EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
   EXPECT_TRUE(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY);
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The notice of settings the start could not store, answered; false when
+// none came.
+bool AnswerTheSettingsNotice(TAppDriver& App) {
+  HWND told = App.WaitForDialog("Information");
+  if (!told) {
+    ADD_FAILURE() << "nothing said: " << (App.Running() ? "running" : "ended");
+    return false;
+  }
+  EXPECT_NE(App.MessageText(told).find("Keyloom cannot store its settings (Unable to write to "),
+            std::string::npos)
+      << App.MessageText(told);
+  App.Answer(told);
+  return true;
+}
+
+// A settings file that cannot be written (a folder of that name): the start
+// writes today's date and more into it; each failure is logged once, the
+// user reads it once, and the program runs on with the defaults, through
+// the log-in to the database.
+TEST(EndToEndStartup, SettingsThatCannotBeStoredAreToldOnceAndTheProgramLogsIn) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  ASSERT_TRUE(CreateDirectoryA((app / "qx.ini").c_str(), nullptr));
+  TAppDriver::NameTheDatabase(path);
+  app.Start();
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
+  ASSERT_NE(LogIn(app), nullptr) << "no log-in box";
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  EXPECT_EQ(Count(FileText(app / "log.txt"), "Settings could not be stored"), 1);
+  EXPECT_EQ(Count(FileText(app / "log.txt"), " ... success"), 1);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  TAppDriver::WaitFor([&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  });
+  EXPECT_EQ(app.WaitForExit(), 0);
+}
+
+// A program folder that nobody may write, as one under Program Files is for a
+// user without rights there, and a folder of the user's own with the
+// database: the shell test read-only-folder.sh names both, has the first
+// case fill them, makes the program folder read-only, then runs the second.
+std::string EnvironmentFolder(const char* Name) {
+  char folder[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA(Name, folder, sizeof folder);
+  return n > 0 && n < sizeof folder ? folder : "";
+}
+
+TEST(ReadOnlyProgramFolder, DISABLED_Make) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  TAppDriver app;  // its copy of the program
+  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
+    ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
+  MakeFixtureDatabase(own + "\\Fixture.qxdb");
+  RememberPassword(folder + "\\clborr.dll", kFixturePassword);
+  const std::string ini =
+      "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
+      own + "\r\n";
+  FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(ini.data(), 1, ini.size(), f);
+  fclose(f);
+}
+
+// The start cannot store today's date, says so once, logs in by itself with
+// the remembered password (its work copy kept in the user's own folder) and
+// closes the database encrypted again.
+TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  ASSERT_EQ(
+      CreateFileA((folder + "\\probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
+      INVALID_HANDLE_VALUE)
+      << "the program folder takes files";
+  TAppDriver app;
+  const std::string path = own + "\\Fixture.qxdb";
+  TAppDriver::NameTheDatabase(path);
+  app.StartIn(folder);
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "no log-in";
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
 }
 
 // The program folder from which the run script's test (run-interrupt.sh)

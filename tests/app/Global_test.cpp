@@ -113,6 +113,43 @@ TEST_F(AccessLogTest, StartupTrimsOnlyALogAbove25000Bytes) {
   }
 }
 
+// Settings that cannot be stored: the first failure is logged and kept,
+// later ones pass quietly, and the notice is shown once. A value set aside
+// is removed through the same guard and named in the log.
+TEST_F(AccessLogTest, FailedSettingsWritesAreLoggedOnceAndToldOnce) {
+  auto Count = [](const std::string& Text, const std::string& Part) {
+    int n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+    return n;
+  };
+  StoreState.StoredDateFormat = "mm/dd/yyyy";
+  const TAppState saved = AppState;
+  const AnsiString savedIni = StoreState.IniFileName;
+  TScriptedUIService ui;
+  TUIService* savedUI = SetUIService(&ui);
+  StoreState.IniFileName = (folder_ / "qx.ini").c_str();
+  ASSERT_TRUE(CreateDirectoryA((folder_ / "qx.ini").c_str(), nullptr));
+  WriteLastCheck(Date());
+  WriteAutoStart(false);
+  EXPECT_NE(AppState.UnstoredSettings.find("Unable to write to "), std::string::npos);
+  EXPECT_EQ(Count(Log(), "Settings could not be stored"), 1) << Log();
+  ShowUnstoredSettingsNotice();
+  ShowUnstoredSettingsNotice();
+  EXPECT_EQ(ui.RequestsOf(TScriptedUIService::ukMessageDlg).size(), 1u);
+  bool removed = false;
+  SetAsideStoredValue("stored width of the group panel", "Groupwidth=-40", "the designed one",
+                      [&] { removed = true; });
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(Count(Log(),
+                  "The stored width of the group panel could not be read "
+                  "(Groupwidth=-40); it was removed and the designed one is used"),
+            1)
+      << Log();
+  SetUIService(savedUI);
+  AppState = saved;
+  StoreState.IniFileName = savedIni;
+}
+
 TEST_F(AccessLogTest, ALockedLogRaisesAndLeavesNoOpenHandle) {
   SetDatabasePath("C:\\data\\Home.qxdb");
   std::string name = folder_ / "log.txt";

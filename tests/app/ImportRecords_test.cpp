@@ -119,13 +119,15 @@ TEST(ImportRecords, RecordsEndAtLineBreaksOutsideTheQualifierOnly) {
        "'",
        {{"a\r\nb", "c"}, {"d"}}},
       {"without a qualifier quotes are text", "\"a\r\nb\"", ",", "", {{"\"a"}, {"b\""}}},
-      {"a qualifier never closed takes the rest",
+      // A qualifier that opens no well-formed field is text of its line.
+      {"a qualifier never closed is text of its line",
        "x,\"open\r\nend",
        ",",
        "\"",
-       {{"x", "open\r\nend"}}},
+       {{"x", "\"open"}, {"end"}}},
       {"blanks before the opening qualifier", " \"y\",z", ",", "\"", {{"y", "z"}}},
-      {"text after the closing qualifier is dropped", "\"ab\"c,d", ",", "\"", {{"ab", "d"}}},
+      {"text after the closing qualifier keeps the field plain", "\"ab\"c,d", ",", "\"",
+       {{"\"ab\"c", "d"}}},
       {"no delimiter: each line one field", "a,b\tc\r\nd", "", "", {{"a,b\tc"}, {"d"}}},
   };
   for (const auto& c : cases) {

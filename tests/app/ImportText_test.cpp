@@ -53,8 +53,15 @@ TEST(ImportText, LinesSplitIntoTheirFieldValues) {
       {"Mail,anna,\"s3cret, really\"", ",", "\"", {"Mail", "anna", "s3cret, really"}},
       // Blanks before the opening qualifier are skipped.
       {" \"y\",z", ",", "\"", {"y", "z"}},
-      // Whatever follows the closing qualifier is dropped.
-      {"\"ab\"c", ",", "\"", {"ab"}},
+      // A qualifier that opens no well-formed field (closed, then the
+      // delimiter or the line's end) is text of its field.
+      {"\"ab\"c", ",", "\"", {"\"ab\"c"}},
+      {"Bank,anna,\"x9!q", ",", "\"", {"Bank", "anna", "\"x9!q"}},
+      {"\"x,y", ",", "\"", {"\"x", "y"}},
+      {"\"a\" ,b", ",", "\"", {"\"a\" ", "b"}},
+      {"\"\"x,y", ",", "\"", {"\"\"x", "y"}},
+      {"\"\",y", ",", "\"", {"", "y"}},
+      {"\"a\"\"\",y", ",", "\"", {"a\"", "y"}},
       {"", ",", "\"", {""}},
       {"", ",", "", {""}},
       // Without a qualifier the double quote is an ordinary character.
@@ -72,6 +79,33 @@ TEST(ImportText, LinesSplitIntoTheirFieldValues) {
     for (const AnsiString& value : SplitImportLine(c.line, c.delimiter, c.qualifier))
       got.push_back(value);
     EXPECT_EQ(got, c.fields);
+  }
+}
+
+// A quoted field may span lines when it is well formed; a quote that opens
+// none swallows no line below it, whatever quotes come later.
+TEST(ImportText, OnlyWellFormedQuotedFieldsSpanLines) {
+  using Records = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* text;
+    Records records;
+  } cases[] = {
+      {"Bank,anna,\"x9!q\r\nMail,bob,p4ss\r\nShop,carl,\"zz\r\nWeb,dan,w3b\r\n",
+       {{"Bank", "anna", "\"x9!q"},
+        {"Mail", "bob", "p4ss"},
+        {"Shop", "carl", "\"zz"},
+        {"Web", "dan", "w3b"}}},
+      {"a,\"two\r\nlines\",p\r\nb,\"q\r\n", {{"a", "two\r\nlines", "p"}, {"b", "\"q"}}},
+      {"a,\"x\r\nb,\"say \"\"hi\"\"\r\nthen\"\r\n", {{"a", "\"x"}, {"b", "say \"hi\"\r\nthen"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Records got;
+    for (const auto& record : SplitImportText(c.text, ",", "\"")) {
+      got.emplace_back();
+      for (const AnsiString& field : record) got.back().push_back(field);
+    }
+    EXPECT_EQ(got, c.records);
   }
 }
 

@@ -138,12 +138,14 @@ TEST_F(ImportTest, OpeningGuessesAndStepOneChangesReadThePreviewAgain) {
   Application->ProcessMessages();
   w->RBTab->SetChecked(true);
   EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "c", "d,e"}));
+  // With commas the quoted "a;b" is followed by a tab, not the delimiter: no
+  // well-formed quoted field, so its text stands as it is.
   w->RBComma->SetChecked(true);
-  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b", "e"}));
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a;b\"\tc\td", "e"}));
   // A key released in the Other box reads with its character; the radio
   // buttons stay as they are.
   TypeKeys(w->txtOther->Handle(), ";");
-  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"a;b"}));
+  EXPECT_EQ(Cells(w->GridPreview)[1], (Row{"\"a", "b\"\tc\td,e"}));
   EXPECT_TRUE(w->RBComma->Checked());
   EXPECT_FALSE(w->RBOther->Checked());
   // "{none}" chosen by key: the ticked button's delimiter, no qualifier.
@@ -180,6 +182,9 @@ TEST_F(ImportTest, TheDelimiterComesFromTheFirstRecordAndACharacterIsOneQuestion
        false,
        {"Mail", "a\tb\r\nc\td", "p1"}},
       {"as many of each", "a\tb,c\r\n", false, {"a\tb", "c"}},
+      // Blank lines (one of a blank and a tab among them) go before the
+      // first record; its tabs decide.
+      {"blank lines first", "\r\n \t \r\na\tb\tc\r\n", true, {"", "", ""}},
       {"an emoji and a letter of another script",
        "Smile \xF0\x9F\x98\x80\t\xCE\xB1\xC3\xA9\r\n",
        true,
@@ -448,6 +453,8 @@ TEST_F(ImportTest, QuotedLineBreaksTheMarkAndLaterQuotesReadAsTheWriterMeant) {
             {&TfrmImport::cboPassword, 3},
             {&TfrmImport::cboNotes, 4}});
   EXPECT_EQ(wizard_->lblnumrows->Caption(), "3");
+  // Beside the rows, the lines of the file: two records span two lines.
+  EXPECT_EQ(wizard_->lblnumlines->Caption(), "5");
   wizard_->cmdFinishClick(nullptr);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"3 rows imported!"}));
   EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 1);

@@ -439,6 +439,57 @@ TEST_F(MouseTest, ASecondClickOnTheFocusedCellOpensTheEditorAfterTheDoubleClickT
   EXPECT_TRUE(nodes[2]->Expanded());
 }
 
+// The wait of a second click ends at the user's next step: a key (any, even
+// Shift alone) or a press anywhere in the thread, a move of the focus (also
+// one that comes back), the keys going to another window. The editor then
+// never opens; it opens only on the cell the click hit while it keeps the
+// focus.
+TEST_F(MouseTest, TheWaitOfASecondClickEndsAtTheNextKeyPressOrFocusMove) {
+  tree->SetFocus();
+  const TPoint p = CellPoint(nodes[2], 1);
+  Press(p.X, p.Y);
+  Release(p.X, p.Y);
+  Pump(GetDoubleClickTime() + 150);
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } cases[] = {
+      {"a key", [&] { PostMessageA(tree->Handle(), WM_KEYDOWN, VK_SHIFT, 0); }},
+      {"a press elsewhere",
+       [&] { PostMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(500, 400)); }},
+      {"a focus move and back",
+       [&] {
+         nodes[4]->SetFocused(true);
+         nodes[2]->SetFocused(true);
+       }},
+      {"the keys elsewhere",
+       [&] {
+         ::SetFocus(form->Handle());
+         tree->SetFocus();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(tree->FocusedNode(), nodes[2]);
+    Pump(GetDoubleClickTime() + 150);  // the next press is a click of its own
+    Press(p.X, p.Y);
+    Release(p.X, p.Y);
+    ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
+    c.step();
+    Pump();
+    EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), nullptr);
+    Pump(GetDoubleClickTime() + 150);
+    EXPECT_EQ(tree->State(), tsNone);
+    EXPECT_FALSE(tree->IsEditorActive());
+  }
+  // Left alone, the wait opens the editor on that cell.
+  Pump(GetDoubleClickTime() + 150);
+  Press(p.X, p.Y);
+  Release(p.X, p.Y);
+  EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }));
+  EXPECT_EQ(tree->FocusedNode(), nodes[2]);
+}
+
 TEST_F(MouseTest, APressOnTheExpandButtonTogglesTheNode) {
   TktTreeListNode* node = nodes[1];
   TktTreeListDrawInfo d = Layout();

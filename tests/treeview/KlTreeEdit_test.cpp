@@ -3,6 +3,7 @@
 // a second click arms, with real timers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,45 @@ TEST_F(TreeArmTest, ASecondClickStartsTheEditAfterTheDelay) {
   EXPECT_EQ(editor->Item, item);
   EXPECT_EQ(editor->SectionIndex, 1);
   EXPECT_FALSE(Armed());
+}
+
+// An armed edit waits only while nothing else happens: a key or a press
+// anywhere in the thread, a move of the focus to another item (also one that
+// comes back) or the keys going elsewhere end the wait, and no edit opens.
+TEST_F(TreeArmTest, TheWaitEndsAtTheNextKeyPressOrFocusMove) {
+  TKlTreeItem* other = Add(L"beta");
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } cases[] = {
+      {"a key", [&] { PostMessageA(View()->Handle(), WM_KEYDOWN, VK_SHIFT, 0); }},
+      {"a press elsewhere",
+       [&] { PostMessageA(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 280)); }},
+      {"a focus move and back",
+       [&] {
+         tree->SetItemFocused(other);
+         tree->SetItemFocused(item);
+       }},
+      {"the keys elsewhere", [&] { SendMessageA(View()->Handle(), WM_KILLFOCUS, 0, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->shown = 0;
+    Sleep(GetDoubleClickTime() + 20);
+    Pump();
+    // The first click of the test records the item; after it every click is
+    // a second one.
+    ClickCell(1);
+    if (!Armed()) {
+      Sleep(GetDoubleClickTime() + 20);
+      ClickCell(1);
+    }
+    ASSERT_TRUE(Armed());
+    c.step();
+    Pump();
+    EXPECT_FALSE(Armed());
+    EXPECT_FALSE(ShownWithin(150));
+  }
 }
 
 TEST_F(TreeArmTest, ADoubleClickNeverEdits) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 
 #include "DatabasePath.h"
 
@@ -448,10 +447,6 @@ void TAppDriver::Foreground(HWND Window, bool ForKeys) const {
 
 void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const {
   Foreground(Window);
-  PressWithoutAClick(Key, std::move(Modifiers));
-}
-
-void TAppDriver::PressWithoutAClick(WORD Key, std::vector<WORD> Modifiers) const {
   for (WORD m : Modifiers) SendKey(m, false);
   SendKey(Key, false);
   SendKey(Key, true);

@@ -95,10 +95,6 @@ class TAppDriver {
   // Presses and releases Key with the modifier keys (VK_CONTROL, VK_MENU,
   // VK_SHIFT) held.
   void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
-  // Presses and releases Key with the modifier keys held, wherever the keys go
-  // now: no window is made the foreground one first, as a person types on
-  // after a box closed, without a click.
-  void PressWithoutAClick(WORD Key, std::vector<WORD> Modifiers = {}) const;
   // On an X display (x-display.sh): the keys typed as the X server's own
   // input (xdotool's names, "ctrl+o"), to the window that has the X input
   // focus, as a person's keyboard gives them; and whether Form's X window has

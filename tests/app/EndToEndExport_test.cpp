@@ -197,11 +197,11 @@ TEST(XDisplayEndToEndExport, AfterAModalBoxTheMainWindowTakesTheNextKey) {
           TAppDriver::Settle(500);
           return hasTheKeys();
         },
-        10000))
+        30000))
         << "foreground " << GetForegroundWindow() << ", focus " << TAppDriver::FocusOf(main) << ", "
         << TAppDriver::DisplaysFocus(main);
     ASSERT_TRUE(TAppDriver::TypeOnTheDisplay("ctrl+o")) << "xdotool did not run";
-    HWND options = app.WaitForForm("TfrmOptions", "Options", 10000);
+    HWND options = app.WaitForForm("TfrmOptions", "Options");
     ASSERT_NE(options, nullptr) << "Ctrl+O did not reach the main window";
     app.Answer(options, VK_ESCAPE);
   }

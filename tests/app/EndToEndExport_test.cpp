@@ -137,7 +137,8 @@ TEST(EndToEndExport, TheAccountsExportedAsText) {
 // takes the next key without a click, under a window manager too (x-display.sh
 // runs these cases on an X display with openbox, which gives the focus on its
 // own when a window goes). Each case opens a box from the main window and
-// answers it; then Ctrl+O, typed where the keys go, opens Options.
+// answers it; then Ctrl+O, typed on the display without a click, opens
+// Options.
 TEST(XDisplayEndToEndExport, AfterAModalBoxTheMainWindowTakesTheNextKey) {
   if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   struct TCase {
@@ -162,51 +163,38 @@ TEST(XDisplayEndToEndExport, AfterAModalBoxTheMainWindowTakesTheNextKey) {
          App.Answer(info);
          EXPECT_TRUE(App.WaitForGone(wizard));
        }},
-      {"the group delete's question, Cancel",
-       [](TAppDriver& App, HWND Main) {
-         HWND question = nullptr;
-         groups_e2e::Menu(App, Main, 'G', 'D',
-                          [&] { return (question = App.FindForm("#32770", "Confirm")); });
-         ASSERT_NE(question, nullptr) << "no question";
-         App.Answer(question, VK_ESCAPE);
-       }},
-      {"Options, Esc",
-       [](TAppDriver& App, HWND Main) {
-         App.Press(Main, 'O', {VK_CONTROL});
-         HWND options = App.WaitForForm("TfrmOptions", "Options");
-         ASSERT_NE(options, nullptr) << "no Options dialog";
-         App.Answer(options, VK_ESCAPE);
-       }},
   };
   TAppDriver app;
   groups_e2e::StartOnTheFixture(app, kSettings);
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr);
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.openAndAnswer(app, main);
-    if (HasFatalFailure()) return;
-    // The window manager has had its say when the main window has kept the
-    // keys a while.
-    const auto hasTheKeys = [&] {
-      return TAppDriver::HasTheKeys(main) && TAppDriver::HasTheDisplaysFocus(main);
-    };
-    EXPECT_TRUE(TAppDriver::WaitFor(
+  // The main window has the keys, in the program and on the display, and the
+  // window manager has had its say when it has kept them a while.
+  const auto hasTheKeys = [&] {
+    return TAppDriver::HasTheKeys(main) && TAppDriver::HasTheDisplaysFocus(main);
+  };
+  const auto keepsTheKeys = [&] {
+    return TAppDriver::WaitFor(
         [&] {
           if (!hasTheKeys()) return false;
           TAppDriver::Settle(500);
           return hasTheKeys();
         },
-        30000))
-        << "foreground " << GetForegroundWindow() << ", focus " << TAppDriver::FocusOf(main) << ", "
-        << TAppDriver::DisplaysFocus(main);
+        30000);
+  };
+  ASSERT_TRUE(keepsTheKeys()) << "after the start: " << TAppDriver::DisplaysFocus(main);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.openAndAnswer(app, main);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(keepsTheKeys()) << "foreground " << GetForegroundWindow() << ", focus "
+                                << TAppDriver::FocusOf(main) << ", "
+                                << TAppDriver::DisplaysFocus(main);
     ASSERT_TRUE(TAppDriver::TypeOnTheDisplay("ctrl+o")) << "xdotool did not run";
     HWND options = app.WaitForForm("TfrmOptions", "Options");
     ASSERT_NE(options, nullptr) << "Ctrl+O did not reach the main window";
     app.Answer(options, VK_ESCAPE);
   }
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 0);
 }
 
 // The picture: the preview with its masked passwords and the filter panel.

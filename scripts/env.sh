@@ -86,3 +86,22 @@ usage_exit() {
   echo "usage: ${line#\#   }" >&2
   exit 2
 }
+
+# Makes (or renews) a test's own prefix: a copy of the test prefix, its program
+# files hard-linked, everything a program may write copied; made once and
+# reused until the test prefix changes.
+make_test_prefix() { # prefix
+  local base=$KEYLOOM_WINE_TEST prefix=$1
+  if [[ ! -f $prefix/.keyloom-copy || $base/.keyloom-no-debugger -nt $prefix/.keyloom-copy ]]; then
+    rm -rf "$prefix" "$prefix.new"
+    mkdir -p "$(dirname "$prefix")"
+    cp -al "$base" "$prefix.new"
+    # Only the program files stay shared: Wine never writes them in place.
+    find "$prefix.new" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' \
+      -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.tlb' \
+      -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.nls' -o -iname '*.ax' -o -iname '*.ds' \) \
+      -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+    touch "$prefix.new/.keyloom-copy"
+    mv "$prefix.new" "$prefix"
+  fi
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares this machine for building and testing Keyloom. Idempotent: a step
 # that has nothing to do prints nothing.
-#   - Debian packages (cross compiler and linker, Wine, Xvfb, Tcl, GoogleTest, CMake, Ninja, Python,
+#   - Debian packages (cross compiler and linker, Wine, Xvfb with a small window
+#     manager and an input tool for the tests on an X display, Tcl, GoogleTest, CMake, Ninja, Python,
 #     the outside readers that check the exported files, and the Markdown
 #     reader that turns the user's guide into the program folder's help page,
 #     the host compiler and openssl that tools/guess-rate and its test use)
@@ -14,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 step() { echo "setup: $*" >&2; }
 
 # --- Debian packages -------------------------------------------------------
-PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth openbox xdotool
       x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
       python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
       python3-markdown g++ openssl)

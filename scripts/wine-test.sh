@@ -17,20 +17,8 @@ if [[ -z ${KEYLOOM_TEST_NAME:-} ]]; then
   exec wine "$@"
 fi
 
-base=$KEYLOOM_WINE_TEST
 prefix=$KEYLOOM_WINE_TESTS/$KEYLOOM_TEST_NAME
-if [[ ! -f $prefix/.keyloom-copy || $base/.keyloom-no-debugger -nt $prefix/.keyloom-copy ]]; then
-  rm -rf "$prefix" "$prefix.new"
-  mkdir -p "$KEYLOOM_WINE_TESTS"
-  cp -al "$base" "$prefix.new"
-  # Only the program files stay shared: Wine never writes them in place.
-  find "$prefix.new" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' \
-    -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.tlb' \
-    -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.nls' -o -iname '*.ax' -o -iname '*.ds' \) \
-    -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
-  touch "$prefix.new/.keyloom-copy"
-  mv "$prefix.new" "$prefix"
-fi
+make_test_prefix "$prefix"
 export WINEPREFIX=$prefix
 # The services that wineboot starts inherit the pipes of whoever starts them,
 # and CTest would wait for those pipes: they get /dev/null.

@@ -5,9 +5,18 @@
 // paint; Groups, Delete, Yes on an empty group in the middle of the tree; a
 // quick find for the one account of the last group, from the search button
 // until its account is the current one and the window is painted. Prints the
-// seconds of each; the last line is the 100,000-group quick find.
+// seconds of each and the processor time the program took for it (its own
+// threads; the display server's and the Wine server's work is not in it); the
+// last line is the 100,000-group quick find.
 //
-// KEYLOOM_BENCH_ONLY=<groups> runs that size alone (for a profile).
+// What the user waits for is the program on a display: run it there with
+//   scripts/x-display.sh bench_x build/bench/app_wide_groups/app_wide_groups_bench.exe
+// (Xvfb with a window manager and Wine's X11 driver). Run as it is, it meets
+// Wine's null driver, which draws nothing.
+//
+// KEYLOOM_BENCH_ONLY=<groups> runs that size alone; with it,
+// KEYLOOM_BENCH_PROFILE=<file> and KEYLOOM_BENCH_PHASE=login|delete|find write
+// that phase's stack samples (TBenchProfiler).
 #include "Main.h"
 
 #include <windows.h>
@@ -18,6 +27,7 @@
 #include <string>
 
 #include "BenchMainWindow.h"
+#include "BenchProfiler.h"
 #include "DatabaseFile.h"
 #include "DatabaseSchema.h"
 #include "LogIn.h"
@@ -31,6 +41,47 @@ const char* const kPassword = "correct horse";
 
 struct TFigures {
   double logIn = -1, remove = -1, find = -1;
+  double logInCpu = 0, removeCpu = 0, findCpu = 0;
+};
+
+// The processor time of this process so far, in seconds.
+double ProcessorTime() {
+  FILETIME creation, exitTime, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &creation, &exitTime, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return double((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+std::string Env(const char* Name) {
+  const char* value = getenv(Name);
+  return value ? value : "";
+}
+
+// One phase's clock and processor time, and its profile when asked for.
+class TPhase {
+ public:
+  explicit TPhase(const char* Name)
+      : profile_(Env("KEYLOOM_BENCH_PHASE") == Name ? Env("KEYLOOM_BENCH_PROFILE") : "") {
+    if (!profile_.empty()) profiler_.Start();
+    cpu0_ = ProcessorTime();
+    t0_ = Clock::now();
+  }
+  // Ends the phase: its seconds, and its processor seconds into Cpu.
+  double End(double& Cpu) {
+    const double wall = std::chrono::duration<double>(Clock::now() - t0_).count();
+    Cpu = ProcessorTime() - cpu0_;
+    if (!profile_.empty()) profiler_.Finish(profile_);
+    return wall;
+  }
+
+ private:
+  std::string profile_;
+  TBenchProfiler profiler_;
+  double cpu0_ = 0;
+  Clock::time_point t0_;
 };
 
 // Groups "Group 1" .. "Group <Groups>" at the top level with Accounts
@@ -89,10 +140,6 @@ bool PumpUntil(F Done) {
   return false;
 }
 
-double Since(Clock::time_point T0) {
-  return std::chrono::duration<double>(Clock::now() - T0).count();
-}
-
 TFigures Run(const std::string& Path, int Groups, int Accounts, TScriptedUIService& UI) {
   TFigures f;
   CreateNewDatabase(Path.c_str(), kPassword, false);
@@ -112,14 +159,14 @@ TFigures Run(const std::string& Path, int Groups, int Accounts, TScriptedUIServi
   box->Show();
   Application->ProcessMessages();
   box->txtPassword->SetText(kPassword);
-  auto t0 = Clock::now();
+  TPhase logIn("login");
   box->cmdOK->Click();
   const bool in = PumpUntil([&] {
     return DatabaseConnected() && !frmEnterMasterPassword && !frmMain->TimerSetFocus->Enabled() &&
            frmMain->TimerSetFocus->Tag() == kSetFocusNothing && DM->qryPasswords->Active() &&
            DM->qryGroupsGroupID->AsInteger() == t.first;
   });
-  f.logIn = Since(t0);
+  f.logIn = logIn.End(f.logInCpu);
   if (!in) {
     fprintf(stderr, "%d groups: the log-in did not end on the first group\n", Groups);
     f.logIn = -1;
@@ -131,10 +178,10 @@ TFigures Run(const std::string& Path, int Groups, int Accounts, TScriptedUIServi
   PumpUntil([] { return true; });
   UI.Clear();
   UI.Answer(TScriptedUIService::ukMessageDlg, mrYes);
-  t0 = Clock::now();
+  TPhase remove("delete");
   frmMain->mnuGroupsDelete->Click();
   PumpUntil([] { return true; });
-  f.remove = Since(t0);
+  f.remove = remove.End(f.removeCpu);
   if (BenchNumber("select count(*) from Groups") != Groups - 1 ||
       BenchNumber("select count(*) from Groups where GroupID = " + std::to_string(t.middle))) {
     fprintf(stderr, "%d groups: the delete did not take exactly the middle group\n", Groups);
@@ -143,10 +190,10 @@ TFigures Run(const std::string& Path, int Groups, int Accounts, TScriptedUIServi
 
   // The quick find of the last group's account.
   frmMain->txtFind->SetText("Needle");
-  t0 = Clock::now();
+  TPhase find("find");
   frmMain->cmdQuickFind->Click();
   PumpUntil([] { return true; });
-  f.find = Since(t0);
+  f.find = find.End(f.findCpu);
   if (DM->qryGroupsGroupID->AsInteger() != t.last ||
       DM->qryPasswordsDescription->AsString() != "Needle" || !frmMain->Treekx->FocusedNode() ||
       !frmMain->Treekx->FocusedNode()->Selected()) {
@@ -181,10 +228,14 @@ int main() {
   for (int i = 0; i < count; ++i)
     if (figures[i].logIn < 0 || figures[i].remove < 0 || figures[i].find < 0) return 1;
   for (int i = 0; i < count; ++i) {
-    printf("%d groups, %d accounts: log-in %.2f s\n", groups[i], accounts[i], figures[i].logIn);
-    printf("%d groups: one group deleted in %.2f s\n", groups[i], figures[i].remove);
+    const TFigures& f = figures[i];
+    printf("%d groups, %d accounts: log-in %.2f s (processor %.2f s)\n", groups[i], accounts[i],
+           f.logIn, f.logInCpu);
+    printf("%d groups: one group deleted in %.2f s (processor %.2f s)\n", groups[i], f.remove,
+           f.removeCpu);
   }
   for (int i = 0; i < count; ++i)
-    printf("%d groups: quick find to the last group in %.2f s\n", groups[i], figures[i].find);
+    printf("%d groups: quick find to the last group in %.2f s (processor %.2f s)\n", groups[i],
+           figures[i].find, figures[i].findCpu);
   return 0;
 }

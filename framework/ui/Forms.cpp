@@ -97,6 +97,17 @@ TCustomForm::~TCustomForm() {
   if (Screen) Screen->RemoveForm(this);
 }
 
+// A window manager gives the keys on when a window closes by asking the window
+// it chooses to take them, and it may choose a form that has just closed too
+// (a wizard behind the message box that closed it). The display driver answers
+// for a hidden window by handing the keys to the active one, but a question
+// for a window that is gone goes unanswered and no window has the keys until
+// a click. So the questions already there are taken while the window lives.
+void TCustomForm::TakeDisplayMessages() {
+  if (!Parent() && !ParentWindow() && WindowHandle())
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+}
+
 void TCustomForm::AfterConstruction() {
   TWinControl::AfterConstruction();
   formState_.Exclude(fsCreating);
@@ -115,6 +126,7 @@ void TCustomForm::BeforeDestruction() {
         ApplicationHandleException(this);
       }
     }
+    TakeDisplayMessages();
     DoDestroy();
   }
   TWinControl::BeforeDestruction();

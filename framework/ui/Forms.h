@@ -199,6 +199,7 @@ class TCustomForm : public TWinControl {
   void SetActive(bool Value);
   void SetWindowFocus();
   void CloseModal();
+  void TakeDisplayMessages();
   void ApplyPosition();
   void UpdateWindowState();
 

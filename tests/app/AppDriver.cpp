@@ -4,7 +4,9 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "DatabasePath.h"
@@ -452,6 +454,68 @@ void TAppDriver::Press(HWND Window, WORD Key, std::vector<WORD> Modifiers) const
   SendKey(Key, true);
   for (auto m = Modifiers.rbegin(); m != Modifiers.rend(); ++m) SendKey(*m, true);
   Settle(100);
+}
+
+namespace {
+
+// Runs xdotool, the X display's input tool, with Arguments, which end with a
+// command that prints a line (Wine starts a program of the host by its path,
+// gives it no process to wait for, and hands it files, not pipes): its
+// output once that line is written, nullopt when it did not run.
+std::optional<std::string> RunXdotool(const std::string& Arguments) {
+  char folder[MAX_PATH], name[MAX_PATH];
+  if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "xdo", 0, name))
+    return std::nullopt;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE output = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return std::nullopt;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = output;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::string command = "/usr/bin/xdotool " + Arguments;
+  const bool started = CreateProcessA("Z:\\usr\\bin\\xdotool", command.data(), nullptr, nullptr,
+                                      TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(output);
+  std::string text;
+  if (started)
+    TAppDriver::WaitFor(
+        [&] {
+          text = ReadFileBytes(name);
+          return !text.empty() && text.back() == '\n';
+        },
+        30000);
+  DeleteFileA(name);
+  if (!started || text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+bool TAppDriver::TypeOnTheDisplay(const std::string& Keys) {
+  const bool typed = RunXdotool("key --clearmodifiers " + Keys + " getwindowfocus").has_value();
+  Settle(100);
+  return typed;
+}
+
+bool TAppDriver::HasTheDisplaysFocus(HWND Form) {
+  const auto window =
+      reinterpret_cast<unsigned long long>(GetPropA(Form, "__wine_x11_whole_window"));
+  const std::optional<std::string> focus = RunXdotool("getwindowfocus");
+  return window && focus && std::strtoull(focus->c_str(), nullptr, 10) == window;
+}
+
+std::string TAppDriver::DisplaysFocus(HWND Form) {
+  const std::optional<std::string> focus = RunXdotool("getwindowfocus -f");
+  const std::optional<std::string> active = RunXdotool("getactivewindow");
+  return "the display's focus on " + (focus ? *focus : std::string("(no xdotool)")) +
+         ", its active window " + (active ? *active : std::string("(none)")) +
+         ", the window's own X window " +
+         std::to_string(
+             reinterpret_cast<unsigned long long>(GetPropA(Form, "__wine_x11_whole_window")));
 }
 
 void TAppDriver::PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const {

@@ -99,6 +99,14 @@ class TAppDriver {
   // Presses and releases Key with the modifier keys (VK_CONTROL, VK_MENU,
   // VK_SHIFT) held.
   void Press(HWND Window, WORD Key, std::vector<WORD> Modifiers = {}) const;
+  // On an X display (x-display.sh): the keys typed as the X server's own
+  // input (xdotool's names, "ctrl+o"), to the window that has the X input
+  // focus, as a person's keyboard gives them; and whether Form's X window has
+  // that focus. False when the display's tool could not run.
+  static bool TypeOnTheDisplay(const std::string& Keys);
+  static bool HasTheDisplaysFocus(HWND Form);
+  // Where the X display's input focus is, and Form's X window, for a message.
+  static std::string DisplaysFocus(HWND Form);
   // Presses and releases each key in turn with no wait between them, as a
   // person typing ahead of a busy program.
   void PressAtOnce(HWND Window, const std::vector<WORD>& Keys) const;

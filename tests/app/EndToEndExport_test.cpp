@@ -2,6 +2,7 @@
 // through the export wizard, and what the file and the settings hold after.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -130,6 +131,70 @@ TEST(EndToEndExport, TheAccountsExportedAsText) {
   const std::string ini = app / "qx.ini";
   EXPECT_EQ(IniValue(ini, "Export", "Format"), "2");
   EXPECT_EQ(IniValue(ini, "Export", "textPath"), path);
+}
+
+// After a modal box closes the window that opened it is the active one and
+// takes the next key without a click, under a window manager too (x-display.sh
+// runs these cases on an X display with openbox, which gives the focus on its
+// own when a window goes). Each case opens a box from the main window and
+// answers it; then Ctrl+O, typed on the display without a click, opens
+// Options.
+TEST(XDisplayEndToEndExport, AfterAModalBoxTheMainWindowTakesTheNextKey) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  struct TCase {
+    const char* name;
+    std::function<void(TAppDriver&, HWND)> openAndAnswer;
+  } const cases[] = {
+      {"the export's Information box, then the wizard",
+       [](TAppDriver& App, HWND Main) {
+         HWND wizard = nullptr;
+         groups_e2e::Menu(App, Main, 'F', 'E', [&] {
+           return (wizard = App.FindForm("TfrmExportCx", "Export - Select Accounts"));
+         });
+         ASSERT_NE(wizard, nullptr) << "no wizard";
+         ASSERT_TRUE(TextToThePreview(App, wizard)) << "no preview page";
+         ClickOn(App, App.FindChild(wizard, "TButton", "&Next >>"));
+         ASSERT_NE(App.WaitForForm("TfrmExportCx", "Export - Save"), nullptr);
+         ASSERT_TRUE(TAppDriver::WaitFor([&] { return EditEndingWith(wizard, "passwords.txt"); }));
+         ClickOn(App, App.FindChild(wizard, "TButton", "&Finish"));
+         HWND info = App.WaitForDialog("Information");
+         ASSERT_NE(info, nullptr) << "no message after Finish";
+         EXPECT_EQ(App.MessageText(info), "Accounts successfully exported!");
+         App.Answer(info);
+         EXPECT_TRUE(App.WaitForGone(wizard));
+       }},
+  };
+  TAppDriver app;
+  groups_e2e::StartOnTheFixture(app, kSettings);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr);
+  // The main window has the keys, in the program and on the display, and the
+  // window manager has had its say when it has kept them a while.
+  const auto hasTheKeys = [&] {
+    return TAppDriver::HasTheKeys(main) && TAppDriver::HasTheDisplaysFocus(main);
+  };
+  const auto keepsTheKeys = [&] {
+    return TAppDriver::WaitFor(
+        [&] {
+          if (!hasTheKeys()) return false;
+          TAppDriver::Settle(500);
+          return hasTheKeys();
+        },
+        30000);
+  };
+  ASSERT_TRUE(keepsTheKeys()) << "after the start: " << TAppDriver::DisplaysFocus(main);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.openAndAnswer(app, main);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(keepsTheKeys()) << "foreground " << GetForegroundWindow() << ", focus "
+                                << TAppDriver::FocusOf(main) << ", "
+                                << TAppDriver::DisplaysFocus(main);
+    ASSERT_TRUE(TAppDriver::TypeOnTheDisplay("ctrl+o")) << "xdotool did not run";
+    HWND options = app.WaitForForm("TfrmOptions", "Options");
+    ASSERT_NE(options, nullptr) << "Ctrl+O did not reach the main window";
+    app.Answer(options, VK_ESCAPE);
+  }
 }
 
 // The picture: the preview with its masked passwords and the filter panel.

@@ -191,9 +191,7 @@ TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
 
 // Files that carry the names older versions gave their work files are the
 // user's beside the database, whatever they hold, and in the program folder
-// unless they hold a database: both conversions leave them as they are. A file
-// under a work name that the program did not write is not overwritten either:
-// the conversion is refused and names it.
+// unless they hold a database: both conversions leave them as they are.
 TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
   const std::vector<std::pair<std::string, TBytes>> users = {
       {dir / "db.dec", plain},        {dir / "db.enc", encrypted},
@@ -213,25 +211,22 @@ TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 
   decrypt();
-  const TBytes notes = {'n', 'o', 't', 'e', 's'};
+  // Under the program's own mark beside a whole database, a file is what a
+  // cut-off step left (a power cut during the encryption): it goes, and the
+  // conversion runs.
+  const TBytes cut = {'c', 'u', 't'};
   for (const std::string& name : {EncryptedWorkName(db), DecryptedWorkName(db)}) {
     SCOPED_TRACE(name);
-    WriteBytes(name, notes);
+    WriteBytes(name, cut);
     const bool encrypting = name == EncryptedWorkName(db);
-    try {
-      if (encrypting)
-        EncryptDatabaseFile("master", db, work.Dir());
-      else
-        DecryptDatabaseFile("master", db, work.Dir());
-      ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-      EXPECT_NE(e.Message().find(name), AnsiString::npos) << e.Message();
-    }
-    EXPECT_EQ(notes, ReadBytes(name));
-    EXPECT_EQ(encrypting ? plain : encrypted, ReadBytes(db));
-    DeleteFileA(name.c_str());
-    if (encrypting) EncryptDatabaseFile("master", db, work.Dir());
+    if (encrypting)
+      EncryptDatabaseFile("master", db, work.Dir());
+    else
+      decrypt();
+    EXPECT_FALSE(Exists(name));
+    EXPECT_EQ(encrypting ? encrypted : plain, ReadBytes(db));
   }
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 }
 
 // While the database itself is not whole, a whole work copy may be the only good

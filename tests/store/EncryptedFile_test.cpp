@@ -211,21 +211,28 @@ TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 
   decrypt();
-  // Under the program's own mark beside a whole database, a file is what a
-  // cut-off step left (a power cut during the encryption): it goes, and the
-  // conversion runs.
-  const TBytes cut = {'c', 'u', 't'};
-  for (const std::string& name : {EncryptedWorkName(db), DecryptedWorkName(db)}) {
-    SCOPED_TRACE(name);
-    WriteBytes(name, cut);
-    const bool encrypting = name == EncryptedWorkName(db);
-    if (encrypting)
-      EncryptDatabaseFile("master", db, work.Dir());
-    else
-      decrypt();
-    EXPECT_FALSE(Exists(name));
-    EXPECT_EQ(encrypting ? encrypted : plain, ReadBytes(db));
+  // Under the program's own mark, a file that the program did not write is
+  // not overwritten while the database is not whole (this plain one is cut
+  // off): the conversion is refused and names it.
+  const TBytes notes = {'n', 'o', 't', 'e', 's'};
+  const std::string encryptedWork = EncryptedWorkName(db);
+  WriteBytes(encryptedWork, notes);
+  try {
+    EncryptDatabaseFile("master", db, work.Dir());
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(encryptedWork), AnsiString::npos) << e.Message();
   }
+  EXPECT_EQ(notes, ReadBytes(encryptedWork));
+  EXPECT_EQ(plain, ReadBytes(db));
+  DeleteFileA(encryptedWork.c_str());
+  EncryptDatabaseFile("master", db, work.Dir());
+  // Beside a whole database, it is what a cut-off step left (a power cut
+  // during a conversion): it goes, and the conversion runs.
+  WriteBytes(DecryptedWorkName(db), notes);
+  decrypt();
+  EXPECT_FALSE(Exists(DecryptedWorkName(db)));
+  EXPECT_EQ(plain, ReadBytes(db));
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 }
 

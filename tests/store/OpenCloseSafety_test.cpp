@@ -161,7 +161,7 @@ TEST_F(OpenCloseSafetyTest, NoSaveOfASessionIsWrittenIntoTheFileBeforeTheClose) 
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   Open();
-  EXPECT_EQ(300, Count("select count(*) as n from Groups where Name like 'Saved %'"));
+  EXPECT_EQ(300, Count("select count(*) as n from Groups where Name like 'Saved *'"));
   Close();
 }
 
@@ -267,7 +267,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
     EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Typed'"));
     EXPECT_EQ(c.way == WrittenIn ? 300 : 0,
-              Count("select count(*) as n from Groups where Name like 'Later %'"));
+              Count("select count(*) as n from Groups where Name like 'Later *'"));
     SetIni("Backup", "mode", "0");
     Close();
     SetIni("Backup", "mode", "1");

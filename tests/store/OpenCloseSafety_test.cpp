@@ -27,6 +27,14 @@ class OpenCloseSafetyTest : public StoreFileTest {
       if (t.find(Part) != std::string::npos) return true;
     return false;
   }
+  // One ordinary save of an account with a page of notes (the engine's old
+  // automatic checkpoint came after about 200 such saves).
+  void SaveAccount(const std::string& Description) {
+    dm_->qryPasswords->Append();
+    dm_->qryPasswordsDescription->SetAsString(Description.c_str());
+    dm_->qryPasswordsNotes->SetAsString(std::string(3000, 'n').c_str());
+    dm_->qryPasswords->Post();
+  }
   bool ReadOnlyMark(const std::string& Name) {
     DWORD attr = GetFileAttributesA(Name.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY);
@@ -151,8 +159,9 @@ TEST_F(OpenCloseSafetyTest, NoSaveOfASessionIsWrittenIntoTheFileBeforeTheClose) 
   Encrypt();
   Open();
   ASSERT_TRUE(Connected());
+  AddGroup("Home");
   const TBytes opened = ReadBytes(path_);
-  for (int i = 0; i < 300; ++i) AddGroup(("Saved " + std::to_string(i)).c_str());
+  for (int i = 0; i < 300; ++i) SaveAccount("Saved " + std::to_string(i));
   const TBytes now = ReadBytes(path_);
   ASSERT_EQ(opened.size(), now.size());
   size_t differing = 0;
@@ -161,7 +170,7 @@ TEST_F(OpenCloseSafetyTest, NoSaveOfASessionIsWrittenIntoTheFileBeforeTheClose) 
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   Open();
-  EXPECT_EQ(300, Count("select count(*) as n from Groups where Name like 'Saved *'"));
+  EXPECT_EQ(300, Count("select count(*) as n from Passwords where Description like 'Saved *'"));
   Close();
 }
 
@@ -217,7 +226,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       case WrittenIn:
         ASSERT_TRUE(WriteInPlace(path_, c.content));
         // More than the engine's old automatic checkpoint needed.
-        for (int i = 0; i < 300; ++i) AddGroup(("Later " + std::to_string(i)).c_str());
+        for (int i = 0; i < 300; ++i) SaveAccount("Later " + std::to_string(i));
         break;
       case Removed:
         ASSERT_TRUE(RemoveFromOutside(path_));
@@ -267,7 +276,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
     EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Typed'"));
     EXPECT_EQ(c.way == WrittenIn ? 300 : 0,
-              Count("select count(*) as n from Groups where Name like 'Later *'"));
+              Count("select count(*) as n from Passwords where Description like 'Later *'"));
     SetIni("Backup", "mode", "0");
     Close();
     SetIni("Backup", "mode", "1");

@@ -383,7 +383,11 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
-    // Held, with its bytes as the open leaves them, until the close.
+    // The engine's one write into the file before the close (the switch to
+    // its journal) is made now; then the file is held, with its bytes as the
+    // open leaves them, until the close.
+    if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
+      throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
     DM.OpenedFile.Hold(GetDatabasePath());
     StoreSeam("open-connected");
 
@@ -629,8 +633,7 @@ void CloseDatabase(TDM& DM) {
                   "was made of it.";
       else
         message = "Another program removed the database " + path +
-                  " while it was open, or moved it where Keyloom does not find it (there it "
-                  "is unencrypted, as it was opened).";
+                  " while it was open, or moved it where Keyloom does not find it.";
       AnsiString saved;
       try {
         saved = SaveSessionAside(opened, path, state.ProgramDir, state.MasterPassword);
@@ -644,6 +647,14 @@ void CloseDatabase(TDM& DM) {
         message += " The database, with the changes made since it was opened, was saved "
                    "encrypted with the master password as " + saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
+        // The file the open made plain, with no name that leads to it here:
+        // its bytes are still the database's as it was opened, unencrypted.
+        if (check == TCheck::Unchanged)
+          message += opened.Wipe()
+                         ? " The file Keyloom had opened, wherever it is now, was overwritten "
+                           "with zeros: it held the database unencrypted."
+                         : " The file Keyloom had opened could not be overwritten: wherever "
+                           "another program moved it, it is unencrypted.";
       }
     }
   }

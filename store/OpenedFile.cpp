@@ -23,14 +23,6 @@ bool ReadHeldAt(HANDLE File, int64_t Offset, void* Data, DWORD Count) {
   return ReadFile(File, Data, Count, &got, &at) && got == Count;
 }
 
-// The header fields of the first page that the engine's switch to its journal
-// rewrites in the file: the format bytes, the change counter with the page
-// count, and the version fields that go with them.
-bool RewrittenByJournalSwitch(size_t Offset) {
-  return Offset == 18 || Offset == 19 || (Offset >= 24 && Offset < 32) ||
-         (Offset >= 92 && Offset < 100);
-}
-
 uint32_t JournalWord(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
@@ -145,15 +137,29 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
   for (size_t at = 0; at < image_.size(); at += HeldReadSize) {
     DWORD n = DWORD(std::min<size_t>(HeldReadSize, image_.size() - at));
     if (!ReadHeldAt(handle_, int64_t(at), piece.data(), n)) return TCheck::Unreadable;
-    const uint8_t* kept = image_.data() + at;
-    size_t from = 0;
-    if (at == 0) {
-      for (; from < std::min<size_t>(n, 100); ++from)
-        if (!RewrittenByJournalSwitch(from) && piece[from] != kept[from]) return TCheck::Changed;
-    }
-    if (std::memcmp(piece.data() + from, kept + from, n - from) != 0) return TCheck::Changed;
+    if (std::memcmp(piece.data(), image_.data() + at, n) != 0) return TCheck::Changed;
   }
   return TCheck::Unchanged;
+}
+
+bool TOpenedFile::Wipe() const {
+  if (!Held()) return false;
+  HANDLE h = ReOpenFile(handle_, GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(h, &size);
+  const std::vector<uint8_t> zeros(HeldReadSize);
+  for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize) {
+    OVERLAPPED where = {};
+    where.Offset = DWORD(at);
+    where.OffsetHigh = DWORD(uint64_t(at) >> 32);
+    DWORD n = DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)), put = 0;
+    ok = WriteFile(h, zeros.data(), n, &put, &where) && put == n;
+  }
+  ok = ok && FlushFileBuffers(h);
+  CloseHandle(h);
+  return ok;
 }
 
 std::vector<uint8_t> TOpenedFile::SessionImage(const AnsiString& Journal) const {

@@ -36,10 +36,12 @@ class TOpenedFile {
     Unreadable  // it cannot be read any more (its disk is gone)
   };
   // Reads the file through the handle. Nothing of the database is written into
-  // it before the engine's close, so any difference is another program's
-  // (the engine's switch to its journal rewrites only the header fields that
-  // say so).
+  // it before the engine's close, so any difference is another program's.
   TCheck Check() const;
+
+  // Overwrites the file with zeros through the handle, wherever it is now
+  // (moved where no name leads to it, or removed while held); true when done.
+  bool Wipe() const;
 
   // The database as the session left it: the bytes the open left, with the
   // committed pages of the engine's journal Journal put in (when there is

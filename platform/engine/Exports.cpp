@@ -251,6 +251,13 @@ OdaResult ODA_API OdaKeepJournalAtClose(hOdaDb db) {
   return Guard([&] { Db(db).KeepJournalAtClose(); });
 }
 
+OdaResult ODA_API OdaPrepareWriting(hOdaDb db) {
+  return Guard([&] {
+    Database& d = Db(db);
+    if (!d.ReadOnly()) d.BeginWriting();
+  });
+}
+
 OdaResult ODA_API OdaOpenTableList(hOdaDb db, uint32_t flags, hOdaCur* cursor) {
   return Guard([&] {
     Out(cursor) = nullptr;

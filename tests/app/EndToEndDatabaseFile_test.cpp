@@ -66,13 +66,12 @@ std::string TempFolder() {
   return ExcludeTrailingBackslash(temp).c_str();
 }
 
-// The name the message gives the saved copy: what follows " as " up to the
-// final full stop.
+// The name the message gives the saved copy.
 std::string SavedCopyIn(const std::string& Message) {
   const std::string tag = "saved encrypted with the master password as ";
-  size_t at = Message.find(tag);
-  if (at == std::string::npos || Message.empty() || Message.back() != '.') return "";
-  return Message.substr(at + tag.size(), Message.size() - 1 - at - tag.size());
+  size_t at = Message.find(tag), end = Message.find(".qxdb.", at);
+  if (at == std::string::npos || end == std::string::npos) return "";
+  return Message.substr(at + tag.size(), end + 5 - at - tag.size());
 }
 
 // File, Exit; the message the close shows, answered, and the program gone.
@@ -170,12 +169,15 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     const std::string aside = app / "Fixture (conflicted copy).qxdb";
     ScratchFolder away;
     const std::string movedTo = away / "Fixture.qxdb";
-    int created = 3;
+    // Written into: the session's saves come first (more than the engine's
+    // old automatic checkpoint needed); once another program's bytes are in
+    // the file, pages the engine has not read yet are that program's.
+    const int created = c.way == WrittenIn ? 300 : 3;
+    if (c.way == WrittenIn) CreateAccounts(app, main, created);
     switch (c.way) {
       case WrittenIn:
         ASSERT_TRUE(WriteInPlace(path, brought));
         DeleteFileA(incoming.c_str());
-        created = 300;
         break;
       case MovedOver:
         ASSERT_TRUE(RenameOverFromOutside(incoming, path));
@@ -191,7 +193,7 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
         ASSERT_TRUE(RenameOverFromOutside(path, movedTo));
         break;
     }
-    CreateAccounts(app, main, created);
+    if (c.way != WrittenIn) CreateAccounts(app, main, created);
     const std::string told = ExitAndRead(app, main);
     ASSERT_FALSE(told.empty()) << "nothing said at the close";
 
@@ -238,6 +240,12 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
       EXPECT_EQ(0u, made[0].find("Fixture (conflicted copy)_qxbak_")) << made[0];
     } else {
       EXPECT_EQ(std::vector<std::string>{}, made);
+    }
+    if (c.way == MovedAway) {
+      // The file the open made plain, moved where the program has no name
+      // for it, is wiped through the handle it held.
+      EXPECT_FALSE(IsPlainDatabaseFile(movedTo.c_str()));
+      EXPECT_NE(told.find("was overwritten with zeros"), std::string::npos) << told;
     }
     // No plain file anywhere the program writes (the other machine's open
     // database is plain as it came).

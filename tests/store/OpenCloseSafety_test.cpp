@@ -153,19 +153,18 @@ TEST_F(OpenCloseSafetyTest, AJournalHeldAtTheCloseLeavesThePlainDatabaseAndOpens
 }
 
 // A session writes nothing into the database's file before the close: 300
-// saves leave every byte as the open left it, apart from the header fields
-// that say the journal is in use; the journal holds them all.
+// saves leave every byte as the open left it; the journal holds them all.
 TEST_F(OpenCloseSafetyTest, NoSaveOfASessionIsWrittenIntoTheFileBeforeTheClose) {
   Encrypt();
   Open();
   ASSERT_TRUE(Connected());
-  AddGroup("Home");
   const TBytes opened = ReadBytes(path_);
+  AddGroup("Home");
   for (int i = 0; i < 300; ++i) SaveAccount("Saved " + std::to_string(i));
   const TBytes now = ReadBytes(path_);
   ASSERT_EQ(opened.size(), now.size());
   size_t differing = 0;
-  for (size_t i = 100; i < now.size(); ++i) differing += opened[i] != now[i];
+  for (size_t i = 0; i < now.size(); ++i) differing += opened[i] != now[i];
   EXPECT_EQ(0u, differing) << "session pages were written into the file";
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
@@ -252,6 +251,10 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     const std::string copy = folder_ / saved[0];
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
+    // The file the open made plain, gone from every name, is wiped.
+    EXPECT_EQ(c.way != WrittenIn,
+              Contains(Shown(), "The file Keyloom had opened, wherever it is now, was overwritten "
+                                "with zeros"));
     const std::string first = c.way == Removed  ? "Another program removed the database " + path_ +
                                                      " while it was open"
                               : c.way == WrittenIn ? "Another program wrote into the open database " +
@@ -267,7 +270,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     EXPECT_EQ(0u, shown[0].find("ShowInfo(" + first)) << shown[0];
     EXPECT_TRUE(Contains(shown, " The database, with the changes made since it was opened, was "
                                 "saved encrypted with the master password as " +
-                                    copy + ".)"))
+                                    copy + "."))
         << shown[0];
     // The saved copy is the session's database.
     SetDatabasePath(copy);

@@ -495,8 +495,14 @@ void CloseDatabase(TDM& DM) {
   // the open took (wherever a rename took it), and its bytes show whether
   // another program wrote into it. Only a file with the bytes the open left
   // gets the session's pages, and is encrypted and backed up.
-  const TCheck check = opened.Check();
-  const AnsiString current = check == TCheck::Unchanged ? opened.CurrentName() : AnsiString();
+  // A connection the open did not make (a caller's own) holds no file: its
+  // path is taken as it is.
+  const bool held = opened.Held();
+  const TCheck check = held ? opened.Check() : TCheck::Unchanged;
+  const AnsiString current = check != TCheck::Unchanged ? AnsiString()
+                             : held                     ? opened.CurrentName()
+                             : FileExists(path)         ? path
+                                                        : AnsiString();
   const bool ours = !current.empty();
   StoreSeam("close-checked");
   bool compact = false;
@@ -568,7 +574,8 @@ void CloseDatabase(TDM& DM) {
         }
       });
     // Still the file the open made plain, whole as the engine left it.
-    const bool whole = closed && closedWhole && SameFile(opened.Identity(), FileIdentityOf(current)) &&
+    const bool whole = closed && closedWhole &&
+                       (!held || SameFile(opened.Identity(), FileIdentityOf(current))) &&
                        IsWholePlainDatabaseFile(current);
     // From here on the file is known by its name: the handle would keep it
     // from being replaced by its encrypted form.
@@ -609,7 +616,7 @@ void CloseDatabase(TDM& DM) {
       notify.EnableAccountEditors(false);
       notify.DisableDatabaseUI();
     });
-    if (check == TCheck::Unreadable) {
+    if (check == TCheck::Unreadable || !held) {
       message = "The database " + path +
                 " could not be read at the close: its disk may have been removed. It stays "
                 "unencrypted there, with the changes made since it was opened in its journal "
@@ -633,7 +640,8 @@ void CloseDatabase(TDM& DM) {
                   "was made of it.";
       else
         message = "Another program removed the database " + path +
-                  " while it was open, or moved it where Keyloom does not find it.";
+                  " while it was open, or moved it where Keyloom does not find it (there it "
+                  "is unencrypted, as it was opened).";
       AnsiString saved;
       try {
         saved = SaveSessionAside(opened, path, state.ProgramDir, state.MasterPassword);
@@ -647,14 +655,6 @@ void CloseDatabase(TDM& DM) {
         message += " The database, with the changes made since it was opened, was saved "
                    "encrypted with the master password as " + saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
-        // The file the open made plain, with no name that leads to it here:
-        // its bytes are still the database's as it was opened, unencrypted.
-        if (check == TCheck::Unchanged)
-          message += opened.Wipe()
-                         ? " The file Keyloom had opened, wherever it is now, was overwritten "
-                           "with zeros: it held the database unencrypted."
-                         : " The file Keyloom had opened could not be overwritten: wherever "
-                           "another program moved it, it is unencrypted.";
       }
     }
   }

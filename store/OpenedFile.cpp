@@ -142,26 +142,6 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
   return TCheck::Unchanged;
 }
 
-bool TOpenedFile::Wipe() const {
-  if (!Held()) return false;
-  HANDLE h = ReOpenFile(handle_, GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size = {};
-  bool ok = GetFileSizeEx(h, &size);
-  const std::vector<uint8_t> zeros(HeldReadSize);
-  for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize) {
-    OVERLAPPED where = {};
-    where.Offset = DWORD(at);
-    where.OffsetHigh = DWORD(uint64_t(at) >> 32);
-    DWORD n = DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)), put = 0;
-    ok = WriteFile(h, zeros.data(), n, &put, &where) && put == n;
-  }
-  ok = ok && FlushFileBuffers(h);
-  CloseHandle(h);
-  return ok;
-}
-
 std::vector<uint8_t> TOpenedFile::SessionImage(const AnsiString& Journal) const {
   std::vector<uint8_t> image = image_;
   std::vector<uint8_t> wal = ReadJournalFile(Journal);

@@ -39,10 +39,6 @@ class TOpenedFile {
   // it before the engine's close, so any difference is another program's.
   TCheck Check() const;
 
-  // Overwrites the file with zeros through the handle, wherever it is now
-  // (moved where no name leads to it, or removed while held); true when done.
-  bool Wipe() const;
-
   // The database as the session left it: the bytes the open left, with the
   // committed pages of the engine's journal Journal put in (when there is
   // one), in the form of a closed database. Raises EInOutError when the

@@ -242,10 +242,11 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
       EXPECT_EQ(std::vector<std::string>{}, made);
     }
     if (c.way == MovedAway) {
-      // The file the open made plain, moved where the program has no name
-      // for it, is wiped through the handle it held.
-      EXPECT_FALSE(IsPlainDatabaseFile(movedTo.c_str()));
-      EXPECT_NE(told.find("was overwritten with zeros"), std::string::npos) << told;
+      // Moved where the program has no name for it: left as the open made it,
+      // which the message says.
+      EXPECT_TRUE(IsPlainDatabaseFile(movedTo.c_str()));
+      EXPECT_NE(told.find("(there it is unencrypted, as it was opened)"), std::string::npos)
+          << told;
     }
     // No plain file anywhere the program writes (the other machine's open
     // database is plain as it came).

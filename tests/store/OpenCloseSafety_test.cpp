@@ -251,10 +251,6 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     const std::string copy = folder_ / saved[0];
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
-    // The file the open made plain, gone from every name, is wiped.
-    EXPECT_EQ(c.way != WrittenIn,
-              Contains(Shown(), "The file Keyloom had opened, wherever it is now, was overwritten "
-                                "with zeros"));
     const std::string first = c.way == Removed  ? "Another program removed the database " + path_ +
                                                      " while it was open"
                               : c.way == WrittenIn ? "Another program wrote into the open database " +

@@ -218,7 +218,9 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
         {WrittenIn, "Another program wrote into the open database "},
         {MovedOver, "Another program replaced the database "},
         {MovedAway, "Another program removed the database "}};
-    if (first.count(c.way)) EXPECT_EQ(0u, told.find(first.at(c.way) + path)) << told;
+    if (first.count(c.way)) {
+      EXPECT_EQ(0u, told.find(first.at(c.way) + path)) << told;
+    }
     ASSERT_FALSE(session.empty()) << told;
     EXPECT_TRUE(IsWholeEncryptedFile(session.c_str())) << session;
     // The other program's file, byte for byte.

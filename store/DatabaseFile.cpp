@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -108,11 +109,122 @@ void CheckOpenable(const AnsiString& FileName, bool Plain) {
                        " is damaged or is not a database file; it was not changed.");
 }
 
-// The file at Path is still the one the open made plain (Opened), and still a
-// plain database (Whole: a whole one, as the engine leaves it once closed).
-bool IsOpenedFile(const TFileIdentity& Opened, const AnsiString& Path, bool Whole) {
-  return SameFile(Opened, FileIdentityOf(Path)) &&
-         (Whole ? IsWholePlainDatabaseFile(Path) : IsPlainDatabaseFile(Path));
+// What a close that was cut off left beside the database Path under the
+// program's mark, handled before the open: the journal of a session that was
+// being saved aside, and (from older versions) another program's file kept
+// aside while the database's pages were written into it.
+void HandleCloseLeftovers(const AnsiString& Path, IStoreNotify& Notify) {
+  const AnsiString journal = WorkNameBeside(Path, "wal");
+  if (FileExists(journal)) {
+    // Plain, and of no use without the bytes the cut-off close held.
+    WipeFile(journal);
+    if (!DeleteWorkFile(journal))
+      throw EOpenRefused("The work file " + journal + " cannot be removed.");
+    Notify.ShowInfo("A close of the database " + Path +
+                    " was cut off while it saved the database under a name of its own (another "
+                    "program had changed the file). The journal it left, " + journal +
+                    ", holds changes in plain text and was wiped. A file named \"" +
+                    ChangeFileExt(ExtractFileName(Path), "") +
+                    " (saved ...).qxdb\" beside the database, if there is one, holds what was "
+                    "saved, encrypted.");
+  }
+  const AnsiString kept = WorkNameBeside(Path, "kept");
+  if (!FileExists(kept)) return;
+  if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
+    Notify.ShowInfo("A file that another program put in place of the database " + Path +
+                    " while it was open is kept as " + kept + ". Neither was changed.");
+    return;
+  }
+  // The database's pages written into another program's file: plain, and
+  // neither file. The file as it came goes back in its place.
+  if (FileExists(Path)) WipeFile(Path);
+  DeleteJournal(Path);
+  ReplaceFileWith(kept, Path);
+  Notify.ShowInfo("A close of the database " + Path +
+                  " was cut off before it put back the file that another program had put in its "
+                  "place; that file is back as it came. The database's pages that were written "
+                  "into it, in plain text, were wiped.");
+}
+
+// A name of its own beside Path (in Folder) for the database that a close
+// saves because the file is no longer its own: "<name> (saved <date and
+// time>).qxdb", numbered on when taken.
+AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u.%02u.%02u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  const AnsiString head = IncludeTrailingBackslash(Folder) +
+                          ChangeFileExt(ExtractFileName(Path), "") + " (saved " + stamp;
+  for (int i = 1;; ++i) {
+    AnsiString name = head + (i == 1 ? AnsiString() : " " + IntToStr(i)) + ").qxdb";
+    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  }
+}
+
+// Saves the session of the database that the open made plain, encrypted with
+// the master password, under a name of its own: beside Path, or, when that
+// folder takes no file, in the program folder. The engine has closed without
+// writing into the file; its journal is first renamed under the program's
+// mark (a rename needs no room on the disk), so that a close cut off here
+// leaves a file the next open knows. Only once the copy is whole is the
+// journal wiped. Returns the copy's name.
+AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
+                            const AnsiString& ProgramDir, const AnsiString& Password) {
+  AnsiString journal = Path + "-wal";
+  const AnsiString marked = WorkNameBeside(Path, "wal");
+  if (FileExists(journal) &&
+      MoveFileExA(journal.c_str(), marked.c_str(), MOVEFILE_REPLACE_EXISTING))
+    journal = marked;
+  std::vector<uint8_t> image = Opened.SessionImage(journal);
+  AnsiString saved;
+  try {
+    for (const AnsiString& folder : {ExtractFilePath(Path), ProgramDir}) {
+      try {
+        saved = SavedCopyName(folder, Path);
+        EncryptImageTo(Password, image, saved);
+        break;
+      } catch (const Exception&) {
+        saved.clear();
+        if (AnsiSameText(IncludeTrailingBackslash(folder), IncludeTrailingBackslash(ProgramDir)))
+          throw;
+      }
+    }
+  } catch (...) {
+    SecureZeroMemory(image.data(), image.size());
+    throw;
+  }
+  SecureZeroMemory(image.data(), image.size());
+  StoreSeam("close-saved");
+  WipeFile(journal);
+  DeleteWorkFile(journal);
+  return saved;
+}
+
+// Why a database that stays plain could not be encrypted, and what mends it:
+// "<reason>. To encrypt it, <mend>".
+AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure) {
+  const AnsiString work = EncryptedWorkName(Database);
+  ULARGE_INTEGER free = {};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetDiskFreeSpaceExA(ExtractFilePath(Database).c_str(), &free, nullptr, nullptr) &&
+      GetFileAttributesExA(Database.c_str(), GetFileExInfoStandard, &data) &&
+      free.QuadPart < (uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow) + 4 + 16)
+    return "there is not enough free space on its disk. To encrypt it, free space there";
+  if (GetFileAttributesA(work.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return "the file " + work + " is in the way of its work file. To encrypt it, move " + work +
+           " elsewhere";
+  HANDLE probe = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    return "Keyloom may not write in its folder. To encrypt it, allow writing there";
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  if (HasJournal(Database))
+    return "its journal " + Database + "-wal is held by another program. To encrypt it, end "
+           "that program";
+  return (Failure.empty() ? AnsiString("the close failed") : Failure) +
+         ". To encrypt it, mend that";
 }
 
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
@@ -283,7 +395,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   IStoreNotify& notify = DM.Notify();
   const AnsiString keep = state.WorkFolder() + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
-  DM.OpenedFile = {};
+  bool journalFound = false;   // a journal was beside the file before this attempt
+  DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
     AnsiString path = GetDatabasePath();
@@ -291,6 +404,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (!FileExists(path)) throw EAbort("");
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
+    journalFound = HasJournal(path);
+    HandleCloseLeftovers(path, notify);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
     RemoveStaleWorkFiles(path, state.WorkFolder());
@@ -312,7 +427,12 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
-    DM.OpenedFile = FileIdentityOf(GetDatabasePath());
+    // The engine's one write into the file before the close (the switch to
+    // its journal) is made now; then the file is held, with its bytes as the
+    // open leaves them, until the close.
+    if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
+      throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
+    DM.OpenedFile.Hold(GetDatabasePath());
     StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
@@ -367,6 +487,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       notify.EnableAccountEditors(false);
       notify.DisableDatabaseUI();
     }
+    DM.OpenedFile.Release();
     try {
       DM.DB->Close();
       // The encrypted file returns as it was.
@@ -375,7 +496,9 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
           DeleteWorkFile(keep);
         } else {
           ReplaceFileWith(keep, decryptedPath);
-          DeleteJournal(decryptedPath);
+          // Only a journal this attempt made goes: one found beside the file
+          // holds changes, and the engine's refusal said it was not changed.
+          if (!journalFound) DeleteJournal(decryptedPath);
         }
       }
     } catch (const Exception& e) {
@@ -411,19 +534,30 @@ void CloseDatabase(TDM& DM) {
       throw;
     }
   };
+  using TCheck = TOpenedFile::TCheck;
 
-  const AnsiString path = GetDatabasePath();
-  // Another program may have put another file at the path while the database
-  // was open (a synced folder bringing another machine's copy): moved over it,
-  // or written into it. That file is left as it is, and the database's changes
-  // are not in it. Seen before anything is written, because the engine writes
-  // the database's pages into the file it holds, at the latest at its close.
-  bool replaced = !IsOpenedFile(DM.OpenedFile, path, false);
+  TOpenedFile& opened = DM.OpenedFile;
+  const AnsiString path = opened.Held() ? opened.Path() : GetDatabasePath();
+  // Nothing of the session is in the file yet: the engine keeps every commit
+  // in its journal until its close. So the file is found through the handle
+  // the open took (wherever a rename took it), and its bytes show whether
+  // another program wrote into it. Only a file with the bytes the open left
+  // gets the session's pages, and is encrypted and backed up.
+  // A connection the open did not make (a caller's own) holds no file: its
+  // path is taken as it is.
+  const bool held = opened.Held();
+  const TCheck check = held ? opened.Check() : TCheck::Unchanged;
+  const AnsiString current = check != TCheck::Unchanged ? AnsiString()
+                             : held                     ? opened.CurrentName()
+                             : FileExists(path)         ? path
+                                                        : AnsiString();
+  const bool ours = !current.empty();
+  StoreSeam("close-checked");
   bool compact = false;
-  if (!replaced)
+  if (ours)
     step([&] {
       TQuery* options = DM.qryOptions;
-      if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(path)) return;
+      if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(current)) return;
       cancelOnError(options, [&] {
         options->Edit();
         TField* count = options->FieldByName("dbmaintcount");
@@ -436,7 +570,9 @@ void CloseDatabase(TDM& DM) {
         options->Post();
       });
     });
-  if (!replaced)
+  // A pending edit goes into the journal, and so into the session's
+  // database wherever that ends.
+  if (check != TCheck::Unreadable)
     step([&] {
       TQuery* accounts = DM.qryPasswords;
       if (accounts->Active() && !accounts->IsEmpty() && accounts->State() == dsEdit)
@@ -455,89 +591,153 @@ void CloseDatabase(TDM& DM) {
       });
   });
   notify.RestoreDefaultCursor();
-  // Written into: the other program's file is kept aside and put back after
-  // the engine's close.
-  AnsiString setAside;
-  if (replaced && SameFile(DM.OpenedFile, FileIdentityOf(path)))
+  // Not the file the open left: the engine closes without writing into it.
+  if (!ours)
     step([&] {
-      const AnsiString aside = WorkNameBeside(path, "kept");
-      AnsiString result = CopyFileChecked(path, aside);
-      if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
-      setAside = aside;
+      if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
+        throw EInOutError("The database " + path + " could not be closed without writing into it.");
     });
   bool closedWhole = false;
   step([&] {
-    try {
-      DM.DB->Close();
-      closedWhole = true;
-    } catch (...) {
-      // The engine cannot fold its journal into a file that is no longer the
-      // database: the user is told about the replacement itself.
-      if (!replaced) throw;
-    }
+    DM.DB->Close();
+    closedWhole = true;
   });
   StoreSeam("close-disconnected");
-  // Nothing touches the file while a connection may still hold it, nor when a
-  // journal stayed beside it: encrypting the file would leave the journal in
-  // plain text beside it, and the next open would fail.
   const bool closed = !DM.DB->Connected();
-  if (closed && closedWhole && !replaced)
+  bool encrypted = false, plainLeft = false;
+  AnsiString message;
+  if (ours) {
+    // Nothing touches the file while a connection may still hold it, nor when
+    // a journal stayed beside it: encrypting the file would leave the journal
+    // in plain text beside it, and the next open would fail.
+    if (closed && closedWhole)
+      step([&] {
+        for (int i = 0; i < 10 && HasJournal(current); ++i) {
+          if (i) Sleep(50);
+          DeleteJournal(current);
+        }
+        if (HasJournal(current)) {
+          closedWhole = false;
+          throw EInOutError("The journal beside the database " + current +
+                            " is held by another program.");
+        }
+      });
+    // Still the file the open made plain, whole as the engine left it.
+    const bool whole = closed && closedWhole &&
+                       (!held || SameFile(opened.Identity(), FileIdentityOf(current))) &&
+                       IsWholePlainDatabaseFile(current);
+    // From here on the file is known by its name: the handle would keep it
+    // from being replaced by its encrypted form.
+    opened.Release();
+    // A read-only database is left as it is.
+    const bool writable = whole && !IsReadOnlyFile(current);
+    if (writable) step([&] { RemoveStaleWorkFiles(current, state.WorkFolder()); });
+    if (compact && writable)
+      step([&] { CompactDatabaseFile(current, state.MasterPassword, notify); });
     step([&] {
-      for (int i = 0; i < 10 && HasJournal(path); ++i) {
-        if (i) Sleep(50);
-        DeleteJournal(path);
+      notify.HideAccountsView();
+      notify.EnableAccountEditors(false);
+      notify.DisableDatabaseUI();
+    });
+    if (writable)
+      step([&] {
+        EncryptDatabaseFile(state.MasterPassword, current, state.WorkFolder());
+        encrypted = true;
+      });
+    if (current != path) {
+      // Renamed by another program: encrypted where it is, under its new
+      // name, which is the database's from now on unless a file took its
+      // place.
+      const bool taken = FileExists(path);
+      if (encrypted && !taken) SetDatabasePath(current);
+      message = "Another program renamed the open database " + path + " to " + current +
+                (taken ? " and put another file in its place. That file was left as it came, and "
+                         "no backup was made of it. The database"
+                       : ". The database") +
+                (encrypted ? " was closed and encrypted under its new name, " + current + "."
+                           : " was closed under its new name, " + current + ".");
+    }
+    if (encrypted) step([&] { BackupDatabase(state, notify, current); });
+    plainLeft = !encrypted && IsPlainDatabaseFile(current);
+  } else {
+    step([&] {
+      notify.HideAccountsView();
+      notify.EnableAccountEditors(false);
+      notify.DisableDatabaseUI();
+    });
+    if (check == TCheck::Unreadable || !held) {
+      message = "The database " + path +
+                " could not be read at the close: its disk may have been removed. It stays "
+                "unencrypted there, with the changes made since it was opened in its journal "
+                "beside it. To encrypt it, make it reachable again, then open it and close it "
+                "again.";
+    } else {
+      // What became of the file the open made plain, and what is at its path.
+      const AnsiString written = check == TCheck::Changed ? opened.CurrentName() : AnsiString();
+      const bool taken = FileExists(path);
+      if (written == path)
+        message = "Another program wrote into the open database " + path +
+                  ". The file was left as that program wrote it, and no backup was made of it.";
+      else if (!written.empty())
+        message = "Another program renamed the open database " + path + " to " + written +
+                  " and wrote into it. That file was left as that program wrote it" +
+                  (taken ? ", as was the file now at " + path : AnsiString()) +
+                  ", and no backup was made.";
+      else if (taken)
+        message = "Another program replaced the database " + path +
+                  " while it was open. The file there now was left as it came, and no backup "
+                  "was made of it.";
+      else
+        message = "Another program removed the database " + path +
+                  " while it was open, or moved it where Keyloom does not find it (there it "
+                  "is unencrypted, as it was opened).";
+      AnsiString saved;
+      try {
+        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword);
+      } catch (const Exception& e) {
+        AnsiString reason = e.Message();
+        while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        message += " The database as it was at the close could not be saved (" + reason +
+                   "): the changes made since it was opened are lost.";
       }
-      if (HasJournal(path)) {
-        closedWhole = false;
-        throw EInOutError("The journal beside the database " + path +
-                          " is held by another program. The database was left unencrypted; "
-                          "it is encrypted at the next close.");
+      if (!saved.empty()) {
+        message += " The database, with the changes made since it was opened, was saved "
+                   "encrypted with the master password as " + saved + ".";
+        if (!taken && written.empty()) SetDatabasePath(saved);
       }
-    });
-  // Only the file the open made plain is encrypted, whole as the engine left it.
-  if (closed && closedWhole && !replaced) replaced = !IsOpenedFile(DM.OpenedFile, path, true);
-  if (replaced && closed && !setAside.empty()) step([&] { ReplaceFileWith(setAside, path); });
-  // A read-only database is left as it is.
-  const bool writable = closed && closedWhole && !replaced && !IsReadOnlyFile(path);
-  if (writable) step([&] { RemoveStaleWorkFiles(path, state.WorkFolder()); });
-  if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
-  step([&] {
-    notify.HideAccountsView();
-    notify.EnableAccountEditors(false);
-    notify.DisableDatabaseUI();
-  });
-  bool encrypted = false;
-  if (writable)
-    step([&] {
-      EncryptDatabaseFile(state.MasterPassword, path, state.WorkFolder());
-      encrypted = true;
-    });
-  else if (replaced)
-    step([&] {
-      notify.ShowInfo(
-          FileExists(path)
-              ? "Another program replaced the database " + path +
-                    " while it was open. The file there now was left unchanged, and no backup "
-                    "was made of it. The changes made since the database was opened are not "
-                    "in it."
-              : "Another program removed the database " + path +
-                    " while it was open. The changes made since the database was opened are "
-                    "not in any file.");
-    });
-  else if (closed && closedWhole && IsPlainDatabaseFile(path))
-    // Read-only: left readable to anyone, which the user must know, with the mend.
-    step([&] {
-      notify.ShowInfo("The database " + path +
-                      " is read-only, so it stays unencrypted. To encrypt it, clear its "
-                      "read-only attribute, then open it and close it again.");
-    });
-  // A backup of a plain file would put the data unencrypted into the folder.
-  if (encrypted) step([&] { BackupDatabase(state, notify); });
+    }
+  }
+  opened.Release();
+  if (!message.empty()) step([&] { notify.ShowInfo(message); });
+  AnsiString failure;
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    } catch (...) {
+    }
+  }
+  while (!failure.empty() && failure.back() == '.') failure.pop_back();
+  AnsiString plainMessage;
+  if (plainLeft) {
+    if (IsReadOnlyFile(current))
+      // Left readable to anyone, which the user must know, with the mend.
+      step([&] {
+        notify.ShowInfo("The database " + current +
+                        " is read-only, so it stays unencrypted. To encrypt it, clear its "
+                        "read-only attribute, then open it and close it again.");
+      });
+    else
+      plainMessage = "The database " + current + " could not be encrypted, so it stays "
+                     "unencrypted: " + WhyNotEncrypted(current, failure) +
+                     ", then open it and close it again.";
+  }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();
   // The password is not kept beyond the open database.
   WipeText(state.MasterPassword);
   DM.DB->Params()->Clear();
-  DM.OpenedFile = {};
+  if (!plainMessage.empty()) throw EInOutError(plainMessage);
   if (error) std::rethrow_exception(error);
 }

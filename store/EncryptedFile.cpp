@@ -185,6 +185,29 @@ void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiSt
   dst.Keep();
 }
 
+void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Image,
+                    const AnsiString& Target) {
+  if (Image.size() > size_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  TKeyWipe wipeKey(key);
+  TAESExpandedKey256 ek;
+  TKeyWipe wipe(ek);
+  AesExpandKey(key, ek);
+  TWorkFile out(Target);
+  const uint32_t length = uint32_t(Image.size());
+  out.WriteAt(0, &length, 4);
+  std::vector<uint8_t> buf(static_cast<size_t>(PieceSize));
+  for (size_t at = 0; at < Image.size(); at += size_t(PieceSize)) {
+    const size_t n = std::min(Image.size() - at, size_t(PieceSize)), blocks = (n + 15) / 16;
+    std::memcpy(buf.data(), Image.data() + at, n);
+    std::memset(buf.data() + n, 0, blocks * 16 - n);  // zero fill of the last block
+    AesEncryptBlocks(buf.data(), buf.data(), blocks, ek);
+    out.WriteAt(4 + int64_t(at), buf.data(), uint32_t(blocks * 16));
+  }
+  out.Keep();
+}
+
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
   TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
   TWorkFile dst(Target);
@@ -283,8 +306,13 @@ void CheckWorkNameFree(const AnsiString& Name) {
 
 void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir) {
   std::vector<TWorkFileName> stale;
+  // Beside a whole database, a work file under the program's own name is what
+  // a step cut off left (a power cut during the encryption): the program's,
+  // whatever it holds.
+  const bool whole = IsWholeCopy(FileName);
   for (const TWorkFileName& f : WorkFilesOf(FileName, WorkDir))
-    if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name, f.own))
+    if (!FileExists(f.name) ? f.own
+                            : !f.checked || (f.own && whole) || HoldsDatabaseCopy(f.name, f.own))
       stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
     // The open's encrypted copy, when it is one.

@@ -238,3 +238,20 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target) {
   if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(Target.c_str(), attr);
   return IntToStr(size) + " bytes copied";
 }
+
+bool WipeFile(const AnsiString& Name) {
+  HANDLE h = CreateFileA(Name.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(h, &size);
+  const std::vector<char> zeros(CopyBufferSize);
+  for (int64_t at = 0; ok && at < size.QuadPart; at += CopyBufferSize) {
+    DWORD n = DWORD(std::min<int64_t>(CopyBufferSize, size.QuadPart - at)), put = 0;
+    ok = WriteFile(h, zeros.data(), n, &put, nullptr) && put == n;
+  }
+  ok = ok && FlushFileBuffers(h);
+  CloseHandle(h);
+  return ok;
+}

@@ -75,3 +75,8 @@ void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target);
 // Deletes a file of the program's own, also when it carries the read-only mark
 // (a copy or second name of a read-only database). False when it stays.
 bool DeleteWorkFile(const AnsiString& Name);
+
+// Overwrites a plain file of the program's own with zeros, through its whole
+// length, before it is deleted: the space it freed must not hold the plain
+// data. False when it could not be written.
+bool WipeFile(const AnsiString& Name);

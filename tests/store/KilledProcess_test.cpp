@@ -11,6 +11,7 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
+#include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 
@@ -81,6 +82,11 @@ TEST(StoreChild, DISABLED_Run) {
   ExecSql("update Options set DBMaintCount = 0");
   dm->qryOptions->Close();
   dm->qryOptions->Open();
+  // Another program writes its own file into the open database in place.
+  const std::string foreign = Env("KEYLOOM_CHILD_FOREIGN");
+  if (!foreign.empty()) {
+    ASSERT_TRUE(WriteInPlace(Env("KEYLOOM_CHILD_DB"), outside_files::Content(foreign)));
+  }
   CloseDatabase(*dm);
   dm->Free();
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
@@ -150,6 +156,7 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       {"open-replaced", 0, 0, false},
       {"open-connected", 0, 0, false},
       {"account-posted", 1, 0, false},  // the group was committed before
+      {"close-checked", 1, 1, false},
       {"close-disconnected", 1, 1, false},
       {"compacted", 1, 1, false},
       {"encrypted", 1, 1, false},
@@ -205,6 +212,61 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + today));
     }
   }
+}
+
+// Another program wrote its own file (another machine's copy of the database,
+// under the same master password) into the open database, and the close that
+// saves the session under a name of its own is killed once the copy is whole:
+// the other program's file is as it came, the saved copy holds the session,
+// and the next open wipes the journal the close left and says so.
+TEST_F(KilledProcessTest, AKillAfterTheSessionWasSavedAsideLosesNothing) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  for (const std::string& name : {db, theirs}) {
+    DeleteFileA(name.c_str());
+    CreateStoreDatabase(name);
+  }
+  SetDatabasePath(theirs);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Theirs");
+  Close();
+  const TBytes brought = ReadBytes(theirs);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+  EXPECT_EQ(3u, RunChild(db, "close-saved")) << "the child did not stop there";
+  SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+  EXPECT_EQ(brought, ReadBytes(db));
+  const std::string journal = db + ".~kl-wal";
+  EXPECT_TRUE(Exists(journal));
+  std::string saved;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find("Home (saved ") == 0) saved = folder_ / name;
+  ASSERT_FALSE(saved.empty()) << ::testing::PrintToString(FileNames(folder_.Path()));
+  EXPECT_TRUE(IsWholeEncryptedFile(saved));
+
+  // The next start: the journal goes, wiped, and the user is told.
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_FALSE(Exists(journal));
+  const std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(shown[0].find("was cut off while it saved the database under a name of its own"),
+            std::string::npos)
+      << shown[0];
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+  Close();
+  // The session is in the saved copy.
+  SetDatabasePath(saved);
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+  Close();
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
 }
 
 }  // namespace

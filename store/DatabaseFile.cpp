@@ -109,43 +109,6 @@ void CheckOpenable(const AnsiString& FileName, bool Plain) {
                        " is damaged or is not a database file; it was not changed.");
 }
 
-// What a close that was cut off left beside the database Path under the
-// program's mark, handled before the open: the journal of a session that was
-// being saved aside, and (from older versions) another program's file kept
-// aside while the database's pages were written into it.
-void HandleCloseLeftovers(const AnsiString& Path, IStoreNotify& Notify) {
-  const AnsiString journal = WorkNameBeside(Path, "wal");
-  if (FileExists(journal)) {
-    // Plain, and of no use without the bytes the cut-off close held.
-    WipeFile(journal);
-    if (!DeleteWorkFile(journal))
-      throw EOpenRefused("The work file " + journal + " cannot be removed.");
-    Notify.ShowInfo("A close of the database " + Path +
-                    " was cut off while it saved the database under a name of its own (another "
-                    "program had changed the file). The journal it left, " + journal +
-                    ", holds changes in plain text and was wiped. A file named \"" +
-                    ChangeFileExt(ExtractFileName(Path), "") +
-                    " (saved ...).qxdb\" beside the database, if there is one, holds what was "
-                    "saved, encrypted.");
-  }
-  const AnsiString kept = WorkNameBeside(Path, "kept");
-  if (!FileExists(kept)) return;
-  if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
-    Notify.ShowInfo("A file that another program put in place of the database " + Path +
-                    " while it was open is kept as " + kept + ". Neither was changed.");
-    return;
-  }
-  // The database's pages written into another program's file: plain, and
-  // neither file. The file as it came goes back in its place.
-  if (FileExists(Path)) WipeFile(Path);
-  DeleteJournal(Path);
-  ReplaceFileWith(kept, Path);
-  Notify.ShowInfo("A close of the database " + Path +
-                  " was cut off before it put back the file that another program had put in its "
-                  "place; that file is back as it came. The database's pages that were written "
-                  "into it, in plain text, were wiped.");
-}
-
 // A name of its own beside Path (in Folder) for the database that a close
 // saves because the file is no longer its own: "<name> (saved <date and
 // time>).qxdb", numbered on when taken.
@@ -163,21 +126,21 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
   }
 }
 
-// Saves the session of the database that the open made plain, encrypted with
-// the master password, under a name of its own: beside Path, or, when that
-// folder takes no file, in the program folder. The engine has closed without
-// writing into the file; its journal is first renamed under the program's
-// mark (a rename needs no room on the disk), so that a close cut off here
-// leaves a file the next open knows. Only once the copy is whole is the
-// journal wiped. Returns the copy's name.
-AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
-                            const AnsiString& ProgramDir, const AnsiString& Password) {
-  AnsiString journal = Path + "-wal";
-  const AnsiString marked = WorkNameBeside(Path, "wal");
-  if (FileExists(journal) &&
-      MoveFileExA(journal.c_str(), marked.c_str(), MOVEFILE_REPLACE_EXISTING))
-    journal = marked;
-  std::vector<uint8_t> image = Opened.SessionImage(journal);
+// A close that finds the file no longer the database's saves the session
+// under a name of its own in steps that each leave it on the disk: the bytes
+// the open left, encrypted, as "<name>.~kl-base" (while the engine still holds
+// its journal), the engine's journal moved aside as "<name>.~kl-wal", the
+// saved copy, then the kept bytes removed and the journal wiped.
+AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
+AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "wal"); }
+
+// The session of Base (encrypted) and Journal, encrypted with Password under
+// a name of its own: beside Path, or, when that folder takes no file, in
+// ProgramDir. Returns the copy's name.
+AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Journal,
+                          const AnsiString& Path, const AnsiString& ProgramDir,
+                          const AnsiString& Password) {
+  std::vector<uint8_t> image = SessionImageOf(Base, Journal);
   AnsiString saved;
   try {
     for (const AnsiString& folder : {ExtractFilePath(Path), ProgramDir}) {
@@ -196,9 +159,121 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
     throw;
   }
   SecureZeroMemory(image.data(), image.size());
+  return saved;
+}
+
+// Once the saved copy is whole: the kept bytes first, so that a journal found
+// alone later is known to belong to a saved copy.
+void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
+  DeleteWorkFile(SessionBaseName(Path));
+  WipeFile(Journal);
+  DeleteWorkFile(Journal);
+}
+
+const char kCutOffSaving[] =
+    " was cut off while it saved the database under a name of its own (another program had "
+    "changed the file).";
+
+// What a close that was cut off left beside the database Path under the
+// program's mark, handled before the open: the steps of a session being saved
+// aside, and (from older versions) another program's file kept aside while
+// the database's pages were written into it. Password is the one the open was
+// given: the session's own, as a rule.
+void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
+                          IStoreNotify& Notify) {
+  const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
+  const AnsiString engineJournal = Path + "-wal";
+  if (FileExists(base)) {
+    // The journal belongs to the kept bytes, never to what is at Path now: a
+    // close cut off before it moved the journal aside left it under the
+    // engine's name.
+    if (!FileExists(journal) && FileExists(engineJournal) &&
+        !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
+      throw EOpenRefused("The journal " + engineJournal + " cannot be moved aside: " +
+                         SysErrorMessage(GetLastError()));
+    const AnsiString head = "A close of the database " + Path + kCutOffSaving;
+    AnsiString saved;
+    try {
+      std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+      try {
+        saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
+      } catch (...) {
+        SecureZeroMemory(kept.data(), kept.size());
+        throw;
+      }
+      SecureZeroMemory(kept.data(), kept.size());
+    } catch (const EWrongKey&) {
+      Notify.ShowInfo(head + " What it left is kept: " + base + " (encrypted) and " + journal +
+                      " (the changes made in the session, in plain text). To save them, open " +
+                      Path + " with the master password of that session.");
+      return;
+    } catch (const Exception& e) {
+      throw EOpenRefused(head + " What it left, " + base + " (encrypted) and " + journal +
+                         " (the changes made in the session, in plain text), could not be saved "
+                         "now: " + e.Message());
+    }
+    StoreSeam("open-session-saved");
+    RemoveSessionWorkFiles(Path, journal);
+    Notify.ShowInfo(head + " The database, with the changes made since it was opened, is now "
+                    "saved encrypted with the master password as " + saved +
+                    "; the work files the close left were removed.");
+  } else if (FileExists(journal)) {
+    // The saved copy was whole before the kept bytes went: the journal, plain,
+    // is of no more use.
+    WipeFile(journal);
+    if (!DeleteWorkFile(journal))
+      throw EOpenRefused("The work file " + journal + " cannot be removed.");
+    Notify.ShowInfo("A close of the database " + Path + kCutOffSaving + " The journal it left, " +
+                    journal + ", holds changes in plain text and was wiped. A file named \"" +
+                    ChangeFileExt(ExtractFileName(Path), "") +
+                    " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
+  }
+  const AnsiString kept = WorkNameBeside(Path, "kept");
+  if (!FileExists(kept)) return;
+  if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
+    Notify.ShowInfo("A file that another program put in place of the database " + Path +
+                    " while it was open is kept as " + kept + ". Neither was changed.");
+    return;
+  }
+  // The database's pages written into another program's file: plain, and
+  // neither file. The file as it came goes back in its place, by a rename.
+  if (FileExists(Path)) WipeFile(Path);
+  if (FileExists(engineJournal)) WipeFile(engineJournal);
+  DeleteJournal(Path);
+  ReplaceFileWith(kept, Path);
+  Notify.ShowInfo("A close of the database " + Path +
+                  " was cut off before it put back the file that another program had put in its "
+                  "place; that file is back as it came. The database's pages that were written "
+                  "into it, in plain text, were wiped.");
+}
+
+// Saves the session of the database that the open made plain, encrypted with
+// the master password, under a name of its own, once the engine has closed
+// without writing into the file (the bytes the open left are kept beside Path
+// already, when they could be written). The journal is first renamed under
+// the program's mark (a rename needs no room on the disk), so that a close
+// cut off here leaves files the next open knows. Returns the copy's name.
+AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
+                            const AnsiString& ProgramDir, const AnsiString& Password) {
+  AnsiString journal = Path + "-wal";
+  const AnsiString marked = SessionJournalName(Path);
+  if (FileExists(journal) &&
+      MoveFileExA(journal.c_str(), marked.c_str(), MOVEFILE_REPLACE_EXISTING))
+    journal = marked;
+  StoreSeam("close-journal-aside");
+  AnsiString saved;
+  try {
+    saved = WriteSavedCopy(Opened.Image(), journal, Path, ProgramDir, Password);
+  } catch (...) {
+    // Without the kept bytes the journal is of no use, and it is plain.
+    if (!FileExists(SessionBaseName(Path))) {
+      WipeFile(journal);
+      DeleteWorkFile(journal);
+    }
+    throw;
+  }
   StoreSeam("close-saved");
-  WipeFile(journal);
-  DeleteWorkFile(journal);
+  RemoveSessionWorkFiles(Path, journal);
   return saved;
 }
 
@@ -405,10 +480,18 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
     journalFound = HasJournal(path);
-    HandleCloseLeftovers(path, notify);
+    HandleCloseLeftovers(path, Password, notify);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
-    RemoveStaleWorkFiles(path, state.WorkFolder());
+    const std::vector<AnsiString> removed = RemoveStaleWorkFiles(path, state.WorkFolder());
+    if (!removed.empty()) {
+      AnsiString names;
+      for (const AnsiString& name : removed) names += (names.empty() ? "" : ", ") + name;
+      notify.ShowInfo("A step on the database " + path +
+                      " was cut off earlier and left work files beside it; the database itself "
+                      "is whole. They were removed (wiped first when they were not encrypted): " +
+                      names + ".");
+    }
     if (plain) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
@@ -427,13 +510,6 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
-    // The engine's one write into the file before the close (the switch to
-    // its journal) is made now; then the file is held, with its bytes as the
-    // open leaves them, until the close.
-    if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
-      throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
-    DM.OpenedFile.Hold(GetDatabasePath());
-    StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
     if (!UpgradeAsNeeded(DM, upgraded)) {
@@ -457,6 +533,15 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     queries.push_back(DM.qryExpired);
     for (TQuery* q : queries) q->Open();
     DM.LookupListsRead();
+    // Read, and known to be a database of this program (nothing is written
+    // into another program's file or a damaged one): the engine's one write
+    // into the file before the close (the switch to its journal) is made now;
+    // then the file is held, with its bytes as the open leaves them, until
+    // the close.
+    if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
+      throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
+    DM.OpenedFile.Hold(GetDatabasePath());
+    StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
     state.MasterPassword = Password;
@@ -591,7 +676,18 @@ void CloseDatabase(TDM& DM) {
       });
   });
   notify.RestoreDefaultCursor();
-  // Not the file the open left: the engine closes without writing into it.
+  // Not the file the open left: the bytes the open left go to the disk,
+  // encrypted, before anything else, so that the session (they and the
+  // journal) is never in memory alone; a disk too full for them leaves it to
+  // the saved copy below. Then the engine closes without writing into the
+  // file.
+  if (!ours && held && check != TCheck::Unreadable) {
+    try {
+      EncryptImageTo(state.MasterPassword, opened.Image(), SessionBaseName(path));
+    } catch (const Exception&) {
+    }
+    StoreSeam("close-base-kept");
+  }
   if (!ours)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
@@ -687,18 +783,33 @@ void CloseDatabase(TDM& DM) {
         message = "Another program replaced the database " + path +
                   " while it was open. The file there now was left as it came, and no backup "
                   "was made of it.";
+      else if (opened.Removed())
+        message = "Another program removed the database " + path + " while it was open.";
       else
-        message = "Another program removed the database " + path +
-                  " while it was open, or moved it where Keyloom does not find it (there it "
-                  "is unencrypted, as it was opened).";
+        // Moved to another folder, or its disk was taken away: the file is
+        // still there, plain, and only the user knows where.
+        message = "The database " + path +
+                  " was moved while it was open to where Keyloom does not find it (another "
+                  "folder, or a disk that was removed). There it is unencrypted" +
+                  (check == TCheck::Unchanged
+                       ? AnsiString(", as it was when it was opened, without the changes made "
+                                    "since")
+                       : AnsiString(", as another program wrote it")) +
+                  ". To encrypt it, open it from there and close it again.";
       AnsiString saved;
       try {
         saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword);
       } catch (const Exception& e) {
         AnsiString reason = e.Message();
         while (!reason.empty() && reason.back() == '.') reason.pop_back();
-        message += " The database as it was at the close could not be saved (" + reason +
-                   "): the changes made since it was opened are lost.";
+        const AnsiString base = SessionBaseName(path);
+        message += " The database as it was at the close could not be saved (" + reason + ")" +
+                   (FileExists(base)
+                        ? AnsiString(": it is kept in the work files " + base +
+                                     " (encrypted) and " + SessionJournalName(path) +
+                                     " (the changes, in plain text). The next open of " + path +
+                                     " with the master password saves it, once there is room.")
+                        : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
         message += " The database, with the changes made since it was opened, was saved "

@@ -26,6 +26,10 @@ void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Imag
 // plain length. A stored length that does not fit the encrypted data raises EAESError
 // before Target is touched.
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
+// The plain database that the encrypted file Source holds, read into memory.
+// Raises EWrongKey when the whole decryption gives no database, EAESError when
+// Source is damaged.
+std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source);
 
 // True when FileName is a whole encrypted file: its length field accounts for
 // exactly the blocks that follow it.
@@ -49,8 +53,10 @@ AnsiString ConvertedWorkName(const AnsiString& FileName);
 // files, whatever their names, are left alone. While FileName exists and is neither a whole plain
 // database nor a whole encrypted file, a whole copy among them (or "db.temp")
 // may be the only good one: nothing is removed, and EInOutError names the copy
-// kept.
-void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
+// kept. A removed file that is not encrypted is wiped first. Returns the names
+// of the files removed.
+std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
+                                             const AnsiString& WorkDir);
 
 // Where File, New Database builds the database FileName before it takes
 // FileName's place: "<FileName>.~kl-new".

@@ -55,6 +55,9 @@ struct TFileIdentity {
 };
 // The identity of the existing file Name; not Known when it cannot be asked.
 TFileIdentity FileIdentityOf(const AnsiString& Name);
+// The identity of the file open as File, which was opened under the name Name
+// (its volume's mount point is taken from that name).
+TFileIdentity FileIdentityThrough(void* File, const AnsiString& Name);
 // True when both are known and are one file: the same index on a volume known
 // to be the same one (the same serial number other than 0, or the same mount
 // point).

@@ -79,15 +79,12 @@ void TOpenedFile::Hold(const AnsiString& Path) {
                       SysErrorMessage(GetLastError()));
   handle_ = h;
   path_ = Path;
-  BY_HANDLE_FILE_INFORMATION info;
+  // With its volume's mount point: under Wine most volumes have no serial
+  // number, and the index alone names a file on each of them.
+  identity_ = FileIdentityThrough(h, Path);
   LARGE_INTEGER size = {};
-  bool ok = GetFileInformationByHandle(h, &info) && GetFileSizeEx(h, &size) &&
-            size.QuadPart < (int64_t(1) << 32);
+  bool ok = identity_.Known && GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 32);
   if (ok) {
-    identity_.Known = true;
-    identity_.Volume = info.dwVolumeSerialNumber;
-    identity_.IndexHigh = info.nFileIndexHigh;
-    identity_.IndexLow = info.nFileIndexLow;
     image_.resize(size_t(size.QuadPart));
     for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize)
       ok = ReadHeldAt(h, at, image_.data() + at,
@@ -142,8 +139,13 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
   return TCheck::Unchanged;
 }
 
-std::vector<uint8_t> TOpenedFile::SessionImage(const AnsiString& Journal) const {
-  std::vector<uint8_t> image = image_;
+bool TOpenedFile::Removed() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  return Held() && GetFileInformationByHandle(handle_, &info) && info.nNumberOfLinks == 0;
+}
+
+std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal) {
+  std::vector<uint8_t>& image = Base;
   std::vector<uint8_t> wal = ReadJournalFile(Journal);
   if (wal.size() >= 32) {
     const uint8_t* w = wal.data();
@@ -153,7 +155,11 @@ std::vector<uint8_t> TOpenedFile::SessionImage(const AnsiString& Journal) const 
     const bool sound = (magic & 0xFFFFFFFEu) == 0x377F0682u && pageSize >= 512 &&
                        pageSize <= 65536 && !(pageSize & (pageSize - 1)) &&
                        sum[0] == JournalWord(w + 24) && sum[1] == JournalWord(w + 28);
-    if (!sound) throw EInOutError("The journal " + Journal + " is damaged.");
+    if (!sound) {
+      SecureZeroMemory(image.data(), image.size());
+      SecureZeroMemory(wal.data(), wal.size());
+      throw EInOutError("The journal " + Journal + " is damaged.");
+    }
     // Frames count while their salts are the header's and their checksums
     // run on; only what a commit closed is taken.
     std::map<uint32_t, size_t> pending;
@@ -178,5 +184,5 @@ std::vector<uint8_t> TOpenedFile::SessionImage(const AnsiString& Journal) const 
   }
   // A closed database is in the rollback format.
   if (image.size() >= 100) image[18] = image[19] = 1;
-  return image;
+  return Base;
 }

@@ -9,6 +9,12 @@
 #include "FileTransfer.h"
 #include "SysUtils.h"
 
+// The database as a session left it: the plain database Base with the
+// committed pages of the engine's journal Journal put in (when there is one),
+// in the form of a closed database. Raises EInOutError when the journal cannot
+// be read or is damaged.
+std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal);
+
 class TOpenedFile {
  public:
   TOpenedFile() = default;
@@ -39,11 +45,12 @@ class TOpenedFile {
   // it before the engine's close, so any difference is another program's.
   TCheck Check() const;
 
-  // The database as the session left it: the bytes the open left, with the
-  // committed pages of the engine's journal Journal put in (when there is
-  // one), in the form of a closed database. Raises EInOutError when the
-  // journal cannot be read.
-  std::vector<uint8_t> SessionImage(const AnsiString& Journal) const;
+  // True when the file has no name left anywhere (removed while held); false
+  // when it still has one, found or not (moved elsewhere), or cannot be asked.
+  bool Removed() const;
+
+  // The bytes the open left.
+  const std::vector<uint8_t>& Image() const { return image_; }
 
  private:
   void* handle_ = nullptr;

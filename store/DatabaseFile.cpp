@@ -163,11 +163,43 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
 }
 
 // Once the saved copy is whole: the kept bytes first, so that a journal found
-// alone later is known to belong to a saved copy.
+// alone later is known to belong to a saved copy. (A stop between the copy's
+// last write and this removal leaves both, and the next start saves the
+// session once more: twice, never lost.)
 void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
   DeleteWorkFile(SessionBaseName(Path));
+  StoreSeam("close-saved");
   WipeFile(Journal);
   DeleteWorkFile(Journal);
+}
+
+// While a database is open, "<name>.~kl-open" beside it records the
+// fingerprint of its file as the open left it: a start after a session that
+// was cut off knows by it whether the journal beside the file is still the
+// file's own.
+AnsiString OpenMarkName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
+
+void WriteOpenMark(const AnsiString& Path, uint64_t Fingerprint) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fingerprint));
+  try {
+    TWorkFile mark(OpenMarkName(Path));
+    mark.WriteAt(0, text, 16);
+    mark.Keep();
+  } catch (const Exception&) {
+    // A folder that takes no file: the start after a cut-off session then
+    // has only the journal to go by, as before.
+  }
+}
+
+bool ReadOpenMark(const AnsiString& Path, uint64_t& Fingerprint) {
+  FILE* f = std::fopen(OpenMarkName(Path).c_str(), "rb");
+  if (!f) return false;
+  unsigned long long value = 0;
+  const bool read = std::fscanf(f, "%16llx", &value) == 1;
+  std::fclose(f);
+  Fingerprint = value;
+  return read;
 }
 
 const char kCutOffSaving[] =
@@ -228,6 +260,23 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                     ChangeFileExt(ExtractFileName(Path), "") +
                     " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
   }
+  uint64_t opened = 0, now = 0;
+  if (ReadOpenMark(Path, opened) && FileExists(engineJournal) &&
+      !(FingerprintOfFile(Path, now) && now == opened)) {
+    // A session cut off after another program changed, replaced or removed
+    // its file: its journal holds pages of the file as it was opened, which
+    // is no longer anywhere. Taken for the file there now, it would mix the
+    // two.
+    WipeFile(engineJournal);
+    DeleteJournal(Path);
+    Notify.ShowInfo("A session of the database " + Path +
+                    " was cut off after another program changed, replaced or removed the file. "
+                    "Its journal, " + engineJournal +
+                    ", held the changes made in that session, in plain text, for the file as it "
+                    "was opened, which is no longer there; it was wiped. What is at " + Path +
+                    " was not changed.");
+  }
+  DeleteWorkFile(OpenMarkName(Path));
   const AnsiString kept = WorkNameBeside(Path, "kept");
   if (!FileExists(kept)) return;
   if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
@@ -272,7 +321,6 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
     }
     throw;
   }
-  StoreSeam("close-saved");
   RemoveSessionWorkFiles(Path, journal);
   return saved;
 }
@@ -475,12 +523,13 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
     AnsiString path = GetDatabasePath();
+    // First what a cut-off close left: it may put a file back at the path.
+    HandleCloseLeftovers(path, Password, notify);
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
     journalFound = HasJournal(path);
-    HandleCloseLeftovers(path, Password, notify);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
     const std::vector<AnsiString> removed = RemoveStaleWorkFiles(path, state.WorkFolder());
@@ -541,6 +590,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
       throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
     DM.OpenedFile.Hold(GetDatabasePath());
+    WriteOpenMark(GetDatabasePath(), FingerprintOf(DM.OpenedFile.Image()));
     StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
@@ -572,6 +622,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       notify.EnableAccountEditors(false);
       notify.DisableDatabaseUI();
     }
+    if (DM.OpenedFile.Held()) DeleteWorkFile(OpenMarkName(DM.OpenedFile.Path()));
     DM.OpenedFile.Release();
     try {
       DM.DB->Close();
@@ -677,17 +728,23 @@ void CloseDatabase(TDM& DM) {
   });
   notify.RestoreDefaultCursor();
   // Not the file the open left: the bytes the open left go to the disk,
-  // encrypted, before anything else, so that the session (they and the
-  // journal) is never in memory alone; a disk too full for them leaves it to
+  // encrypted, before anything else, so that from here on the session (they
+  // and the journal) is on the disk; a disk too full for them leaves it to
   // the saved copy below. Then the engine closes without writing into the
   // file.
+  bool baseKept = false;
   if (!ours && held && check != TCheck::Unreadable) {
     try {
       EncryptImageTo(state.MasterPassword, opened.Image(), SessionBaseName(path));
+      baseKept = true;
     } catch (const Exception&) {
     }
     StoreSeam("close-base-kept");
   }
+  // The open's record goes before the engine's close: a start after a close
+  // cut off from here on finds the journal the file's own (folded into it
+  // once more), or the kept bytes it belongs to.
+  if (held && (ours || baseKept)) DeleteWorkFile(OpenMarkName(path));
   if (!ours)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
@@ -818,6 +875,7 @@ void CloseDatabase(TDM& DM) {
       }
     }
   }
+  if (held) DeleteWorkFile(OpenMarkName(path));
   opened.Release();
   if (!message.empty()) step([&] { notify.ShowInfo(message); });
   AnsiString failure;

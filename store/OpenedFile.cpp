@@ -41,14 +41,14 @@ void JournalRunningSum(const uint8_t* Data, size_t Size, bool BigEndian, uint32_
   }
 }
 
-std::vector<uint8_t> ReadJournalFile(const AnsiString& Name) {
+std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
   std::vector<uint8_t> data;
   HANDLE h = CreateFileA(Name.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return data;
-    throw EInOutError("The journal " + Name + " cannot be read: " +
+    throw EInOutError("The file " + Name + " cannot be read: " +
                       SysErrorMessage(GetLastError()));
   }
   LARGE_INTEGER size = {};
@@ -61,11 +61,37 @@ std::vector<uint8_t> ReadJournalFile(const AnsiString& Name) {
     }
   }
   CloseHandle(h);
-  if (!ok) throw EInOutError("The journal " + Name + " cannot be read.");
+  if (!ok) throw EInOutError("The file " + Name + " cannot be read.");
   return data;
 }
 
 }  // namespace
+
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+  // FNV-1a over 8-byte words, then the bytes left, and the length.
+  uint64_t h = 0xcbf29ce484222325ull;
+  const uint64_t prime = 0x100000001b3ull;
+  size_t at = 0;
+  for (; at + 8 <= Bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, Bytes.data() + at, 8);
+    h = (h ^ word) * prime;
+  }
+  for (; at < Bytes.size(); ++at) h = (h ^ Bytes[at]) * prime;
+  return (h ^ Bytes.size()) * prime;
+}
+
+bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {
+  try {
+    std::vector<uint8_t> bytes = ReadWholeFile(Name);
+    if (bytes.empty() && !FileExists(Name)) return false;
+    Fingerprint = FingerprintOf(bytes);
+    SecureZeroMemory(bytes.data(), bytes.size());
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
 
 void TOpenedFile::Hold(const AnsiString& Path) {
   Release();
@@ -146,7 +172,7 @@ bool TOpenedFile::Removed() const {
 
 std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal) {
   std::vector<uint8_t>& image = Base;
-  std::vector<uint8_t> wal = ReadJournalFile(Journal);
+  std::vector<uint8_t> wal = ReadWholeFile(Journal);
   if (wal.size() >= 32) {
     const uint8_t* w = wal.data();
     const uint32_t magic = JournalWord(w), pageSize = JournalWord(w + 8);

@@ -15,6 +15,12 @@
 // be read or is damaged.
 std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal);
 
+// A 64-bit fingerprint of a file's bytes, to tell at a later start whether a
+// file is still as an open left it. FingerprintOfFile is false when Name
+// cannot be read whole.
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
+bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
+
 class TOpenedFile {
  public:
   TOpenedFile() = default;

@@ -215,11 +215,11 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
         break;
     }
     const std::map<TWay, std::string> first = {
-        {WrittenIn, "Another program wrote into the open database "},
-        {MovedOver, "Another program replaced the database "},
-        {MovedAway, "Another program removed the database "}};
+        {WrittenIn, "Another program wrote into the open database " + path},
+        {MovedOver, "Another program replaced the database " + path},
+        {MovedAway, "The database " + path + " was moved while it was open"}};
     if (first.count(c.way)) {
-      EXPECT_EQ(0u, told.find(first.at(c.way) + path)) << told;
+      EXPECT_EQ(0u, told.find(first.at(c.way))) << told;
     }
     ASSERT_FALSE(session.empty()) << told;
     EXPECT_TRUE(IsWholeEncryptedFile(session.c_str())) << session;
@@ -247,7 +247,10 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
       // Moved where the program has no name for it: left as the open made it,
       // which the message says.
       EXPECT_TRUE(IsPlainDatabaseFile(movedTo.c_str()));
-      EXPECT_NE(told.find("(there it is unencrypted, as it was opened)"), std::string::npos)
+      EXPECT_NE(told.find("There it is unencrypted, as it was when it was opened, without the "
+                          "changes made since. To encrypt it, open it from there and close it "
+                          "again."),
+                std::string::npos)
           << told;
     }
     // No plain file anywhere the program writes (the other machine's open

@@ -216,57 +216,92 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
 
 // Another program wrote its own file (another machine's copy of the database,
 // under the same master password) into the open database, and the close that
-// saves the session under a name of its own is killed once the copy is whole:
-// the other program's file is as it came, the saved copy holds the session,
-// and the next open wipes the journal the close left and says so.
-TEST_F(KilledProcessTest, AKillAfterTheSessionWasSavedAsideLosesNothing) {
+// saves the session under a name of its own is killed at each of its steps:
+// the other program's file is as it came, and the next open finishes what the
+// close began, says so, and leaves the session in one encrypted file of its
+// own and nothing plain or under the program's mark.
+TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string db = folder_ / "Home.qxdb";
   const std::string theirs = folder_ / "Theirs.qxdb";
-  for (const std::string& name : {db, theirs}) {
-    DeleteFileA(name.c_str());
-    CreateStoreDatabase(name);
-  }
-  SetDatabasePath(theirs);
-  Open();
-  ASSERT_TRUE(Connected());
-  AddGroup("Theirs");
-  Close();
-  const TBytes brought = ReadBytes(theirs);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
-  EXPECT_EQ(3u, RunChild(db, "close-saved")) << "the child did not stop there";
-  SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
-  EXPECT_EQ(brought, ReadBytes(db));
-  const std::string journal = db + ".~kl-wal";
-  EXPECT_TRUE(Exists(journal));
-  std::string saved;
-  for (const std::string& name : FileNames(folder_.Path()))
-    if (name.find("Home (saved ") == 0) saved = folder_ / name;
-  ASSERT_FALSE(saved.empty()) << ::testing::PrintToString(FileNames(folder_.Path()));
-  EXPECT_TRUE(IsWholeEncryptedFile(saved));
+  struct Seam {
+    const char* name;
+    const char* told;  // what the next open says
+    bool saved;        // the session is kept
+  } table[] = {
+      // Before the close knew the file changed: the session's journal is for
+      // the file as it was opened, which is gone; it must not be mixed into
+      // the other program's file.
+      {"close-checked",
+       "held the changes made in that session, in plain text, for the file as it was opened, "
+       "which is no longer there; it was wiped.",
+       false},
+      {"close-base-kept",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true},
+      {"close-disconnected", "is now saved encrypted with the master password as ", true},
+      {"close-journal-aside", "is now saved encrypted with the master password as ", true},
+      {"close-saved",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The journal it left, ",
+       true},
+  };
+  for (const Seam& s : table) {
+    SCOPED_TRACE(s.name);
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    for (const std::string& name : {db, theirs}) CreateStoreDatabase(name);
+    SetDatabasePath(theirs);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Theirs");
+    Close();
+    const TBytes brought = ReadBytes(theirs);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+    EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+    EXPECT_EQ(brought, ReadBytes(db));
 
-  // The next start: the journal goes, wiped, and the user is told.
-  SetDatabasePath(db);
-  notify_.calls.clear();
-  Open();
-  ASSERT_TRUE(Connected());
-  EXPECT_FALSE(Exists(journal));
-  const std::vector<std::string> shown = notify_.Named("ShowInfo");
-  ASSERT_EQ(1u, shown.size());
-  EXPECT_NE(shown[0].find("was cut off while it saved the database under a name of its own"),
-            std::string::npos)
-      << shown[0];
-  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
-  Close();
-  // The session is in the saved copy.
-  SetDatabasePath(saved);
-  Open();
-  ASSERT_TRUE(Connected());
-  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-  EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
-  Close();
-  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+    // The next start finishes the saving, or wipes what is no more needed,
+    // and says which.
+    SetDatabasePath(db);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected());
+    const std::vector<std::string> shown = notify_.Named("ShowInfo");
+    ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    Close();
+    std::vector<std::string> saved, left;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0)
+        saved.push_back(folder_ / name);
+      else if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+        left.push_back(name);
+    EXPECT_EQ(std::vector<std::string>{}, left);
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+    if (!s.saved) {
+      EXPECT_EQ(std::vector<std::string>{}, saved);
+      continue;
+    }
+    ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path()));
+    if (std::string(s.told).find("is now saved") != std::string::npos) {
+      EXPECT_NE(shown[0].find(saved[0]), std::string::npos) << shown[0];
+    }
+    EXPECT_TRUE(IsWholeEncryptedFile(saved[0]));
+    // The session is in the saved copy.
+    SetDatabasePath(saved[0]);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    Close();
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  }
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   DeleteFileA(other.c_str());
   Encrypt();
   const TBytes ownEncrypted = ReadBytes(path_);
-  enum TWay { MovedOver, WrittenIn, Removed };
+  enum TWay { MovedOver, WrittenIn, Removed, MovedAway };
   struct Case {
     const char* what;
     TWay way;
@@ -225,7 +225,10 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       {"another machine's open database written into it", WrittenIn, otherPlain},
       {"its own closed file written back into it", WrittenIn, ownEncrypted},
       {"removed", Removed, {}},
+      {"moved to another folder", MovedAway, {}},
   };
+  TTempFolder away;
+  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
   const std::string stem = ChangeFileExt(ExtractFileName(path_), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,11 +252,19 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       case Removed:
         ASSERT_TRUE(RemoveFromOutside(path_));
         break;
+      case MovedAway:
+        ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
+        break;
     }
     notify_.calls.clear();
     EXPECT_NO_THROW(Close());
     EXPECT_FALSE(Connected());
-    if (c.way == Removed) {
+    if (c.way == MovedAway) {
+      // Where it went, it is as the open left it, which the message says.
+      EXPECT_TRUE(IsWholePlainDatabaseFile(movedTo));
+      DeleteFileA(movedTo.c_str());
+    }
+    if (c.way == Removed || c.way == MovedAway) {
       EXPECT_FALSE(Exists(path_));
     } else {
       EXPECT_EQ(c.content, ReadBytes(path_));
@@ -270,8 +281,15 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     const std::string copy = folder_ / saved[0];
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
-    const std::string first = c.way == Removed  ? "Another program removed the database " + path_ +
-                                                     " while it was open"
+    const std::string first = c.way == MovedAway
+                                  ? "The database " + path_ +
+                                        " was moved while it was open to where Keyloom does not "
+                                        "find it (another folder, or a disk that was removed). "
+                                        "There it is unencrypted, as it was when it was opened, "
+                                        "without the changes made since. To encrypt it, open it "
+                                        "from there and close it again."
+                              : c.way == Removed ? "Another program removed the database " + path_ +
+                                                     " while it was open."
                               : c.way == WrittenIn ? "Another program wrote into the open database " +
                                                        path_ + ". The file was left as that program "
                                                                "wrote it, and no backup was made "
@@ -462,6 +480,110 @@ TEST_F(OpenCloseSafetyTest, TheUsersFilesBesideTheDatabaseOutliveAnOpenAndAClose
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+}
+
+// What a step cut off by a power cut leaves under the database's own name with
+// the program's mark (an encryption's, a decryption's or a conversion's output,
+// cut short) does not block the steps that need the name: beside the whole
+// database the open removes it, wiped when plain, says so by name, and the
+// close encrypts as ever.
+TEST_F(OpenCloseSafetyTest, AWorkFileCutShortBesideAWholeDatabaseGoesAtTheOpenAndIsNamed) {
+  const TBytes plain = ReadBytes(path_);
+  const TBytes cutPlain(plain.begin(), plain.begin() + plain.size() / 2 + 100);
+  Encrypt();
+  const TBytes encrypted = ReadBytes(path_);
+  const TBytes cutEncrypted(encrypted.begin(), encrypted.begin() + encrypted.size() / 2 + 7);
+  struct Case {
+    const char* what;
+    std::string name;
+    TBytes content;
+    bool databasePlain;  // the database itself, whole, as a close cut off left it
+  } cases[] = {
+      {"an encryption cut short", EncryptedWorkName(path_).c_str(), cutEncrypted, true},
+      {"an encryption cut short, nothing written yet", EncryptedWorkName(path_).c_str(), {}, true},
+      {"a decryption cut short", DecryptedWorkName(path_).c_str(), cutPlain, false},
+      {"a conversion cut short", ConvertedWorkName(path_).c_str(), cutPlain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, c.databasePlain ? plain : encrypted);
+    WriteBytes(c.name, c.content);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_FALSE(Exists(c.name));
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "ShowInfo(A step on the database " + path_ +
+                           " was cut off earlier and left work files beside it; the database "
+                           "itself is whole. They were removed (wiped first when they were not "
+                           "encrypted): " + c.name + ".)"});
+    AddGroup("Typed");
+    notify_.calls.clear();
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_TRUE(IsWholeEncryptedFile(path_));
+    EXPECT_EQ(std::vector<std::string>({"qx.ini", ExtractFileName(path_)}),
+              FileNames(folder_.Path()));
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+    Exec("delete from Groups where Name = 'Typed'");
+    Close();
+  }
+}
+
+// Another program's file that a close of an older version kept aside as
+// "<name>.~kl-kept" while it wrote the database's pages into it: the next open
+// puts it back by a rename (the plain mixture at the path wiped), or, when the
+// path holds the database, names it; nothing is lost and the user is told.
+TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
+  const std::string kept = path_ + ".~kl-kept";
+  const TBytes theirs = Pattern(8192, false, 7);
+  const TBytes mixture = Pattern(4096, true, 3);  // the database's pages in their file
+  Encrypt();
+  const TBytes own = ReadBytes(path_);
+  struct Case {
+    const char* what;
+    bool present;
+    TBytes at;   // what is at the path
+    bool back;   // the kept file goes back in its place
+  } cases[] = {
+      {"the plain mixture at the path", true, mixture, true},
+      {"nothing at the path", false, {}, true},
+      {"the database at the path", true, own, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kept, theirs);
+    if (c.present) {
+      WriteBytes(path_, c.at);
+    } else {
+      DeleteFileA(path_.c_str());
+    }
+    const TFileIdentity keptFile = FileIdentityOf(kept.c_str());
+    notify_.calls.clear();
+    Open();
+    const std::vector<std::string> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    if (c.back) {
+      EXPECT_NE(shown[0].find("that file is back as it came"), std::string::npos) << shown[0];
+      EXPECT_FALSE(Exists(kept));
+      EXPECT_EQ(theirs, ReadBytes(path_));
+      // Put back by a rename: the very file, not a copy.
+      EXPECT_TRUE(SameFile(keptFile, FileIdentityOf(path_.c_str())));
+      EXPECT_FALSE(Connected());
+    } else {
+      EXPECT_NE(shown[0].find("is kept as " + kept + ". Neither was changed."),
+                std::string::npos)
+          << shown[0];
+      EXPECT_EQ(theirs, ReadBytes(kept));
+      ASSERT_TRUE(Connected());
+      Close();
+      EXPECT_EQ(theirs, ReadBytes(kept));
+      DeleteFileA(kept.c_str());
+    }
+    EXPECT_FALSE(Exists(path_ + "-wal"));
+  }
 }
 
 TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {

@@ -267,6 +267,83 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
   }
 }
 
+// What keeps a close from encrypting, and what a close cut off by a power cut
+// left: a work file of the encryption cut short beside the plain database is
+// removed at the next open, which says so by name, and File, Exit encrypts;
+// a folder in the way of the encryption's work file makes File, Exit say that
+// the database stays unencrypted, where, and how to encrypt it, and once it
+// is moved the next start and File, Exit encrypt it with the session's
+// accounts. No plain file stays in the folders the program writes.
+TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
+  enum TWay { CutShort, InTheWay };
+  struct Case {
+    const char* what;
+    TWay way;
+  } cases[] = {
+      {"an encryption cut short by a power cut", CutShort},
+      {"a folder in the way of the encryption", InTheWay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    const std::string work = path + ".~kl-enc";
+    MakeFixtureDatabase(path);
+    app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+    if (c.way == CutShort) {
+      // As the power cut left it: the database plain and whole, the
+      // encryption's output part-written beside it.
+      const std::string encrypted = outside_files::Content(path);
+      DecryptDatabaseFile(kFixturePassword, path.c_str(), (app.Folder() + "\\").c_str());
+      DeleteFileA((app / "db.temp").c_str());
+      app.PutFile("Fixture.qxdb.~kl-enc", encrypted.substr(0, encrypted.size() / 2));
+    }
+    app.StartOn(path);
+    HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+    ASSERT_NE(login, nullptr);
+    app.Type(login, kFixturePassword);
+    app.Press(login, VK_RETURN);
+    if (c.way == CutShort) {
+      HWND told = nullptr;
+      TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+      ASSERT_NE(told, nullptr) << "nothing said at the open";
+      EXPECT_EQ(app.MessageText(told),
+                "A step on the database " + path +
+                    " was cut off earlier and left work files beside it; the database itself is "
+                    "whole. They were removed (wiped first when they were not encrypted): " +
+                    work + ".");
+      app.Answer(told);
+    }
+    HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    EXPECT_FALSE(outside_files::Present(work));
+    CreateAccounts(app, main, 3);
+    if (c.way == InTheWay) {
+      ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+      const std::string told = ExitAndRead(app, main);
+      EXPECT_EQ("The database " + path +
+                    " could not be encrypted, so it stays unencrypted: the file " + work +
+                    " is in the way of its work file. To encrypt it, move " + work +
+                    " elsewhere, then open it and close it again.",
+                told);
+      EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
+      ASSERT_TRUE(RemoveDirectoryA(work.c_str()));
+      main = StartAndLogIn(app, path);
+      ASSERT_NE(main, nullptr) << "the database did not open again";
+      ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    }
+    EXPECT_EQ("", ExitAndRead(app, main));
+    EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+    groups_e2e::WithDatabase(path, [&](TDM*) {
+      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+  }
+}
+
 // Files of the user's beside the database named as older versions named their
 // work files stay as they are through an open and File, Exit, even when they
 // hold a database.

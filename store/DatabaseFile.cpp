@@ -136,21 +136,21 @@ AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Pa
 
 // The session of Base (encrypted) and Journal, encrypted with Password under
 // a name of its own: beside Path, or, when that folder takes no file, in
-// ProgramDir. Returns the copy's name.
+// WorkFolder (the program's). Returns the copy's name.
 AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Journal,
-                          const AnsiString& Path, const AnsiString& ProgramDir,
+                          const AnsiString& Path, const AnsiString& WorkFolder,
                           const AnsiString& Password) {
   std::vector<uint8_t> image = SessionImageOf(Base, Journal);
   AnsiString saved;
   try {
-    for (const AnsiString& folder : {ExtractFilePath(Path), ProgramDir}) {
+    for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
       try {
         saved = SavedCopyName(folder, Path);
         EncryptImageTo(Password, image, saved);
         break;
       } catch (const Exception&) {
         saved.clear();
-        if (AnsiSameText(IncludeTrailingBackslash(folder), IncludeTrailingBackslash(ProgramDir)))
+        if (AnsiSameText(IncludeTrailingBackslash(folder), IncludeTrailingBackslash(WorkFolder)))
           throw;
       }
     }
@@ -303,7 +303,7 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
 // the program's mark (a rename needs no room on the disk), so that a close
 // cut off here leaves files the next open knows. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
-                            const AnsiString& ProgramDir, const AnsiString& Password) {
+                            const AnsiString& WorkFolder, const AnsiString& Password) {
   AnsiString journal = Path + "-wal";
   const AnsiString marked = SessionJournalName(Path);
   if (FileExists(journal) &&
@@ -312,7 +312,7 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
   StoreSeam("close-journal-aside");
   AnsiString saved;
   try {
-    saved = WriteSavedCopy(Opened.Image(), journal, Path, ProgramDir, Password);
+    saved = WriteSavedCopy(Opened.Image(), journal, Path, WorkFolder, Password);
   } catch (...) {
     // Without the kept bytes the journal is of no use, and it is plain.
     if (!FileExists(SessionBaseName(Path))) {
@@ -826,6 +826,9 @@ void CloseDatabase(TDM& DM) {
                 "again.";
     } else {
       // What became of the file the open made plain, and what is at its path.
+      // The folder gone: the journal went with the file (the folder was
+      // moved, or its disk).
+      const bool journalGone = !DirectoryExists(ExcludeTrailingBackslash(ExtractFilePath(path)));
       const AnsiString written = check == TCheck::Changed ? opened.CurrentName() : AnsiString();
       const bool taken = FileExists(path);
       if (written == path)
@@ -848,10 +851,12 @@ void CloseDatabase(TDM& DM) {
         message = "The database " + path +
                   " was moved while it was open to where Keyloom does not find it (another "
                   "folder, or a disk that was removed). There it is unencrypted" +
-                  (check == TCheck::Unchanged
-                       ? AnsiString(", as it was when it was opened, without the changes made "
-                                    "since")
-                       : AnsiString(", as another program wrote it")) +
+                  (check != TCheck::Unchanged ? AnsiString(", as another program wrote it")
+                   : journalGone
+                       ? AnsiString(", with any changes made since it was opened in its journal "
+                                    "beside it")
+                       : AnsiString(", as it was when it was opened, without the changes made "
+                                    "since")) +
                   ". To encrypt it, open it from there and close it again.";
       AnsiString saved;
       try {
@@ -869,8 +874,11 @@ void CloseDatabase(TDM& DM) {
                         : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
-        message += " The database, with the changes made since it was opened, was saved "
-                   "encrypted with the master password as " + saved + ".";
+        message += journalGone
+                       ? " The database as it was when it was opened, without those changes, was "
+                         "saved encrypted with the master password as " + saved + "."
+                       : " The database, with the changes made since it was opened, was saved "
+                         "encrypted with the master password as " + saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
       }
     }

@@ -41,15 +41,16 @@ void JournalRunningSum(const uint8_t* Data, size_t Size, bool BigEndian, uint32_
   }
 }
 
+// The bytes of the file Name; none when there is no such file (or folder).
 std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
   std::vector<uint8_t> data;
   HANDLE h = CreateFileA(Name.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return data;
-    throw EInOutError("The file " + Name + " cannot be read: " +
-                      SysErrorMessage(GetLastError()));
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return data;
+    throw EInOutError("The file " + Name + " cannot be read: " + SysErrorMessage(code));
   }
   LARGE_INTEGER size = {};
   bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 32);

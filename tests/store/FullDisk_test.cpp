@@ -107,7 +107,9 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
     AddGroup("Typed");
     SaveAccounts(c.accounts);
     const bool foreign = c.stop == KeptBytes || c.stop == SavedCopy;
-    if (foreign) ASSERT_TRUE(WriteInPlace(db, theirs));
+    if (foreign) {
+      ASSERT_TRUE(WriteInPlace(db, theirs));
+    }
     uint64_t plainSize = 0;
     {
       WIN32_FILE_ATTRIBUTE_DATA data;

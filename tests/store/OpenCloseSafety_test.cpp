@@ -54,6 +54,14 @@ class OpenCloseSafetyTest : public StoreFileTest {
     dm_->qryPasswordsNotes->SetAsString(std::string(3000, 'n').c_str());
     dm_->qryPasswords->Post();
   }
+  // The files of Folder that hold plain database content or a journal.
+  static std::vector<std::string> PlainFiles(const std::string& Folder) {
+    std::vector<std::string> plain;
+    for (const std::string& name : FileNames(Folder))
+      if (IsPlainDatabaseFile(Folder + "\\" + name) || name.find("-wal") != std::string::npos)
+        plain.push_back(name);
+    return plain;
+  }
   bool ReadOnlyMark(const std::string& Name) {
     DWORD attr = GetFileAttributesA(Name.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY);
@@ -328,6 +336,53 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   EXPECT_EQ(FileNames(Work("Backup")).size(), 1u);
+}
+
+// The folder of the open database moved away with the database and its
+// journal (a stick pulled and put back under another letter, a folder moved):
+// the close writes nothing there, says that the database is there in plain
+// text with its changes in its journal beside it and how to encrypt it, and
+// saves what it holds, encrypted, in the program folder; opened from where it
+// went, the database has the session's changes and is encrypted at its close.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsChangesAre) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
+  const std::string db = stick + "\\Home.qxdb", there = moved + "\\Home.qxdb";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  SetDatabasePath(db);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(stick, moved));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(0u, shown[0].find("ShowInfo(The database " + db +
+                              " was moved while it was open to where Keyloom does not find it "
+                              "(another folder, or a disk that was removed). There it is "
+                              "unencrypted, with any changes made since it was opened in its "
+                              "journal beside it. To encrypt it, open it from there and close it "
+                              "again. The database as it was when it was opened, without those "
+                              "changes, was saved encrypted with the master password as " +
+                              state_.ProgramDir + "Home (saved "))
+      << shown[0];
+  EXPECT_TRUE(IsWholePlainDatabaseFile(there));
+  EXPECT_TRUE(Exists(there + "-wal"));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  // Where it went, it opens with the session's changes, and closes encrypted.
+  SetDatabasePath(there);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(moved));
 }
 
 // A sync client or a file manager renames the open database aside, with or

@@ -130,12 +130,7 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
         break;
     }
     notify_.calls.clear();
-    std::string raised;
-    try {
-      Close();
-    } catch (const Exception& e) {
-      raised = e.Message();
-    }
+    const std::string raised = CloseRaising();
     EXPECT_FALSE(Connected());
     const std::vector<std::string> shown = notify_.Named("ShowInfo");
     DeleteFileA(filler.c_str());

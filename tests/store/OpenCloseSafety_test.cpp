@@ -494,12 +494,7 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
       continue;
     }
     notify_.calls.clear();
-    std::string raised;
-    try {
-      Close();
-    } catch (const Exception& e) {
-      raised = e.Message();
-    }
+    const std::string raised = CloseRaising();
     ASSERT_TRUE(c.mend());
     EXPECT_EQ("The database " + path_ +
                   " could not be encrypted, so it stays unencrypted: " + c.expected +

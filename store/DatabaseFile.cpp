@@ -261,22 +261,27 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                     " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
   }
   uint64_t opened = 0, now = 0;
-  if (ReadOpenMark(Path, opened) && FileExists(engineJournal) &&
-      !(FingerprintOfFile(Path, now) && now == opened)) {
-    // A session cut off after another program changed, replaced or removed
-    // its file: its journal holds pages of the file as it was opened, which
-    // is no longer anywhere. Taken for the file there now, it would mix the
-    // two.
-    WipeFile(engineJournal);
-    DeleteJournal(Path);
-    Notify.ShowInfo("A session of the database " + Path +
-                    " was cut off after another program changed, replaced or removed the file. "
-                    "Its journal, " + engineJournal +
-                    ", held the changes made in that session, in plain text, for the file as it "
-                    "was opened, which is no longer there; it was wiped. What is at " + Path +
-                    " was not changed.");
+  if (ReadOpenMark(Path, opened)) {
+    // A file that cannot be read now (held by another program) is judged
+    // at a later start: the record stays.
+    const bool judged = !FileExists(engineJournal) || !FileExists(Path) ||
+                        FingerprintOfFile(Path, now);
+    if (judged && FileExists(engineJournal) && (!FileExists(Path) || now != opened)) {
+      // A session cut off after another program changed, replaced or
+      // removed its file: its journal holds pages of the file as it was
+      // opened, which is no longer anywhere. Taken for the file there now,
+      // it would mix the two.
+      WipeFile(engineJournal);
+      DeleteJournal(Path);
+      Notify.ShowInfo("A session of the database " + Path +
+                      " was cut off after another program changed, replaced or removed the "
+                      "file. Its journal, " + engineJournal +
+                      ", held the changes made in that session, in plain text, for the file as "
+                      "it was opened, which is no longer there; it was wiped. What is at " + Path +
+                      " was not changed.");
+    }
+    if (judged) DeleteWorkFile(OpenMarkName(Path));
   }
-  DeleteWorkFile(OpenMarkName(Path));
   const AnsiString kept = WorkNameBeside(Path, "kept");
   if (!FileExists(kept)) return;
   if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {

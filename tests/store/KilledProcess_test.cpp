@@ -224,18 +224,20 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string db = folder_ / "Home.qxdb";
   const std::string theirs = folder_ / "Theirs.qxdb";
+  const char* const unmixed =
+      "held the changes made in that session, in plain text, for the file as it was opened, "
+      "which is no longer there; it was wiped.";
   struct Seam {
     const char* name;
     const char* told;  // what the next open says
     bool saved;        // the session is kept
+    bool plain = false;  // the other machine's database is open there (plain)
   } table[] = {
       // Before the close knew the file changed: the session's journal is for
       // the file as it was opened, which is gone; it must not be mixed into
       // the other program's file.
-      {"close-checked",
-       "held the changes made in that session, in plain text, for the file as it was opened, "
-       "which is no longer there; it was wiped.",
-       false},
+      {"close-checked", unmixed, false},
+      {"close-checked", unmixed, false, true},
       {"close-base-kept",
        "was cut off while it saved the database under a name of its own (another program had "
        "changed the file). The database, with the changes made since it was opened, is now "
@@ -249,7 +251,7 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
        true},
   };
   for (const Seam& s : table) {
-    SCOPED_TRACE(s.name);
+    SCOPED_TRACE(std::string(s.name) + (s.plain ? ", their database plain" : ""));
     for (const std::string& name : FileNames(folder_.Path()))
       if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
     for (const std::string& name : {db, theirs}) CreateStoreDatabase(name);
@@ -258,12 +260,17 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     ASSERT_TRUE(Connected());
     AddGroup("Theirs");
     Close();
+    if (s.plain) {
+      DecryptDatabaseFile("master", theirs, state_.ProgramDir);
+      DeleteFileA(Work("db.temp").c_str());
+    }
     const TBytes brought = ReadBytes(theirs);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
     SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
     EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
     SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
     EXPECT_EQ(brought, ReadBytes(db));
+    DeleteFileA(theirs.c_str());  // what the other program copied from
 
     // The next start finishes the saving, or wipes what is no more needed,
     // and says which.
@@ -275,6 +282,8 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
     EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
     EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    // Nothing of the session mixed into their file.
+    EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
     Close();
     std::vector<std::string> saved, left;
     for (const std::string& name : FileNames(folder_.Path()))

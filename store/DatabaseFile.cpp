@@ -221,8 +221,8 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // engine's name.
     if (!FileExists(journal) && FileExists(engineJournal) &&
         !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
-      throw EOpenRefused("The journal " + engineJournal + " cannot be moved aside: " +
-                         SysErrorMessage(GetLastError()));
+      throw EOpenRefused("The journal " + engineJournal +
+                         " cannot be moved aside: " + SysErrorMessage(GetLastError()));
     const AnsiString head = "A close of the database " + Path + kCutOffSaving;
     AnsiString saved;
     try {
@@ -242,13 +242,15 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     } catch (const Exception& e) {
       throw EOpenRefused(head + " What it left, " + base + " (encrypted) and " + journal +
                          " (the changes made in the session, in plain text), could not be saved "
-                         "now: " + e.Message());
+                         "now: " +
+                         e.Message());
     }
     StoreSeam("open-session-saved");
     RemoveSessionWorkFiles(Path, journal);
-    Notify.ShowInfo(head + " The database, with the changes made since it was opened, is now "
-                    "saved encrypted with the master password as " + saved +
-                    "; the work files the close left were removed.");
+    Notify.ShowInfo(head +
+                    " The database, with the changes made since it was opened, is now "
+                    "saved encrypted with the master password as " +
+                    saved + "; the work files the close left were removed.");
   } else if (FileExists(journal)) {
     // The saved copy was whole before the kept bytes went: the journal, plain,
     // is of no more use.
@@ -264,8 +266,8 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   if (ReadOpenMark(Path, opened)) {
     // A file that cannot be read now (held by another program) is judged
     // at a later start: the record stays.
-    const bool judged = !FileExists(engineJournal) || !FileExists(Path) ||
-                        FingerprintOfFile(Path, now);
+    const bool judged =
+        !FileExists(engineJournal) || !FileExists(Path) || FingerprintOfFile(Path, now);
     if (judged && FileExists(engineJournal) && (!FileExists(Path) || now != opened)) {
       // A session cut off after another program changed, replaced or
       // removed its file: its journal holds pages of the file as it was
@@ -275,10 +277,11 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       DeleteJournal(Path);
       Notify.ShowInfo("A session of the database " + Path +
                       " was cut off after another program changed, replaced or removed the "
-                      "file. Its journal, " + engineJournal +
+                      "file. Its journal, " +
+                      engineJournal +
                       ", held the changes made in that session, in plain text, for the file as "
-                      "it was opened, which is no longer there; it was wiped. What is at " + Path +
-                      " was not changed.");
+                      "it was opened, which is no longer there; it was wiped. What is at " +
+                      Path + " was not changed.");
     }
     if (judged) DeleteWorkFile(OpenMarkName(Path));
   }
@@ -881,9 +884,11 @@ void CloseDatabase(TDM& DM) {
       if (!saved.empty()) {
         message += journalGone
                        ? " The database as it was when it was opened, without those changes, was "
-                         "saved encrypted with the master password as " + saved + "."
+                         "saved encrypted with the master password as " +
+                             saved + "."
                        : " The database, with the changes made since it was opened, was saved "
-                         "encrypted with the master password as " + saved + ".";
+                         "encrypted with the master password as " +
+                             saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
       }
     }

@@ -222,8 +222,7 @@ std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiStri
   uint32_t length = 0;
   src.ReadBuffer(&length, 4);
   const int64_t count = src.Size() - 4;
-  if (count % 16 || length > count || int64_t(length) + 16 <= count)
-    throw EAESError(SDamagedFile);
+  if (count % 16 || length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
   TAESKey256 key;
   DatabaseKey(Password, key);
   TKeyWipe wipeKey(key);

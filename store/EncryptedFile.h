@@ -55,8 +55,7 @@ AnsiString ConvertedWorkName(const AnsiString& FileName);
 // may be the only good one: nothing is removed, and EInOutError names the copy
 // kept. A removed file that is not encrypted is wiped first. Returns the names
 // of the files removed.
-std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
-                                             const AnsiString& WorkDir);
+std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
 
 // Where File, New Database builds the database FileName before it takes
 // FileName's place: "<FileName>.~kl-new".

@@ -33,8 +33,8 @@ class FullDiskTest : public StoreFileTest {
   // (written, not reserved: a memory file system keeps holes for nothing).
   void FillLeaving(const std::string& Folder, uint64_t Leave) {
     const std::string filler = Folder + "\\filler";
-    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           0, nullptr);
+    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
+                           nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     SetFilePointer(h, 0, nullptr, FILE_END);
     const std::vector<char> block(4096, 'f');
@@ -74,10 +74,10 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
   const std::string db = disk + "\\Home.qxdb";
   const std::string filler = disk + "\\filler";
   enum TStop {
-    Checkpoint,   // no room for the session's pages in the file
-    Encryption,   // no room for the encrypted file beside the plain one
-    KeptBytes,    // another program wrote into it: no room for anything
-    SavedCopy,    // room for the kept bytes, none for the saved copy beside
+    Checkpoint,  // no room for the session's pages in the file
+    Encryption,  // no room for the encrypted file beside the plain one
+    KeptBytes,   // another program wrote into it: no room for anything
+    SavedCopy,   // room for the kept bytes, none for the saved copy beside
   };
   struct Case {
     const char* what;
@@ -97,8 +97,7 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : FileNames(disk)) DeleteFileA((disk + "\\" + name).c_str());
     for (const std::string& name : FileNames(folder_.Path()))
-      if (name.find(" (saved ") != std::string::npos)
-        DeleteFileA((folder_ / name).c_str());
+      if (name.find(" (saved ") != std::string::npos) DeleteFileA((folder_ / name).c_str());
     CreateStoreDatabase(db);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
     SetDatabasePath(db);

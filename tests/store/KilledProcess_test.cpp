@@ -229,8 +229,8 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
       "which is no longer there; it was wiped.";
   struct Seam {
     const char* name;
-    const char* told;  // what the next open says
-    bool saved;        // the session is kept
+    const char* told;    // what the next open says
+    bool saved;          // the session is kept
     bool plain = false;  // the other machine's database is open there (plain)
   } table[] = {
       // Before the close knew the file changed: the session's journal is for

@@ -289,23 +289,20 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     const std::string copy = folder_ / saved[0];
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
-    const std::string first = c.way == MovedAway
-                                  ? "The database " + path_ +
-                                        " was moved while it was open to where Keyloom does not "
-                                        "find it (another folder, or a disk that was removed). "
-                                        "There it is unencrypted, as it was when it was opened, "
-                                        "without the changes made since. To encrypt it, open it "
-                                        "from there and close it again."
-                              : c.way == Removed ? "Another program removed the database " + path_ +
-                                                     " while it was open."
-                              : c.way == WrittenIn ? "Another program wrote into the open database " +
-                                                       path_ + ". The file was left as that program "
-                                                               "wrote it, and no backup was made "
-                                                               "of it."
-                                                  : "Another program replaced the database " +
-                                                       path_ + " while it was open. The file "
-                                                               "there now was left as it came, "
-                                                               "and no backup was made of it.";
+    const std::string first =
+        c.way == MovedAway ? "The database " + path_ +
+                                 " was moved while it was open to where Keyloom does not "
+                                 "find it (another folder, or a disk that was removed). "
+                                 "There it is unencrypted, as it was when it was opened, "
+                                 "without the changes made since. To encrypt it, open it "
+                                 "from there and close it again."
+        : c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
+        : c.way == WrittenIn ? "Another program wrote into the open database " + path_ +
+                                   ". The file was left as that program wrote it, and no backup "
+                                   "was made of it."
+                             : "Another program replaced the database " + path_ +
+                                   " while it was open. The file there now was left as it came, "
+                                   "and no backup was made of it.";
     const std::vector<std::string> shown = Shown();
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(0u, shown[0].find("ShowInfo(" + first)) << shown[0];
@@ -566,7 +563,8 @@ TEST_F(OpenCloseSafetyTest, AWorkFileCutShortBesideAWholeDatabaseGoesAtTheOpenAn
                            "ShowInfo(A step on the database " + path_ +
                            " was cut off earlier and left work files beside it; the database "
                            "itself is whole. They were removed (wiped first when they were not "
-                           "encrypted): " + c.name + ".)"});
+                           "encrypted): " +
+                           c.name + ".)"});
     AddGroup("Typed");
     notify_.calls.clear();
     EXPECT_NO_THROW(Close());
@@ -595,8 +593,8 @@ TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
   struct Case {
     const char* what;
     bool present;
-    TBytes at;   // what is at the path
-    bool back;   // the kept file goes back in its place
+    TBytes at;  // what is at the path
+    bool back;  // the kept file goes back in its place
   } cases[] = {
       {"the plain mixture at the path", true, mixture, true},
       {"nothing at the path", false, {}, true},
@@ -623,8 +621,7 @@ TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
       EXPECT_TRUE(SameFile(keptFile, FileIdentityOf(path_.c_str())));
       EXPECT_FALSE(Connected());
     } else {
-      EXPECT_NE(shown[0].find("is kept as " + kept + ". Neither was changed."),
-                std::string::npos)
+      EXPECT_NE(shown[0].find("is kept as " + kept + ". Neither was changed."), std::string::npos)
           << shown[0];
       EXPECT_EQ(theirs, ReadBytes(kept));
       ASSERT_TRUE(Connected());

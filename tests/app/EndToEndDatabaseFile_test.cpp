@@ -267,6 +267,75 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
   }
 }
 
+// Another machine's open (plain) database written into the open database, and
+// keyloom.exe killed at a step of File, Exit while it saves the session under
+// a name of its own: the next start finishes the saving and says where; the
+// other machine's file is as it came, the session's accounts are in the
+// encrypted copy the message names, and no plain file stays.
+TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextStart) {
+  for (const char* seam : {"close-base-kept", "close-journal-aside"}) {
+    SCOPED_TRACE(seam);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    if (UnixNameOf(path).empty()) GTEST_SKIP() << "no system outside Wine to write files with";
+    MakeFixtureDatabase(path);
+    const std::string incoming = app / "Synced.qxdb";
+    CreateNewDatabase(incoming.c_str(), kFixturePassword, true);
+    const std::string brought = outside_files::Content(incoming);
+    DeleteFileA(incoming.c_str());
+    app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", seam);
+    HWND main = StartAndLogIn(app, path);
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    CreateAccounts(app, main, 3);
+    ASSERT_TRUE(WriteInPlace(path, brought));
+    EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+    EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+    EXPECT_TRUE(outside_files::Content(path) == brought) << "the other machine's file changed";
+
+    // The next start: the saving is finished, and said.
+    app.StartOn(path);
+    HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+    ASSERT_NE(login, nullptr);
+    app.Type(login, kFixturePassword);
+    app.Press(login, VK_RETURN);
+    HWND told = nullptr;
+    TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+    ASSERT_NE(told, nullptr) << "nothing said at the start";
+    const std::string text = app.MessageText(told);
+    app.Answer(told);
+    EXPECT_EQ(0u, text.find("A close of the database " + path +
+                            " was cut off while it saved the database under a name of its own"))
+        << text;
+    const std::string tag = "saved encrypted with the master password as ";
+    const size_t at = text.find(tag), end = text.find(".qxdb;", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string session = text.substr(at + tag.size(), end + 5 - at - tag.size());
+    EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << session;
+    main = app.WaitForForm("TfrmMain", nullptr);
+    ASSERT_NE(main, nullptr) << "the other machine's database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    EXPECT_EQ("", ExitAndRead(app, main));
+    // The database at the path, the other machine's, was opened and closed by
+    // this start as any other: encrypted now, and without the session's
+    // accounts.
+    EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+    groups_e2e::WithDatabase(path, [&](TDM*) {
+      EXPECT_EQ(0, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+    EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
+    groups_e2e::WithDatabase(session, [&](TDM*) {
+      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+  }
+}
+
 // What keeps a close from encrypting, and what a close cut off by a power cut
 // left: a work file of the encryption cut short beside the plain database is
 // removed at the next open, which says so by name, and File, Exit encrypts;

@@ -62,8 +62,26 @@ std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
     }
   }
   CloseHandle(h);
-  if (!ok) throw EInOutError("The file " + Name + " cannot be read.");
+  if (!ok) {
+    SecureZeroMemory(data.data(), data.size());
+    throw EInOutError("The file " + Name + " cannot be read.");
+  }
   return data;
+}
+
+// Sets the size of a buffer of plain pages without leaving any of them in
+// memory it gives back.
+void ResizeWiped(std::vector<uint8_t>& Bytes, size_t Size) {
+  if (Size < Bytes.size()) {
+    SecureZeroMemory(Bytes.data() + Size, Bytes.size() - Size);
+  } else if (Size > Bytes.capacity()) {
+    std::vector<uint8_t> larger(Size);
+    std::memcpy(larger.data(), Bytes.data(), Bytes.size());
+    SecureZeroMemory(Bytes.data(), Bytes.size());
+    Bytes.swap(larger);
+    return;
+  }
+  Bytes.resize(Size);
 }
 
 }  // namespace
@@ -173,7 +191,13 @@ bool TOpenedFile::Removed() const {
 
 std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal) {
   std::vector<uint8_t>& image = Base;
-  std::vector<uint8_t> wal = ReadWholeFile(Journal);
+  std::vector<uint8_t> wal;
+  try {
+    wal = ReadWholeFile(Journal);
+  } catch (...) {
+    SecureZeroMemory(image.data(), image.size());
+    throw;
+  }
   if (wal.size() >= 32) {
     const uint8_t* w = wal.data();
     const uint32_t magic = JournalWord(w), pageSize = JournalWord(w + 8);
@@ -200,7 +224,7 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
       if (!page) break;
       pending[page] = at + 24;
       if (const uint32_t pages = JournalWord(frame + 4)) {  // a commit
-        image.resize(size_t(pages) * pageSize);
+        ResizeWiped(image, size_t(pages) * pageSize);
         for (const auto& [number, offset] : pending)
           if (number <= pages)
             std::memcpy(image.data() + size_t(number - 1) * pageSize, w + offset, pageSize);

@@ -751,9 +751,14 @@ void CloseDatabase(TDM& DM) {
   }
   // The open's record goes before the engine's close: a start after a close
   // cut off from here on finds the journal the file's own (folded into it
-  // once more), or the kept bytes it belongs to.
-  if (held && (ours || baseKept)) DeleteWorkFile(OpenMarkName(path));
-  if (!ours)
+  // once more), or the kept bytes it belongs to. A record that cannot be
+  // removed (a folder nobody may write) would make the next start take the
+  // file, once the session's pages are in it, for another program's: the
+  // engine then writes nothing into it and leaves its journal, as where the
+  // file could not be encrypted anyway.
+  bool journalKept = !ours;
+  if (held && (ours || baseKept) && !DeleteWorkFile(OpenMarkName(path))) journalKept = true;
+  if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
         throw EInOutError("The database " + path + " could not be closed without writing into it.");
@@ -771,7 +776,7 @@ void CloseDatabase(TDM& DM) {
     // Nothing touches the file while a connection may still hold it, nor when
     // a journal stayed beside it: encrypting the file would leave the journal
     // in plain text beside it, and the next open would fail.
-    if (closed && closedWhole)
+    if (closed && closedWhole && !journalKept)
       step([&] {
         for (int i = 0; i < 10 && HasJournal(current); ++i) {
           if (i) Sleep(50);
@@ -784,7 +789,7 @@ void CloseDatabase(TDM& DM) {
         }
       });
     // Still the file the open made plain, whole as the engine left it.
-    const bool whole = closed && closedWhole &&
+    const bool whole = closed && closedWhole && !journalKept &&
                        (!held || SameFile(opened.Identity(), FileIdentityOf(current))) &&
                        IsWholePlainDatabaseFile(current);
     // From here on the file is known by its name: the handle would keep it

@@ -457,7 +457,9 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
            std::string(EncryptedWorkName(path_)) + " elsewhere"},
       {"the folder made read-only",
        [&] { return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) && [&] {
-                      for (int i = 0; i < 500; ++i, Sleep(10)) {
+                      // The program outside is started, not waited for:
+                      // its effect is, for as long as a busy machine needs.
+                      for (int i = 0; i < 6000; ++i, Sleep(10)) {
                         HANDLE h = CreateFileA((folder_ / "probe").c_str(), GENERIC_WRITE, 0,
                                                nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
                                                nullptr);
@@ -467,7 +469,7 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
                       return false;
                     }(); },
        [&] { return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && [&] {
-                      for (int i = 0; i < 500; ++i, Sleep(10)) {
+                      for (int i = 0; i < 6000; ++i, Sleep(10)) {
                         HANDLE h = CreateFileA((folder_ / "probe").c_str(), GENERIC_WRITE, 0,
                                                nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
                                                nullptr);
@@ -499,9 +501,12 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
               raised);
     EXPECT_FALSE(Connected());
     EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
-    // The mend done, the next open and close encrypt it, the change kept.
+    // The mend done, the next open and close encrypt it, the change kept;
+    // nothing left beside it is taken for another program's doing.
+    notify_.calls.clear();
     Open();
     ASSERT_TRUE(Connected());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
     EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
     Exec("delete from Groups where Name = 'Typed'");
     Close();

@@ -41,13 +41,7 @@ std::vector<TExitCase> ExitCases() {
         // in the popup, and the BLOB editor keeps Tab for itself.
         if ((leave == lvHide) != open && leave != lvClickBeside) continue;
         if (blob && leave == lvTab) continue;
-        for (bool form : {false, true}) {
-          // Not mended yet: hidden from code with its popup open, a BLOB
-          // editor lets the end of the path out of Hide, and a popup editor
-          // freeing its form leaves a window that outlives its form.
-          if (leave == lvHide && (blob || form)) continue;
-          cases.push_back({blob, open, form, leave});
-        }
+        for (bool form : {false, true}) cases.push_back({blob, open, form, leave});
       }
   return cases;
 }

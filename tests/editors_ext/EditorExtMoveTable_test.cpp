@@ -45,19 +45,17 @@ move_table::TKind CalendarMoves() {
 }
 
 const std::vector<move_table::TKind>& MoveKinds() {
-  // Not mended yet: the editor's own font set by code on the editors of
-  // this family lets the end of the path out to the program.
   static const std::vector<move_table::TKind> kinds = {
-      move_table::AutoSizingEdit<TkxButtonEdit>("ButtonEdit", false),
-      move_table::AutoSizingEdit<TkxDateEdit>("DateEdit", false),
-      move_table::AutoSizingEdit<TkxCalcEdit>("CalcEdit", false),
-      move_table::AutoSizingEdit<TkxBlobEdit>("BlobEdit", false),
-      move_table::AutoSizingEdit<TkxCurrencyEdit>("CurrencyEdit", false),
-      move_table::AutoSizingEdit<TkxTimeEdit>("TimeEdit", false),
-      move_table::AutoSizingEdit<TkxHyperLinkEdit>("HyperLinkEdit", false),
-      move_table::AutoSizingEdit<TkxMRUEdit>("MRUEdit", false),
-      move_table::AutoSizingEdit<TkxImageComboBox>("ImageComboBox", false),
-      move_table::AutoSizingEdit<TkxLookupComboBox>("LookupComboBox", false),
+      move_table::AutoSizingEdit<TkxButtonEdit>("ButtonEdit"),
+      move_table::AutoSizingEdit<TkxDateEdit>("DateEdit"),
+      move_table::AutoSizingEdit<TkxCalcEdit>("CalcEdit"),
+      move_table::AutoSizingEdit<TkxBlobEdit>("BlobEdit"),
+      move_table::AutoSizingEdit<TkxCurrencyEdit>("CurrencyEdit"),
+      move_table::AutoSizingEdit<TkxTimeEdit>("TimeEdit"),
+      move_table::AutoSizingEdit<TkxHyperLinkEdit>("HyperLinkEdit"),
+      move_table::AutoSizingEdit<TkxMRUEdit>("MRUEdit"),
+      move_table::AutoSizingEdit<TkxImageComboBox>("ImageComboBox"),
+      move_table::AutoSizingEdit<TkxLookupComboBox>("LookupComboBox"),
       CalendarMoves(),
   };
   return kinds;

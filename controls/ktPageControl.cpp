@@ -432,7 +432,7 @@ void TktCustomPageControl::ShowControl(TControl* AControl) {
 void TktCustomPageControl::UpdateLayout() {
   if (!buttons_ || ComponentState().Contains(csDestroying)) return;
   if (HandleAllocated()) buttons_->Calculate();
-  Realign();
+  MoveOwn(this, [&] { Realign(); });
   Invalidate();
 }
 

@@ -287,8 +287,9 @@ void TkxContainerStyle::Changed() {
     changedWhileLocked_ = true;
     return;
   }
-  if (!directMode_ && OnChanged && !destroying_) OnChanged(this);
   changedWhileLocked_ = false;
+  // The owner's handler may free the owner, and the style with it.
+  if (!directMode_ && OnChanged && !destroying_) OnChanged(this);
 }
 
 void TkxContainerStyle::EndUpdate() {
@@ -423,15 +424,23 @@ void TkxStyleController::Loaded() {
 }
 
 void TkxStyleController::StyleChanged(TObject*) {
+  TLiveToken alive(this);
   if (OnStyleChanged) OnStyleChanged(this, style_);
-  if (destroying_) return;
+  if (!alive || destroying_) return;
   const std::vector<TkxContainerStyle*> styles = styles_;
-  for (TkxContainerStyle* s : styles) NotifyStyleChanged(s);
+  for (TkxContainerStyle* s : styles) {
+    // A handler an earlier style reached (an editor's resize) may have freed
+    // the later ones with their editors, or the controller with its form.
+    if (std::find(styles_.begin(), styles_.end(), s) == styles_.end()) continue;
+    NotifyStyleChanged(s);
+    if (!alive) return;
+  }
 }
 
 void TkxStyleController::NotifyStyleChanged(TkxContainerStyle* AStyle) {
+  TLiveToken alive(this);
   AStyle->ControllerStyleChanged();
-  if (OnStyleChanged) OnStyleChanged(this, AStyle);
+  if (alive && OnStyleChanged) OnStyleChanged(this, AStyle);
 }
 
 void TkxStyleController::AddStyle(TkxContainerStyle* AStyle) {
@@ -658,7 +667,7 @@ TkxContainer::TkxContainer(TComponent* AOwner) : TkxControl(AOwner) { creating_ 
 // The style and view info come from the final class's class references.
 void TkxContainer::AfterConstruction() {
   style_ = GetStyleClass()->Create(this, IsInplace());
-  style_->OnChanged = TNotifyEvent(this, &TkxContainer::StyleChanged);
+  style_->OnChanged = TNotifyEvent(this, &TkxContainer::StyleChangedStep);
   viewInfo_ = GetViewInfoClass()->Create();
   LookAndFeel()->SetMasterLookAndFeel(style_->LookAndFeel());
   TControlStyle cs = ControlStyle();
@@ -858,11 +867,14 @@ void TkxContainer::SetInnerControlBounds() {
   if (!innerControl_) return;
   const TRect& R = viewInfo_->ClientRect;
   if (innerControl_->BoundsRect() == R) return;
+  // A resize handler reached by the inner control's move may free the
+  // container: the flag is put back only on a live one.
+  const TLiveToken alive(this);
   settingInnerBounds_ = true;
   try {
-    innerControl_->SetBoundsRect(R);
+    MoveOwn(this, [&] { innerControl_->SetBoundsRect(R); });
   } catch (...) {
-    settingInnerBounds_ = false;
+    if (alive) settingInnerBounds_ = false;
     throw;
   }
   settingInnerBounds_ = false;
@@ -878,6 +890,13 @@ void TkxContainer::ApplyStyleToInnerControl() {
 // ---------------------------------------------------------------------------
 // Style application
 
+// The style's notice runs as a step: the style applied resizes a container
+// that sizes itself, and a resize handler may free it (with the style); the
+// code that changed the style goes on.
+void TkxContainer::StyleChangedStep(TObject* Sender) {
+  RunStep(this, [&] { StyleChanged(Sender); });
+}
+
 void TkxContainer::StyleChanged(TObject*) {
   if (creating_ || ComponentState().Contains(csLoading)) return;
   ApplyStyle();
@@ -885,6 +904,9 @@ void TkxContainer::StyleChanged(TObject*) {
 
 void TkxContainer::ApplyStyle() {
   ShortRefreshContainer(false);
+  // The font applied resizes a control that sizes itself, and a resize
+  // handler may free it: the flag is put back only on a live one.
+  const TLiveToken alive(this);
   applyingStyle_ = true;
   try {
     if (style_->GetEffectiveColor() != Color()) {
@@ -893,9 +915,10 @@ void TkxContainer::ApplyStyle() {
     }
     if (style_->Font()) Font()->Assign(style_->Font());
   } catch (...) {
-    applyingStyle_ = false;
+    if (alive) applyingStyle_ = false;
     throw;
   }
+  EndPathIfFreed(alive);
   applyingStyle_ = false;
 }
 

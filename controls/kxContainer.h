@@ -359,6 +359,7 @@ class TkxContainer : public TkxControl,
   virtual void CalculateViewInfo(const TPoint& P, bool AHotTrackAllowed);
   virtual void ResetInnerControlRegion() { innerRegion_.reset(); }
   virtual void StyleChanged(TObject* Sender);
+  void StyleChangedStep(TObject* Sender);
   virtual void DataChange() {}
   virtual void DataSetChange() {}
   virtual void EndMouseTracking();

@@ -1048,7 +1048,10 @@ void TkxControl::CMTextChanged(TMessage& Message) {
 }
 
 void TkxControl::CMVisibleChanged(TMessage& Message) {
+  // Hiding the control moves the focus away, and OnExit may free it.
+  TLiveToken alive(this);
   TCustomControl::CMVisibleChanged(Message);
+  EndPathIfFreed(alive);
   VisibleChanged();
 }
 

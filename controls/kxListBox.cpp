@@ -259,7 +259,7 @@ void TkxListBox::SetInnerControlBounds() {
   if (!innerListBox_) return TkxContainer::SetInnerControlBounds();
   if (IntegralHeightApplies()) {
     const int h = GetIntegralHeight(Height());
-    if (h != Height()) SetHeight(h);
+    if (h != Height()) MoveOwn(this, [&] { SetHeight(h); });
   }
   const TRect before = innerListBox_->BoundsRect();
   TkxContainer::SetInnerControlBounds();

@@ -170,7 +170,7 @@ void TkxCustomTabControl::SetScrollOpposite(bool Value) {
       painter_->PainterClass()->IsActiveRowAdjacentToPage()) {
     CalculateDisplayedRows();
     CalculateRowPositions();
-    Realign();
+    MoveOwn(this, [&] { Realign(); });
     Invalidate();
   } else {
     Realign();
@@ -250,6 +250,8 @@ void TkxCustomTabControl::LookAndFeelValuesChanged(TkxLookAndFeel* Sender,
 
 void TkxCustomTabControl::RequestLayout() {
   if (IsLoading() || IsDestroying() || layoutRunning_ || !painter_) return;
+  // A page's resize handler reached by the realignment may free the control.
+  const TLiveToken alive(this);
   layoutRunning_ = true;
   try {
     ++layoutCount_;
@@ -268,12 +270,12 @@ void TkxCustomTabControl::RequestLayout() {
       imageList_->SetRotation(rotation);
       imageList_->OnChange = TNotifyEvent(this, &TkxCustomTabControl::ImageListChanged);
     }
-    Realign();
+    MoveOwn(this, [&] { Realign(); });
     Invalidate();
     UpdateMainTabVisibleIndex();
     UpdateHotTrackState();
   } catch (...) {
-    layoutRunning_ = false;
+    if (alive) layoutRunning_ = false;
     throw;
   }
   layoutRunning_ = false;
@@ -398,7 +400,7 @@ void TkxCustomTabControl::SetTabIndex(int Value) {
   } else if (painter_ && painter_->PainterClass()->IsActiveRowAdjacentToPage()) {
     CalculateDisplayedRows();
     CalculateRowPositions();
-    Realign();
+    MoveOwn(this, [&] { Realign(); });
     Invalidate();
   }
   UpdateHotTrackState();

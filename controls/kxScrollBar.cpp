@@ -83,11 +83,15 @@ const TPropTable& TkxScrollBar::PublishedProperties() {
 void TkxScrollBar::SetKind(TScrollBarKind Value) {
   if (kind_ == Value) return;
   kind_ = Value;
-  if (ComponentState().Contains(csLoading))
+  if (ComponentState().Contains(csLoading)) {
     CalcButtonRects();
-  else
-    SetBounds(Left(), Top(), Width(), Height());
-  Invalidate();
+    Invalidate();
+    return;
+  }
+  RunStep(this, [&] {
+    MoveOwn(this, [&] { SetBounds(Left(), Top(), Width(), Height()); });
+    Invalidate();
+  });
 }
 
 int TkxScrollBar::Clamp(int APosition) const {

@@ -762,10 +762,10 @@ void TkxCustomEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties
 void TkxCustomEdit::SetAutoSize(bool Value) {
   if (isInplace_ || autoSize_ == Value) return;
   autoSize_ = Value;
-  if (Value) {
-    SetInnerControlBounds();
-    ShortRefreshContainer(false);
-  }
+  if (Value) RunStep(this, [&] {
+      SetInnerControlBounds();
+      ShortRefreshContainer(false);
+    });
 }
 
 void TkxCustomEdit::SetInnerControlBounds() {
@@ -777,7 +777,8 @@ void TkxCustomEdit::SetInnerControlBounds() {
 bool TkxCustomEdit::CheckAutoSize() {
   int height = 0;
   if (!HandleAllocated() || !GetEditNeededHeight(height)) return false;
-  if (autoSize_ && CanAutoHeight() && Height() != height) SetBounds(Left(), Top(), Width(), height);
+  if (autoSize_ && CanAutoHeight() && Height() != height)
+    MoveOwn(this, [&] { SetBounds(Left(), Top(), Width(), height); });
   // The inner control is placed whether the height follows or not.
   if (InnerControl()) AdjustInnerControlBounds(GetEditContentHeight(height));
   return true;

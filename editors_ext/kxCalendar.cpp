@@ -252,13 +252,13 @@ void TkxCustomCalendar::SetDateButtons(TDateButtons Value) {
   dateButtons_ = Value;
   clearButton_->SetVisible(Value.Contains(btnClear));
   todayButton_->SetVisible(Value.Contains(btnToday));
-  CalculateLayout();
+  RunStep(this, [&] { CalculateLayout(); });
 }
 
 void TkxCustomCalendar::SetFlat(bool Value) {
   if (flat_ == Value) return;
   flat_ = Value;
-  CalculateLayout();
+  RunStep(this, [&] { CalculateLayout(); });
 }
 
 int TkxCustomCalendar::ColumnOf(TDateTime ADate) const {
@@ -307,7 +307,7 @@ void TkxCustomCalendar::CalculateLayout() {
   buttonsRegionHeight_ = MulDiv(fontSize, 3, 4) + MulDiv(wgHeight, 20, 13) + buttonsOffset_;
   laidOut_ = true;
   const TSize size = GetSize();
-  SetBounds(Left(), Top(), size.cx, size.cy);
+  MoveOwn(this, [&] { SetBounds(Left(), Top(), size.cx, size.cy); });
   LayoutButtons();
   const int a = flat_ ? 0 : 1;
   const int w = calendarWidth_;

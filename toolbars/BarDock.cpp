@@ -240,16 +240,16 @@ void TBarDock::ResizeKeepingEdge(int Thickness) {
   if (w == Width() && h == Height()) return;
   switch (Align()) {
     case alBottom:
-      SetBounds(Left(), Top() + Height() - h, w, h);
+      MoveOwn(this, [&] { SetBounds(Left(), Top() + Height() - h, w, h); });
       break;
     case alRight:
-      SetBounds(Left() + Width() - w, Top(), w, h);
+      MoveOwn(this, [&] { SetBounds(Left() + Width() - w, Top(), w, h); });
       break;
     case alClient:
     case alCustom:
       break;
     default:
-      SetBounds(Left(), Top(), w, h);
+      MoveOwn(this, [&] { SetBounds(Left(), Top(), w, h); });
   }
 }
 
@@ -261,12 +261,15 @@ void TBarDock::RelayoutRows() {
   ++layoutLock_;
   struct TEnd {
     TBarDock* dock;
+    TLiveToken alive;
     ~TEnd() {
+      // A resize handler may have freed the dock with its form.
+      if (!alive) return;
       --dock->layoutLock_;
       dock->layoutPending_ = false;
       dock->commitPositions_ = false;
     }
-  } end{this};
+  } end{this, TLiveToken(this)};
   const bool vertical = Vertical();
   auto along = [vertical](const TPoint& P) { return vertical ? P.Y : P.X; };
 
@@ -518,11 +521,19 @@ void TBarDock::RelayoutRows() {
       ++w->setBoundsGuard_;
       const int savedLimit = w->rowLengthLimit_;
       if (r.sizeChanged) w->sizePending_ = true;
-      if (vertical)
-        w->SetBounds(offset, r.position, thickness, r.length);
-      else
-        w->SetBounds(r.position, offset, r.length, thickness);
-      if (w->sizePending_) w->RecalcSize();
+      // A resize handler of the window may free it, or the dock with its form.
+      const TLiveToken dockAlive(this);
+      const bool lives = DeliverTo(w, this, [&] {
+        MoveOwn(w, [&] {
+          if (vertical)
+            w->SetBounds(offset, r.position, thickness, r.length);
+          else
+            w->SetBounds(r.position, offset, r.length, thickness);
+        });
+        if (w->sizePending_) w->RecalcSize();
+      });
+      EndPathIfFreed(dockAlive);
+      if (!lives) continue;
       w->rowLengthLimit_ = savedLimit;
       --w->setBoundsGuard_;
     }

@@ -282,10 +282,11 @@ void TBarCustomDockableWindow::ApplyContentSize(int W, int H) {
     if (AnchoredTopAndBottom()) H = Height();
   }
   ++setBoundsGuard_;
+  const TLiveToken alive(this);
   try {
-    SetBounds(Left(), Top(), W, H);
+    MoveOwn(this, [&] { SetBounds(Left(), Top(), W, H); });
   } catch (...) {
-    --setBoundsGuard_;
+    if (alive) --setBoundsGuard_;
     throw;
   }
   --setBoundsGuard_;

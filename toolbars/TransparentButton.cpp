@@ -505,7 +505,9 @@ void TTransparentButton::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
   if (!alive || !captured_) return;
   if (movable_)
-    SetBounds(Left() + X - pressOrigin_.X, Top() + Y - pressOrigin_.Y, Width(), Height());
+    MoveOwn(this, [&] {
+      SetBounds(Left() + X - pressOrigin_.X, Top() + Y - pressOrigin_.Y, Width(), Height());
+    });
   const bool inside = PointInButton(X, Y);
   if (inside != drawnPressed_) {
     drawnPressed_ = inside;

@@ -132,14 +132,16 @@ void TktfProgressBar::SetStyle(TktfPBStyle Value) {
 // The bar takes the picture's size across, with room for the bevel.
 void TktfProgressBar::SetGlyph(TBitmap* Value) {
   glyph_->Assign(Value);
-  if (!glyph_->Empty()) {
-    if (orientation_ == orVertical)
-      SetWidth(glyph_->Width() + 4);
-    else
-      SetHeight(glyph_->Height() + 4);
-    glyph_->SetTransparent(transparentGlyph_);
-  }
-  if (style_ == sPictures) Invalidate();
+  RunStep(this, [&] {
+    if (!glyph_->Empty()) {
+      if (orientation_ == orVertical)
+        MoveOwn(this, [&] { SetWidth(glyph_->Width() + 4); });
+      else
+        MoveOwn(this, [&] { SetHeight(glyph_->Height() + 4); });
+      glyph_->SetTransparent(transparentGlyph_);
+    }
+    if (style_ == sPictures) Invalidate();
+  });
 }
 
 void TktfProgressBar::SetTransparentGlyph(bool Value) {

@@ -724,13 +724,19 @@ bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
 void TControl::SetVisible(bool Value) {
   if (visible_ == Value) return;
   VisibleChanging();
-  if (!Value) LeaveMouseControlWithin(this);
   visible_ = Value;
   // A control hidden may be freed by what its hiding runs (a popup that
-  // closes and fires its owner's events).
+  // closes and fires its owner's events, its OnExit as the focus leaves).
   TLiveToken alive(this);
   Perform(CM_VISIBLECHANGED, Value, 0);
-  if (alive) RequestAlign();
+  if (!alive) return;
+  // The mouse leaves once the window is hidden: a control that asks whether
+  // the cursor is still over it (an editor and its inner edit) learns it is not.
+  if (!Value) {
+    LeaveMouseControlWithin(this);
+    if (!alive) return;
+  }
+  RequestAlign();
 }
 
 void TControl::Show() {

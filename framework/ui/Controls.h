@@ -273,6 +273,19 @@ void RunStep(const TObject* AControl, F Step) {
   if (scope.LostBelow(lost)) throw EControlFreed();
 }
 
+// A control's own code moves or sizes it (SetBounds, SetHeight, AdjustSize,
+// Realign, its inner control's bounds) through MoveOwn, never directly, since
+// the move reaches its resize handlers: when one frees the control, the own
+// code that moved it ends there, up to the message of the control it runs in
+// or to the step code outside asked of it (an entry that can move the control
+// runs as a step, RunStep, and returns to that code normally).
+template <class F>
+void MoveOwn(const TObject* AControl, F Move) {
+  TLiveToken alive(AControl);
+  Move();
+  EndPathIfFreed(alive);
+}
+
 // A dispatcher that goes on with other controls after one (a broadcast, an
 // alignment, the focus leaving one control for another) runs Deliver, a
 // message or a step for AControl: when a handler freed AControl, its path

@@ -363,7 +363,11 @@ void TCustomForm::Dispatch(TMessage& M) {
 }
 
 void TCustomForm::WMActivate(TWMActivate& Message) {
+  // The focus given to the active control runs the one leaving's OnExit,
+  // which may free the form.
+  TLiveToken alive(this);
   SetActive(Message.Active() != WA_INACTIVE);
+  EndPathIfFreed(alive);
   DefaultHandler(Message);
 }
 

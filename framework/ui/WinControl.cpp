@@ -852,13 +852,22 @@ void TWinControl::CMExit(TMessage& Message) {
 
 void TWinControl::CMVisibleChanged(TMessage& Message) {
   (void)Message;
-  if (!Visible() && Parent()) RemoveFocus(false);
+  if (!Visible() && Parent()) {
+    // The focus leaving runs OnExit, which may free the control.
+    TLiveToken alive(this);
+    RemoveFocus(false);
+    EndPathIfFreed(alive);
+  }
   UpdateControlState();
 }
 
 void TWinControl::CMEnabledChanged(TMessage& Message) {
   (void)Message;
-  if (!Enabled() && Parent()) RemoveFocus(false);
+  if (!Enabled() && Parent()) {
+    TLiveToken alive(this);
+    RemoveFocus(false);
+    EndPathIfFreed(alive);
+  }
   if (handle_) EnableWindow(handle_, Enabled());
 }
 

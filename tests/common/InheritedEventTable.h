@@ -73,7 +73,7 @@ enum TPath {
   paKey,           // a letter's key pressed and released in the control
   paBoundsByCode,  // code outside any message moves the control, then goes on
   paFormLaysOut,   // the form's OnResize moves the control, then the edit beside it
-                   // (the handler frees the control only)
+                   // (a handler that frees the form ends the form's handler there)
 };
 
 inline const char* PathName(TPath APath) {
@@ -127,8 +127,6 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
     for (const TEventDef& e : Events())
       for (TPath p : e.paths)
         for (bool form : {false, true}) {
-          // The form's end ends its own handler: no next statement is owed.
-          if (p == paFormLaysOut && form) continue;
           std::string name = std::string(AKinds[k].name) + "_" + e.name + "_By" + PathName(p) +
                              (form ? "_FreesItsForm" : "_FreesItself");
           cases.push_back({name, k, e.id, p, form});
@@ -284,7 +282,11 @@ class TCaseRun {
     const bool reached = freer.calls > 0;
     // Code that moved the control goes on with its next statements: the
     // edit beside it moved too.
-    if (reached && (case_.path == paBoundsByCode || case_.path == paFormLaysOut)) {
+    if (reached && case_.path == paFormLaysOut && case_.freesForm) {
+      // The form's end ends its own handler, which lost its form: no next
+      // statement is owed, and none may run.
+      EXPECT_FALSE(nextRan_) << "the form's handler went on after its form was freed";
+    } else if (reached && (case_.path == paBoundsByCode || case_.path == paFormLaysOut)) {
       EXPECT_TRUE(nextRan_) << "the caller's next statements were skipped";
       if (formAlive) {
         EXPECT_EQ(other_->Left(), TFormLayout::kOtherLeft);

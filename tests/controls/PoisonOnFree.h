@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,17 @@ class TFaultCounter {
     return count;
   }
   static LONG CALLBACK Handler(EXCEPTION_POINTERS* E) {
-    if (E->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++Count();
+    if (E->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+      ++Count();
+      // KEYLOOM_FAULT_TRACE set: where the fault was, for addr2line.
+      if (GetEnvironmentVariableA("KEYLOOM_FAULT_TRACE", nullptr, 0)) {
+        void* frames[48];
+        const USHORT n = CaptureStackBackTrace(0, 48, frames, nullptr);
+        std::fprintf(stderr, "fault at %p:", reinterpret_cast<void*>(E->ContextRecord->Rip));
+        for (USHORT i = 0; i < n; ++i) std::fprintf(stderr, " %p", frames[i]);
+        std::fprintf(stderr, "\n");
+      }
+    }
     return EXCEPTION_CONTINUE_SEARCH;
   }
   void* handle_;

@@ -232,4 +232,59 @@ TEST_F(EditorMouseEnterTest, AVisitAcrossTheEditorsPartsIsOneEnterAndOneLeave) {
   }
 }
 
+// An editor hidden from code while the cursor rests on it: the mouse has
+// left it, and shown again and visited anew it tells a new enter, once.
+TEST_F(EditorMouseEnterTest, AnEditorHiddenUnderTheCursorLeavesAndItsNextVisitEnters) {
+  struct TKind {
+    const char* name;
+    std::function<TkxCustomEdit*()> make;
+    int height;
+  };
+  const TKind kinds[] = {
+      {"text", Kind<TkxTextEdit>(), 24},          {"spin", Kind<TkxSpinEdit>(), 24},
+      {"combo box", Kind<TkxComboBox>(), 24},     {"button", Kind<TkxButtonEdit>(), 24},
+      {"memo", Kind<TkxMemo>(), 60},
+  };
+  ShowOnTop(form);
+  const TPoint outside(300, 250);
+  for (const TKind& kind : kinds) {
+    for (const bool onInner : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (onInner ? ", on its inner edit" : ", on its border"));
+      TRealMouse::MoveTo(form, outside);
+      TkxCustomEdit* e = kind.make();
+      e->SetBounds(20, 20, 160, kind.height);
+      Pump();
+      TWinControl* inner = e->InnerControl();
+      ASSERT_NE(inner, nullptr);
+      TMouseLog log;
+      log.editor = e;
+      e->OnMouseEnter = TNotifyEvent(&log, &TMouseLog::Enter);
+      e->OnMouseLeave = TNotifyEvent(&log, &TMouseLog::Leave);
+      if (onInner)
+        TRealMouse::MoveTo(inner, TPoint(inner->Width() / 2, inner->Height() / 2));
+      else
+        TRealMouse::MoveTo(e, TPoint(1, 1));
+      Pump();
+      ASSERT_EQ(log.lines, std::vector<std::string>{"enter"});
+      e->Hide();
+      Pump();
+      EXPECT_EQ(log.lines, (std::vector<std::string>{"enter", "leave"}));
+      // Shown again under the resting cursor, then left and visited anew.
+      e->Show();
+      Pump();
+      TRealMouse::MoveTo(form, outside);
+      Pump();
+      log.lines.clear();
+      TRealMouse::MoveTo(inner, TPoint(inner->Width() / 2, inner->Height() / 2));
+      Pump();
+      EXPECT_EQ(log.lines, std::vector<std::string>{"enter"});
+      TRealMouse::MoveTo(form, outside);
+      PumpUntil([&] { return log.lines.size() >= 2; }, 5000);
+      Pump();
+      EXPECT_EQ(log.lines, (std::vector<std::string>{"enter", "leave"}));
+      e->Free();
+    }
+  }
+}
+
 }  // namespace editor_mouse_enter_test

@@ -387,6 +387,11 @@ const std::vector<FreeCase>& Cases() {
     t.Key(w, VK_DELETE, true);
   };
   auto ctrlDeleteSelection = [](T& t, HWND w) { t.CtrlDeleteSelection(w); };
+  // The top row deleted: the tree tells its new top row last.
+  auto ctrlDeleteTop = [](T& t, HWND w) {
+    t.Find("R01")->SetFocused(true);
+    t.Key(w, VK_DELETE, true);
+  };
   auto windowPaint = [](T& t, HWND w) { t.WindowPaint(w); };
   auto bitmapPaint = [](T& t, HWND) { t.BitmapPaint(); };
   auto f2 = [](T& t, HWND w) { t.Edit(w); };
@@ -559,6 +564,8 @@ const std::vector<FreeCase>& Cases() {
       {"Ctrl+Delete of a selection: OnDeletion", onTree(&TktDBTreeList::OnDeletion),
        ctrlDeleteSelection},
       {"Ctrl+Delete: OnChangeNode", onTree(&TktDBTreeList::OnChangeNode), ctrlDelete},
+      {"Ctrl+Delete of the top row: OnChangeTopVisibleNode",
+       onTree(&TktDBTreeList::OnChangeTopVisibleNode), ctrlDeleteTop},
       {"Ctrl+Delete: OnChangeNodeEx", onTree(&TktDBTreeList::OnChangeNodeEx), ctrlDelete},
       {"the Right key: OnChangeColumn", onTree(&TktDBTreeList::OnChangeColumn),
        [](T& t, HWND w) { t.Key(w, VK_RIGHT); }},

@@ -344,14 +344,16 @@ void TCustomKlScrollBar::SetKind(TScrollBarKind Value) {
   if (Value == kind_) return;
   kind_ = Value;
   if (Loading()) return;
-  SetBounds(Left(), Top(), Height(), Width());
-  if (!HandleAllocated()) return;
-  if (useSystemMetrics_) {
-    SetUseSystemMetrics(false);
-    SetUseSystemMetrics(true);
-  } else {
-    RecalcAndRepaint();
-  }
+  RunStep(this, [&] {
+    MoveOwn(this, [&] { SetBounds(Left(), Top(), Height(), Width()); });
+    if (!HandleAllocated()) return;
+    if (useSystemMetrics_) {
+      SetUseSystemMetrics(false);
+      SetUseSystemMetrics(true);
+    } else {
+      RecalcAndRepaint();
+    }
+  });
 }
 
 void TCustomKlScrollBar::SetPosition(int Value) {
@@ -452,7 +454,7 @@ void TCustomKlScrollBar::SetUseSystemMetrics(bool Value) {
   if (Value == useSystemMetrics_) return;
   useSystemMetrics_ = Value;
   if (Loading() || (Owner() && Owner()->ComponentState().Contains(csLoading))) return;
-  if (Value) ApplySystemMetrics();
+  if (Value) RunStep(this, [&] { ApplySystemMetrics(); });
 }
 
 void TCustomKlScrollBar::ApplySystemMetrics() {
@@ -462,10 +464,10 @@ void TCustomKlScrollBar::ApplySystemMetrics() {
                                                      1 /* the true size */, &part));
   if (kind_ == sbHorizontal) {
     buttonSize_ = themed ? part.cx : GetSystemMetrics(SM_CXHSCROLL);
-    SetHeight(themed ? part.cy : GetSystemMetrics(SM_CXVSCROLL));
+    MoveOwn(this, [&] { SetHeight(themed ? part.cy : GetSystemMetrics(SM_CXVSCROLL)); });
   } else {
     buttonSize_ = themed ? part.cy : GetSystemMetrics(SM_CYVSCROLL);
-    SetWidth(themed ? part.cx : GetSystemMetrics(SM_CYHSCROLL));
+    MoveOwn(this, [&] { SetWidth(themed ? part.cx : GetSystemMetrics(SM_CYHSCROLL)); });
   }
   if (HandleAllocated()) {
     UpdateThumbPos();

@@ -1,0 +1,235 @@
+// Controls that move or size themselves: for every kind of control, every
+// property whose change resizes it is set by code outside any message and by
+// a button's OnClick after a real click, with OnResize, OnCanResize or
+// OnConstrainedResize freeing the control or its form. The control's own
+// code must stop there, and the program's code that set the property outside
+// any message goes on with its next statement (a click's handler that set
+// the control's font, which the framework sends it as a message, ends with
+// the freed control's path, as any such message's handler does). Freed memory is filled with a pattern meanwhile and
+// access faults are counted (also those the message loop swallows); the
+// counts are printed when the program ends.
+//
+// A test program lists its kinds of control, each with its resizing
+// changes, and runs each case of MakeCases(kinds) through RunCase, in a
+// parameterized suite of its own (KL_MOVE_TABLE_SUITE).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../controls/PoisonOnFree.h"
+#include "../editors/FreedMemoryPoison.h"
+#include "../editors/RealMouse.h"
+#include "CaseTally.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+namespace move_table {
+
+// A property set that makes the control change its own size (apply), after
+// what it needs set first (prepare, before the handler is bound).
+struct TChange {
+  const char* name;
+  std::function<void(TControl*)> apply;
+  std::function<void(TControl*)> prepare = {};
+};
+
+// A kind of control, made on the form with what it needs, and its changes.
+struct TKind {
+  const char* name;
+  std::function<TControl*(TForm*)> make;
+  std::vector<TChange> changes;
+  int width = 180, height = 24;
+};
+
+enum TEventId { evResize, evCanResize, evConstrainedResize };
+enum TBy { byCode, byClick };
+
+struct TCase {
+  std::string name;
+  int kind, change;
+  TEventId event;
+  TBy by;
+  bool freesForm;
+};
+
+inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
+  static const char* const events[] = {"OnResize", "OnCanResize", "OnConstrainedResize"};
+  std::vector<TCase> cases;
+  for (int k = 0; k < static_cast<int>(AKinds.size()); ++k)
+    for (int c = 0; c < static_cast<int>(AKinds[k].changes.size()); ++c)
+      for (TEventId e : {evResize, evCanResize, evConstrainedResize})
+        for (TBy by : {byCode, byClick})
+          for (bool form : {false, true})
+            cases.push_back({std::string(AKinds[k].name) + "_" + AKinds[k].changes[c].name + "_" +
+                                 events[e] + (by == byCode ? "_ByCode" : "_ByClick") +
+                                 (form ? "_FreesItsForm" : "_FreesItself"),
+                             k, c, e, by, form});
+  return cases;
+}
+
+// The resize handlers: free what the case frees, once.
+class TFreer : public TObject {
+  KL_CLASS(TFreer, TObject)
+ public:
+  void Notify(TObject*) { Go(); }
+  void CanResize(TObject*, int&, int&, bool&) { Go(); }
+  void Constrained(TObject*, int&, int&, int&, int&) { Go(); }
+
+  TObject* victim = nullptr;
+  int calls = 0;
+
+ private:
+  // A second call would come from a freed control: the count shows it.
+  void Go() {
+    if (++calls == 1) victim->Free();
+  }
+};
+
+// The button's OnClick: sets the property.
+class TClicker : public TObject {
+  KL_CLASS(TClicker, TObject)
+ public:
+  void Click(TObject*) {
+    if (!armed) return;
+    armed = false;
+    apply(control);
+  }
+  std::function<void(TControl*)> apply;
+  TControl* control = nullptr;
+  bool armed = false;
+};
+
+// An editor that takes its own height: AutoSize turned on, and the style's
+// font (and, with AOwnFont, its own) made larger with AutoSize on.
+template <class T>
+TKind AutoSizingEdit(const char* AName, bool AOwnFont = true) {
+  TKind kind{AName,
+             [](TForm* AForm) -> TControl* {
+               auto* e = Create<T>(AForm);
+               e->SetAutoSize(false);
+               return e;
+             },
+             {{"AutoSize", [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); },
+               [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(16); }},
+              {"StyleFontSize",
+               [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(20); },
+               [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }}}};
+  if (AOwnFont)
+    kind.changes.push_back({"FontSize", [](TControl* C) { C->Font()->SetSize(20); },
+                            [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }});
+  return kind;
+}
+
+// Drives one case on a form of its own; true when the handler ran.
+inline bool RunOne(const TKind& AKind, const TCase& ACase) {
+  TForm* form = Create<TForm>(nullptr);
+  TLiveToken formAlive(form);
+  form->SetBounds(60, 60, 420, 320);
+  TButton* button = Create<TButton>(form);
+  button->SetParent(form);
+  button->SetBounds(10, 250, 100, 28);
+  TEdit* other = Create<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(200, 250, 100, 24);
+  TControl* control = AKind.make(form);
+  control->SetParent(form);
+  control->SetBounds(10, 10, AKind.width, AKind.height);
+  control->SetVisible(true);
+  form->Show();
+  SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetForegroundWindow(form->Handle());
+  const TChange& change = AKind.changes[ACase.change];
+  if (change.prepare) change.prepare(control);
+  Application->ProcessMessages();
+  TLiveToken alive(control);
+  TFreer freer;
+  freer.victim = ACase.freesForm ? static_cast<TObject*>(form) : control;
+  TClicker clicker;
+  clicker.apply = change.apply;
+  clicker.control = control;
+  button->OnClick = TNotifyEvent(&clicker, &TClicker::Click);
+  {
+    poison_tests::TFaultCounter faults;
+    TFreedMemoryPoison poison;
+    switch (ACase.event) {
+      case evResize:
+        control->OnResize = TNotifyEvent(&freer, &TFreer::Notify);
+        break;
+      case evCanResize:
+        control->OnCanResize = TCanResizeEvent(&freer, &TFreer::CanResize);
+        break;
+      case evConstrainedResize:
+        control->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TFreer::Constrained);
+        break;
+    }
+    if (ACase.by == byCode) {
+      std::string escaped;
+      try {
+        clicker.apply(control);
+      } catch (const EControlFreed&) {
+        escaped = "the end of the control's path";
+      } catch (const Exception& E) {
+        escaped = std::string("an error: ") + E.Message().c_str();
+      } catch (...) {
+        escaped = "an exception";
+      }
+      // The program's next statements run.
+      EXPECT_EQ(escaped, "") << "escaped to the program";
+    } else {
+      clicker.armed = true;
+      real_mouse::TRealMouse mouse;
+      mouse.Click(button, TPoint(20, 10), [&] { return formAlive.Alive(); });
+      EXPECT_FALSE(clicker.armed) << "the click did not reach the button";
+    }
+    // The program goes on with the form's other controls.
+    if (formAlive) other->SetBounds(210, 250, 100, 24);
+    Application->ProcessMessages();
+    EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
+  }
+  const bool reached = freer.calls > 0;
+  if (reached) {
+    EXPECT_EQ(freer.calls, 1) << "the handler ran again for a freed control";
+    EXPECT_FALSE(alive);
+    if (ACase.freesForm) {
+      EXPECT_FALSE(formAlive);
+    }
+  }
+  if (formAlive) form->Free();
+  Application->ProcessMessages();
+  return reached;
+}
+
+// Runs one case and counts it. AErrors: the exceptions that reached the
+// application (none may). Every change resizes its control: a case whose
+// handler never ran fails.
+inline void RunCase(const TKind& AKind, const TCase& ACase, case_tally::TTally& ATally,
+                    const std::vector<AnsiString>& AErrors) {
+  const bool reached = RunOne(AKind, ACase);
+  EXPECT_TRUE(reached) << "the change did not resize the control";
+  EXPECT_TRUE(AErrors.empty()) << AErrors.front();
+  ATally.Count(ACase.name, reached);
+}
+
+}  // namespace move_table
+
+// Defines the parameterized suite SUITE (on BASE, a FormsTest) whose test
+// TEST runs every case of the kinds KINDS() answers, tallied under TITLE.
+#define KL_MOVE_TABLE_SUITE(BASE, SUITE, TEST, TITLE, KINDS)                                  \
+  const std::vector<move_table::TCase>& SUITE##Cases() {                                  \
+    static const std::vector<move_table::TCase> cases = move_table::MakeCases(KINDS());   \
+    return cases;                                                                         \
+  }                                                                                       \
+  case_tally::TTally& SUITE##Tally = case_tally::NewTally("Own moves of " TITLE);         \
+  class SUITE : public BASE, public ::testing::WithParamInterface<int> {};                \
+  TEST_P(SUITE, TEST) {                                                                   \
+    const move_table::TCase& c = SUITE##Cases()[GetParam()];                              \
+    move_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);               \
+  }                                                                                       \
+  INSTANTIATE_TEST_SUITE_P(                                                               \
+      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),         \
+      [](const ::testing::TestParamInfo<int>& AInfo) { return SUITE##Cases()[AInfo.param].name; })

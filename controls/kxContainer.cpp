@@ -25,6 +25,7 @@ const char* const kStyleValueNames[8] = {
 struct TContainerUnitState {
   TkxScreenCanvas* screenCanvas = nullptr;
   TkxGetScrollBarInfo getScrollBarInfo = nullptr;
+  long long cursorQueries = 0;
 };
 
 TContainerUnitState& ContainerUnitState() {
@@ -621,10 +622,18 @@ int MouseButtonToContainerButton(TMouseButton Button) {
 }
 
 TPoint GetCursorScreenPos() {
+  ++ContainerUnitState().cursorQueries;
   POINT p{};
   GetCursorPos(&p);
   return TPoint(p.x, p.y);
 }
+
+TPoint GetMessageCursorPos() {
+  const DWORD pos = GetMessagePos();
+  return TPoint(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+}
+
+long long CursorQueryCount() { return ContainerUnitState().cursorQueries; }
 
 TShiftState GetCurrentShiftState() { return KeyboardStateToShiftState(); }
 
@@ -844,8 +853,11 @@ bool TkxContainer::RefreshContainerState(const TPoint& P, int, TShiftState Shift
 
 void TkxContainer::ShortRefreshContainer(bool AIsMouseEvent) {
   if (!HandleAllocated() || IsContainerDestroying()) return;
-  RefreshContainerState(ScreenToClient(GetCursorScreenPos()), 0, GetCurrentShiftState(),
-                        AIsMouseEvent);
+  // Every change of data or style refreshes every editor it reaches, many
+  // times over: the cursor, needed there for the hot look alone, is taken
+  // where the thread's last message found it, not asked of the display.
+  const TPoint cursor = AIsMouseEvent ? GetCursorScreenPos() : GetMessageCursorPos();
+  RefreshContainerState(ScreenToClient(cursor), 0, GetCurrentShiftState(), AIsMouseEvent);
 }
 
 void TkxContainer::SetContainerRegion() {

@@ -503,7 +503,11 @@ void SetWindowShadowRegion(HWND AWnd, const TRect& R, bool ANative, bool AShadow
                            const TRect& AExcludeRect = TRect());
 TkxScreenCanvas* GetScreenCanvas();
 int MouseButtonToContainerButton(TMouseButton Button);
+// The cursor as the display has it now (a round trip to it), and as the
+// thread's last message found it (none); the count of the former.
 TPoint GetCursorScreenPos();
+TPoint GetMessageCursorPos();
+long long CursorQueryCount();
 TShiftState GetCurrentShiftState();
 bool CanGetScrollBarInfo();
 // GetScrollBarInfo as looked up in "User32.dll"; nil when absent.

@@ -108,13 +108,23 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       }
       return CompareNodes(A->Node, B->Node);
     };
-    order.SortBy([&](void* A, void* B) {
-      auto* a = static_cast<TNodeVariant*>(A);
-      auto* b = static_cast<TNodeVariant*>(B);
-      const int r = ansi ? compareKeyed(a, b) : compare(a, b);
+    auto compareRecords = [&](TNodeVariant* A, TNodeVariant* B) {
+      const int r = ansi ? compareKeyed(A, B) : compare(A, B);
       alive.EndIfGone();
       return r;
-    });
+    };
+    // A list read again after records only went or changed elsewhere, or
+    // read in the order it sorts to, is in order already: one comparison per
+    // neighbour tells, and it stays as it stands. Two out of order swap.
+    bool inOrder = true;
+    for (size_t n = 1; n < Nodes.size() && inOrder; ++n)
+      inOrder = compareRecords(&records[(n - 1) * chain], &records[n * chain]) <= 0;
+    if (!inOrder && Nodes.size() == 2)
+      order.Exchange(0, 1);
+    else if (!inOrder)
+      order.SortBy([&](void* A, void* B) {
+        return compareRecords(static_cast<TNodeVariant*>(A), static_cast<TNodeVariant*>(B));
+      });
     // The list is rewritten only once the comparison has finished.
     for (int i = 0; i < order.Count(); ++i) {
       Nodes[static_cast<size_t>(i)] = static_cast<TNodeVariant*>(order.Items(i))->Node;

@@ -1,8 +1,13 @@
 #include "UIService.h"
 
+#include <commctrl.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "Dialogs.h"
 
@@ -38,11 +43,6 @@ TUIService* SetUIService(TUIService* Service) {
 // ---------------------------------------------------------------------------
 // TDefaultUIService
 
-int TDefaultUIService::ShowMessageBox(HWND Owner, const AnsiString& Text, const AnsiString& Caption,
-                                      UINT Flags) {
-  return MessageBoxA(Owner, Text.c_str(), Caption.c_str(), Flags);
-}
-
 TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons) {
   TMessageBoxLayout layout;
   if (Buttons.Contains(mbYes) && Buttons.Contains(mbNo))
@@ -60,25 +60,194 @@ TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons) {
 
 namespace {
 
-// Renames the OK button of the next message box the thread shows.
-thread_local HHOOK tYesCaptionHook = nullptr;
+// The lines of Text as they fit Width on DC: broken at the last space that
+// fits, a word wider than a line at the last character that fits.
+std::vector<std::string> WrapBoxText(HDC DC, const std::string& Text, int Width) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= Text.size()) {
+    size_t end = Text.find('\n', start);
+    if (end == std::string::npos) end = Text.size();
+    std::string paragraph = Text.substr(start, end - start);
+    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+    if (paragraph.empty()) lines.emplace_back();
+    for (size_t at = 0; at < paragraph.size();) {
+      const size_t rest = paragraph.size() - at;
+      int fit = 0;
+      SIZE size{};
+      GetTextExtentExPointA(DC, paragraph.data() + at, static_cast<int>(rest), Width, &fit, nullptr,
+                            &size);
+      size_t take = static_cast<size_t>(fit);
+      if (take >= rest) {
+        lines.push_back(paragraph.substr(at));
+        break;
+      }
+      const size_t space = paragraph.rfind(' ', at + take);
+      size_t next;
+      if (space != std::string::npos && space > at) {
+        take = space - at;
+        next = space;
+      } else {
+        take = std::max<size_t>(take, 1);
+        next = at + take;
+      }
+      lines.push_back(paragraph.substr(at, take));
+      while (next < paragraph.size() && paragraph[next] == ' ') ++next;
+      at = next;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
 
-LRESULT CALLBACK YesCaptionHook(int Code, WPARAM WParam, LPARAM LParam) {
-  HHOOK hook = tYesCaptionHook;
+// How far glyphs of the font selected into DC reach past their advance.
+int GlyphOverhang(HDC DC) {
+  ABC widths[95] = {};
+  if (!GetCharABCWidthsA(DC, 32, 126, widths)) return 0;
+  int overhang = 0;
+  for (const ABC& w : widths) overhang = std::max(overhang, -w.abcC);
+  return overhang;
+}
+
+// The width the box's text is laid out to: its window's, less what a glyph
+// may reach past its advance.
+int BoxTextWidth(HDC DC, HWND Text) {
+  RECT client;
+  GetClientRect(Text, &client);
+  return std::max(1, static_cast<int>(client.right) - GlyphOverhang(DC));
+}
+
+std::string WindowTextOf(HWND Wnd) {
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(Wnd)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(Wnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The box's text, drawn line by line where the box measured it: each
+// character at the advance its font gives it, so that no display's own
+// spacing of the glyphs carries a line past the window's edge.
+LRESULT CALLBACK BoxTextProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
+                             DWORD_PTR) {
+  if (Msg == WM_NCDESTROY) RemoveWindowSubclass(Wnd, BoxTextProc, Id);
+  if (Msg != WM_PAINT) return DefSubclassProc(Wnd, Msg, WParam, LParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(Wnd, &paint);
+  RECT client;
+  GetClientRect(Wnd, &client);
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageA(GetParent(Wnd), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(Wnd)));
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(Wnd, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  int y = 0;
+  for (const std::string& line : WrapBoxText(dc, WindowTextOf(Wnd), BoxTextWidth(dc, Wnd))) {
+    std::vector<int> ends(line.size()), advances(line.size());
+    int fit = 0;
+    SIZE size{};
+    GetTextExtentExPointA(dc, line.data(), static_cast<int>(line.size()), INT_MAX, &fit,
+                          ends.data(), &size);
+    for (size_t i = 0; i < line.size(); ++i) advances[i] = ends[i] - (i ? ends[i - 1] : 0);
+    ExtTextOutA(dc, 0, y, 0, nullptr, line.data(), static_cast<UINT>(line.size()), advances.data());
+    y += metrics.tmHeight;
+  }
+  SelectObject(dc, old);
+  EndPaint(Wnd, &paint);
+  return 0;
+}
+
+// The box's text window: the static control that is no icon.
+HWND BoxTextWindow(HWND Box) {
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 &&
+        (GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+      return child;
+  }
+  return nullptr;
+}
+
+// The box's text drawn by BoxTextProc, its window and the box grown for the
+// lines that takes, the windows below it moved down with it.
+void FitBoxText(HWND Box) {
+  HWND text = BoxTextWindow(Box);
+  if (!text) return;
+  SetWindowSubclass(text, BoxTextProc, 1, 0);
+  HDC dc = GetDC(text);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(text, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  const int lines =
+      static_cast<int>(WrapBoxText(dc, WindowTextOf(text), BoxTextWidth(dc, text)).size());
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  RECT place;
+  GetWindowRect(text, &place);
+  MapWindowPoints(nullptr, Box, reinterpret_cast<POINT*>(&place), 2);
+  const int grow = lines * metrics.tmHeight - (place.bottom - place.top);
+  if (grow <= 0) return;
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, Box, reinterpret_cast<POINT*>(&r), 2);
+    if (child != text && r.top >= place.bottom)
+      SetWindowPos(child, nullptr, r.left, r.top + grow, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetWindowPos(text, nullptr, 0, 0, place.right - place.left, place.bottom - place.top + grow,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT box;
+  GetWindowRect(Box, &box);
+  SetWindowPos(Box, nullptr, box.left, box.top - grow / 2, box.right - box.left,
+               box.bottom - box.top + grow, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// What the next message box of the thread gets before it shows: its text
+// fitted, and Yes for its OK button when asked.
+thread_local HHOOK tBoxHook = nullptr;
+thread_local bool tOkReadsYes = false;
+
+LRESULT CALLBACK BoxHook(int Code, WPARAM WParam, LPARAM LParam) {
+  HHOOK hook = tBoxHook;
   if (Code == HCBT_ACTIVATE) {
     HWND wnd = reinterpret_cast<HWND>(WParam);
     char cls[16] = {};
     GetClassNameA(wnd, cls, sizeof cls);
-    if (lstrcmpA(cls, "#32770") == 0 && GetDlgItem(wnd, IDOK)) {
-      SetDlgItemTextA(wnd, IDOK, "&Yes");
+    if (lstrcmpA(cls, "#32770") == 0) {
+      if (tOkReadsYes && GetDlgItem(wnd, IDOK)) SetDlgItemTextA(wnd, IDOK, "&Yes");
+      FitBoxText(wnd);
       UnhookWindowsHookEx(hook);
-      tYesCaptionHook = nullptr;
+      tBoxHook = nullptr;
     }
   }
   return CallNextHookEx(hook, Code, WParam, LParam);
 }
 
+int ShowBox(HWND Owner, const AnsiString& Text, const AnsiString& Caption, UINT Flags,
+            bool OkReadsYes) {
+  // A box shown from within another's hook waits for its own turn.
+  const bool hooked = !tBoxHook;
+  if (hooked) {
+    tOkReadsYes = OkReadsYes;
+    tBoxHook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+  }
+  const int result = MessageBoxA(Owner, Text.c_str(), Caption.c_str(), Flags);
+  if (hooked && tBoxHook) {  // no box was shown
+    UnhookWindowsHookEx(tBoxHook);
+    tBoxHook = nullptr;
+  }
+  return result;
+}
+
 }  // namespace
+
+int TDefaultUIService::ShowMessageBox(HWND Owner, const AnsiString& Text, const AnsiString& Caption,
+                                      UINT Flags) {
+  return ShowBox(Owner, Text, Caption, Flags, false);
+}
 
 int TDefaultUIService::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType,
                                   TMsgDlgButtons Buttons, int HelpCtx) {
@@ -87,14 +256,8 @@ int TDefaultUIService::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType,
   static const UINT icons[] = {MB_ICONWARNING, MB_ICONERROR, MB_ICONINFORMATION, MB_ICONQUESTION,
                                0};
   static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", ""};
-  if (layout.OkReadsYes && !tYesCaptionHook)
-    tYesCaptionHook = SetWindowsHookExA(WH_CBT, YesCaptionHook, nullptr, GetCurrentThreadId());
-  int result = MessageBoxA(DialogOwnerWindow(), Msg.c_str(), captions[DlgType],
-                           layout.Flags | icons[DlgType]);
-  if (tYesCaptionHook) {  // no box was shown
-    UnhookWindowsHookEx(tYesCaptionHook);
-    tYesCaptionHook = nullptr;
-  }
+  const int result = ShowBox(DialogOwnerWindow(), Msg, captions[DlgType],
+                             layout.Flags | icons[DlgType], layout.OkReadsYes);
   return layout.OkReadsYes && result == IDOK ? kMrYes : result;
 }
 

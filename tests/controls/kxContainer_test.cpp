@@ -914,6 +914,31 @@ TEST_F(ContainerTest, MouseHotTracksUntilItLeaves) {
   EXPECT_TRUE(MouseTrackingTimerList().empty());
 }
 
+// The refreshes that a change of data or style brings (many for each
+// change, in every editor it reaches) take the cursor where the last message
+// found it and ask the display nothing; they keep the hot look the mouse
+// gave. A refresh for the mouse asks the display once.
+TEST_F(ContainerTest, RefreshesForChangesAskTheDisplayForNoCursor) {
+  auto* c = Put<TEditContainer>(10, 10);
+  Plain(c, cbsFlat);
+  c->Style()->SetHotTrack(true);
+  const TPoint p = c->ClientToScreen(TPoint(1, 1));
+  SetCursorPos(p.X, p.Y);
+  PostMessageA(c->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  EXPECT_TRUE(PumpUntil([&] { return c->ViewInfo()->HotState == 2; }));
+  const long long before = CursorQueryCount();
+  const TColor colors[] = {clRed, clGreen, clBlue, clYellow};
+  for (TColor color : colors) {
+    c->Style()->SetBorderColor(color);
+    c->ShortRefreshContainer(false);
+    EXPECT_EQ(2, c->ViewInfo()->HotState) << "the hot look stays";
+  }
+  EXPECT_EQ(CursorQueryCount(), before);
+  c->ShortRefreshContainer(true);
+  EXPECT_EQ(CursorQueryCount(), before + 1);
+  EXPECT_EQ(2, c->ViewInfo()->HotState);
+}
+
 TEST_F(ContainerTest, ContextMenuSuppressedOutsideTheClientRectOrWhileLocked) {
   auto* c = Put<TEditContainer>();
   Plain(c, cbsThick);

@@ -175,4 +175,32 @@ TEST_F(SortTest, TheHourglassShowsDuringTheSortAndTheCursorComesBack) {
   Screen->SetCursor(crDefault);
 }
 
+// A list in order already, as a list read again after a record went is, costs
+// one comparison per neighbour pair and keeps its order; one pair out of
+// order (the last two) sorts the list.
+TEST_F(SortTest, AListInOrderAlreadyCostsOneComparisonPerNeighbourPair) {
+  TComparer comparer;
+  comparer.tree = tree;
+  tree->OnCompare = TktTLCompareEvent(&comparer, &TComparer::Compare);
+  const struct {
+    const char* keys;
+    const char* order;
+    bool neighboursOnly;
+  } cases[] = {{"abcdef", "R0 R1 R2 R3 R4 R5", true},
+               {"abcdfe", "R0 R1 R2 R3 R5 R4", false},
+               {"fedcba", "R5 R4 R3 R2 R1 R0", false}};
+  for (const auto& k : cases) {
+    Rebuild();
+    SetColumn(1, k.keys);
+    comparer.cursors.clear();
+    tree->SortNodes(1, false, 0);
+    EXPECT_EQ(Order(), k.order) << k.keys;
+    if (k.neighboursOnly)
+      EXPECT_EQ(comparer.cursors.size(), roots.size() - 1) << k.keys;
+    else
+      EXPECT_GT(comparer.cursors.size(), roots.size() - 1) << k.keys;
+  }
+  tree->OnCompare = TktTLCompareEvent();
+}
+
 }  // namespace sort_tests

@@ -1,0 +1,118 @@
+// The message box on an X display (x-display.sh runs it; under the null
+// driver nothing is drawn to look at): the text that the close shows when
+// another program replaced the database, with folder names of many lengths,
+// drawn by the box whole. The display spaced the glyphs wider than the font's
+// advances say, and a line laid out to the window's width ran past its right
+// edge, cut there.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "UIService.h"
+
+namespace {
+
+struct TBoxLook {
+  bool seen = false;
+  int width = 0, inkAtRightEdge = 0, inkRows = 0, looks = 0;
+};
+
+thread_local TBoxLook* tLook = nullptr;
+
+BOOL CALLBACK FindBox(HWND Wnd, LPARAM Found) {
+  char cls[16] = {};
+  GetClassNameA(Wnd, cls, sizeof cls);
+  if (lstrcmpA(cls, "#32770") != 0 || !IsWindowVisible(Wnd)) return TRUE;
+  *reinterpret_cast<HWND*>(Found) = Wnd;
+  return FALSE;
+}
+
+// The text window of the box: the static control that is no icon.
+HWND TextOf(HWND Box) {
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 &&
+        (GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+      return child;
+  }
+  return nullptr;
+}
+
+// Once the box is up and its text on the screen: the dark pixels of its text
+// window there, those in its last column counted; then the box is closed.
+void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+  if (!box) return;
+  HWND text = TextOf(box);
+  if (text) {
+    UpdateWindow(box);
+    tLook->inkAtRightEdge = tLook->inkRows = 0;
+    RECT area;
+    GetWindowRect(text, &area);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    tLook->seen = true;
+    tLook->width = w;
+    for (int y = 0; y < h; ++y) {
+      bool row = false;
+      for (int x = 0; x < w; ++x) {
+        const DWORD c = pixels[y * w + x];
+        if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) >= 3 * 100) continue;
+        row = true;
+        if (x == w - 1) ++tLook->inkAtRightEdge;
+      }
+      tLook->inkRows += row;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    // The window manager maps the box a while after it is made: until its
+    // text shows, a minute at most, it is looked at again.
+    if (tLook->inkRows == 0 && ++tLook->looks < 600) return;
+  }
+  KillTimer(nullptr, Timer);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST(XDisplayMessageBox, TheBoxDrawsEveryLineOfItsTextWhole) {
+  if (!GetModuleHandleA("winex11.drv")) {
+    // The driver is loaded with the first window on a display.
+    HWND probe =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(probe);
+  }
+  if (!GetModuleHandleA("winex11.drv")) GTEST_SKIP() << "no X display";
+  TDefaultUIService ui;
+  for (int length = 4; length <= 40; length += 3) {
+    const std::string path =
+        "C:\\Users\\anna\\Documents\\" + std::string(length, 'k') + "\\Household accounts\\qx.qxdb";
+    TBoxLook look;
+    tLook = &look;
+    SetTimer(nullptr, 0, 100, LookAtTheBox);
+    ui.MessageDlg("Another program replaced the database " + path +
+                      " while it was open. The file there now was left unchanged, and no backup "
+                      "was made of it. The changes made since the database was opened are not in "
+                      "it.",
+                  mtInformation, TMsgDlgButtons{mbOK}, 0);
+    tLook = nullptr;
+    ASSERT_TRUE(look.seen) << length;
+    EXPECT_GT(look.inkRows, 0) << length;
+    EXPECT_EQ(look.inkAtRightEdge, 0) << "a line cut at the right edge of the " << look.width
+                                      << " pixels wide text, folder name of " << length;
+  }
+}
+
+}  // namespace

@@ -757,7 +757,12 @@ void CloseDatabase(TDM& DM) {
   // engine then writes nothing into it and leaves its journal, as where the
   // file could not be encrypted anyway.
   bool journalKept = !ours;
-  if (held && (ours || baseKept) && !DeleteWorkFile(OpenMarkName(path))) journalKept = true;
+  if (held && (ours || baseKept)) {
+    // Asked again: a removal the file system refuses late (an immutable
+    // folder under Wine) is reported as done.
+    DeleteWorkFile(OpenMarkName(path));
+    if (FileExists(OpenMarkName(path))) journalKept = true;
+  }
   if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))

@@ -271,6 +271,12 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
     EXPECT_EQ(brought, ReadBytes(db));
     DeleteFileA(theirs.c_str());  // what the other program copied from
+    // Once moved aside, the journal is under the program's mark until the
+    // next start.
+    const std::string seam = s.name;
+    if (seam == "close-journal-aside" || seam == "close-saved") {
+      EXPECT_TRUE(Exists(db + ".~kl-wal"));
+    }
 
     // The next start finishes the saving, or wipes what is no more needed,
     // and says which.

@@ -443,6 +443,24 @@ TEST_F(OpenCloseSafetyTest, ARenamedDatabaseIsEncryptedUnderItsNewName) {
 // file in the way of the encryption's work file.
 TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMendIt) {
   const std::string unixFolder = UnixNameOf(folder_.Path());
+  // Until a new file can (or cannot) be made in the folder. Each try has a
+  // name of its own: one made just before the folder turned read-only stays
+  // there, its removal refused.
+  auto waitForFolder = [&](bool Writable) {
+    for (int i = 0; i < 6000; ++i, Sleep(10)) {
+      const std::string probe = folder_ / ("probe" + std::to_string(i));
+      HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      DeleteFileA(probe.c_str());
+      if ((h != INVALID_HANDLE_VALUE) == Writable) {
+        if (Writable)  // what the refused removals left
+          for (const std::string& name : FileNames(folder_.Path()))
+            if (name.rfind("probe", 0) == 0) DeleteFileA((folder_ / name).c_str());
+        return true;
+      }
+    }
+    return false;
+  };
   Encrypt();
   struct Case {
     const char* what;
@@ -456,30 +474,13 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
            " is in the way of its work file. To encrypt it, move " +
            std::string(EncryptedWorkName(path_)) + " elsewhere"},
       {"the folder made read-only",
-       [&] { return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) && [&] {
-                      // The program outside is started, not waited for:
-                      // its effect is, for as long as a busy machine needs.
-                      for (int i = 0; i < 6000; ++i, Sleep(10)) {
-                        HANDLE h = CreateFileA((folder_ / "probe").c_str(), GENERIC_WRITE, 0,
-                                               nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
-                                               nullptr);
-                        if (h == INVALID_HANDLE_VALUE) return true;
-                        CloseHandle(h);
-                      }
-                      return false;
-                    }(); },
-       [&] { return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && [&] {
-                      for (int i = 0; i < 6000; ++i, Sleep(10)) {
-                        HANDLE h = CreateFileA((folder_ / "probe").c_str(), GENERIC_WRITE, 0,
-                                               nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
-                                               nullptr);
-                        if (h != INVALID_HANDLE_VALUE) {
-                          CloseHandle(h);
-                          return true;
-                        }
-                      }
-                      return false;
-                    }(); },
+       [&] {
+         return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) &&
+                // The program outside is started, not waited for: its effect
+                // is, for as long as a busy machine needs.
+                waitForFolder(false);
+       },
+       [&] { return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true); },
        "Keyloom may not write in its folder. To encrypt it, allow writing there"},
   };
   for (const Case& c : cases) {

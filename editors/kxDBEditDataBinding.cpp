@@ -325,6 +325,8 @@ void TkxEditFieldDataLink::UpdateData() {
 }
 
 void TkxEditFieldDataLink::DataEvent(TDataEvent Event, intptr_t Info) {
+  // The editor's refresh asks whether it has the focus many times over.
+  const TFocusQueryScope focusQueries;
   TLiveToken alive(this);
   if (Event == deDataSetChange) UpdateField();
   if (!alive) return;

@@ -314,6 +314,14 @@ class TktTreeListNode : public TObject {
   // Where the node last stood in the tree's display order: a walk along the
   // displayed rows finds each next one at once (checked before it is used).
   mutable int displayHint_ = -1;
+  // The text the node was last sorted by under the locale and the locale's
+  // key of it: a sort after a reload that left the text asks the locale
+  // nothing. Made at the first such sort.
+  struct TLocaleKey {
+    AnsiString text;
+    std::string key;
+  };
+  std::unique_ptr<TLocaleKey> localeKey_;
 };
 
 // Levels of many nodes at once: each ancestor is walked once however many of
@@ -1426,6 +1434,7 @@ class TCustomktTreeList : public TCustomktContainer {
   long long siblingSearchSteps_ = 0;
   mutable long long indexSearches_ = 0;
   long long localeCalls_ = 0;
+  LCID localeKeysLcid_ = 0;  // the locale the nodes' sort keys were made in
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

@@ -69,13 +69,35 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     compare = TktTreeListCompareAnsi;
 
   const bool ansi = compare == TktTreeListCompareAnsi;
+  // The keys the nodes keep hold while the user's locale stays.
+  const LCID lcid = ansi ? GetUserDefaultLCID() : 0;
+  const bool keepKeys = ansi && lcid == localeKeysLcid_;
+  if (ansi) localeKeysLcid_ = lcid;
+  // The locale's key of a node's string value, the node's own when its text
+  // is the one it was made from.
+  auto nodeLocaleKey = [&](TktTreeListNode* Node, const Variant& Value) -> const std::string& {
+    static const std::string none;
+    const TVarType type = VarType(Value);
+    if (type != varString && type != varOleStr) return none;
+    auto& kept = Node->localeKey_;
+    AnsiString text = VarToStr(Value);
+    if (kept && keepKeys && kept->text == text) return kept->key;
+    if (!kept) kept = std::make_unique<TktTreeListNode::TLocaleKey>();
+    kept->key = LocaleSortKey(Value);
+    kept->text = std::move(text);
+    ++localeCalls_;
+    return kept->key;
+  };
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
     const size_t chain = keys.size();
     std::vector<TNodeVariant> records(Nodes.size() * chain);
     // The locale's string comparison is dear: each string is given to the
     // locale once for its sort key, and the n log n comparisons compare keys.
-    std::vector<std::string> localeKeys(ansi ? records.size() : 0);
+    // With one sort column the keys are the nodes' own; with more, each
+    // node has several and they are made here.
+    std::vector<const std::string*> localeKeys(ansi ? records.size() : 0);
+    std::vector<std::string> madeKeys(ansi && chain > 1 ? records.size() : 0);
     TList order;
     for (size_t n = 0; n < Nodes.size(); ++n) {
       for (size_t k = 0; k < chain; ++k) {
@@ -85,8 +107,11 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
         alive.EndIfGone();
         r.Descending = keys[k].descending;
         r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
-        if (ansi) {
-          localeKeys[n * chain + k] = LocaleSortKey(r.Value);
+        if (ansi && chain == 1) {
+          localeKeys[n] = &nodeLocaleKey(Nodes[n], r.Value);
+        } else if (ansi) {
+          madeKeys[n * chain + k] = LocaleSortKey(r.Value);
+          localeKeys[n * chain + k] = &madeKeys[n * chain + k];
           ++localeCalls_;
         }
       }
@@ -94,8 +119,8 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     }
     auto compareKeyed = [&](TNodeVariant* A, TNodeVariant* B) {
       for (TNodeVariant *a = A, *b = B; a && b; a = a->Next, b = b->Next) {
-        const std::string& ka = localeKeys[static_cast<size_t>(a - records.data())];
-        const std::string& kb = localeKeys[static_cast<size_t>(b - records.data())];
+        const std::string& ka = *localeKeys[static_cast<size_t>(a - records.data())];
+        const std::string& kb = *localeKeys[static_cast<size_t>(b - records.data())];
         int r;
         if (!ka.empty() && !kb.empty()) {
           const int c = ka.compare(kb);

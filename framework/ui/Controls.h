@@ -253,6 +253,25 @@ class TDispatchScope {
   std::size_t index_;
 };
 
+// Within the scope, on this thread, Focused asks the system for the focus
+// window once and answers from that: a data change refreshes many editors,
+// each asking many times, and under some display drivers each question is a
+// round trip to a server. A focus, activation, creation or destruction
+// message reaching any control's window makes the next question ask again.
+class TFocusQueryScope {
+ public:
+  TFocusQueryScope();
+  ~TFocusQueryScope();
+  TFocusQueryScope(const TFocusQueryScope&) = delete;
+  TFocusQueryScope& operator=(const TFocusQueryScope&) = delete;
+  // The focus window, asked of the system unless a scope knows it.
+  static HWND FocusWindow();
+  // How many times this thread asked the system so.
+  static long long QueryCount();
+  // The answer known may be stale: the next question asks.
+  static void Forget();
+};
+
 // Runs a step that code asked of AControl (its bounds set, its picture
 // painted into a bitmap) and that reaches handlers. When a handler frees
 // AControl, the step ends there and returns to its caller normally, so that

@@ -16,7 +16,62 @@ thread_local TWinControl* creationControl = nullptr;
 
 bool IsMouseClientMessage(UINT Msg) { return Msg >= WM_MOUSEMOVE && Msg <= WM_MBUTTONDBLCLK; }
 
+struct TFocusQueries {
+  int depth = 0;
+  bool known = false;
+  HWND focus = nullptr;
+  long long count = 0;
+};
+
+thread_local TFocusQueries focusQueries;
+
+// Messages sent where the focus window may change or a window handle may
+// come or go.
+bool MayMoveFocus(UINT Msg) {
+  switch (Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+TFocusQueryScope::TFocusQueryScope() { ++focusQueries.depth; }
+
+TFocusQueryScope::~TFocusQueryScope() {
+  if (--focusQueries.depth == 0) Forget();
+}
+
+HWND TFocusQueryScope::FocusWindow() {
+  TFocusQueries& q = focusQueries;
+  if (q.depth > 0 && q.known) return q.focus;
+  ++q.count;
+  const HWND focus = GetFocus();
+  if (q.depth > 0) {
+    q.known = true;
+    q.focus = focus;
+  }
+  return focus;
+}
+
+long long TFocusQueryScope::QueryCount() { return focusQueries.count; }
+
+void TFocusQueryScope::Forget() {
+  focusQueries.known = false;
+  focusQueries.focus = nullptr;
+}
 
 namespace {
 
@@ -91,6 +146,10 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TLiveToken alive(control);
   ++control->messageDepth_;
   TDispatchScope scope(control);
+  // Before the handlers and after them: the system may move the focus once
+  // the message returns (the window losing it, or dying).
+  const bool mayMoveFocus = MayMoveFocus(Msg);
+  if (mayMoveFocus) TFocusQueryScope::Forget();
   try {
     control->WindowProc()(message);
   } catch (const EControlFreed&) {
@@ -98,6 +157,7 @@ LRESULT CALLBACK StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   } catch (...) {
     ApplicationHandleException(control);
   }
+  if (mayMoveFocus) TFocusQueryScope::Forget();
   if (Msg == WM_NCDESTROY) UnlinkWindowControl(Wnd);
   if (alive) {
     --control->messageDepth_;
@@ -1414,7 +1474,7 @@ bool TWinControl::CanFocus() {
   return true;
 }
 
-bool TWinControl::Focused() { return handle_ && GetFocus() == handle_; }
+bool TWinControl::Focused() { return handle_ && TFocusQueryScope::FocusWindow() == handle_; }
 
 void TWinControl::SetFocus() {
   if (TCustomForm* form = GetParentForm(this))

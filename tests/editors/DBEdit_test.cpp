@@ -3,6 +3,7 @@
 // tables (reading, writing, edit state, refreshes, validation at post, field
 // resolution errors) and over an in-memory table.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -594,6 +595,65 @@ TEST_F(DBMemEditTest, ADatasetChangeThatKeepsTheFieldNeitherEmptiesNorMovesTheEd
   EXPECT_EQ(InnerOf(name)->BoundsRect(), placed);
   EXPECT_EQ(name->DataBinding()->Field(), ds->FieldByName("Name"));
   EXPECT_EQ(WindowText(InnerOf(name)), "one");
+}
+
+// Counts what the links of a data source hear.
+class TEventCounter : public TDataLink {
+  KL_CLASS(TEventCounter, TDataLink)
+ public:
+  using TDataLink::TDataLink;
+  int events = 0;
+
+ protected:
+  void DataEvent(TDataEvent Event, intptr_t Info) override {
+    ++events;
+    TDataLink::DataEvent(Event, Info);
+  }
+};
+
+TEST_F(DBMemEditTest, EditorsAskTheSystemForTheFocusOnceAnEventEach) {
+  std::vector<TkxCustomEdit*> edits;
+  for (int i = 0; i < 4; ++i) {
+    edits.push_back(NewBound<TkxDBTextEdit>("Name", 10 + 30 * i));
+    edits.push_back(NewBound<TkxDBSpinEdit>("Count", 130 + 30 * i));
+  }
+  form->Show();
+  edits[0]->SetFocus();
+  Pump();
+  ASSERT_TRUE(edits[0]->Focused());
+  auto* counter = Create<TEventCounter>();
+  counter->SetDataSource(source);
+  struct TChange {
+    const char* name;
+    std::function<void()> run;
+  };
+  const TChange changes[] = {
+      {"next record", [&] { ds->Next(); }},
+      {"refresh", [&] { ds->Refresh(); }},
+      {"controls enabled again",
+       [&] {
+         ds->DisableControls();
+         ds->EnableControls();
+       }},
+      {"edit and cancel",
+       [&] {
+         ds->Edit();
+         ds->Cancel();
+       }},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    counter->events = 0;
+    const long long before = TFocusQueryScope::QueryCount();
+    change.run();
+    const long long queries = TFocusQueryScope::QueryCount() - before;
+    EXPECT_GT(counter->events, 0);
+    EXPECT_LE(queries, static_cast<long long>(counter->events * edits.size()));
+  }
+  // Each editor still knows which of them has the focus.
+  EXPECT_TRUE(edits[0]->IsEditFocused());
+  for (size_t i = 1; i < edits.size(); ++i) EXPECT_FALSE(edits[i]->IsEditFocused());
+  FreeAndNil(counter);
 }
 
 TEST_F(DBMemEditTest, EditorsOutliveTheirDataSourceAndDataset) {

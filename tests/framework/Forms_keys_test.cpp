@@ -3,6 +3,7 @@
 // control may consume a key in CN_KEYDOWN, the form's key preview comes
 // first, Enter and Esc press the default and cancel buttons, Alt+letter the
 // accelerated one.
+#include <functional>
 #include <string>
 
 #include "FormsFixture.h"
@@ -209,3 +210,37 @@ TEST_F(FormsKeys, AnExitThatKeepsOrRaisesStopsTheFocusMove) {
 }
 
 }  // namespace
+
+// Within a focus query scope the system is asked once, and every way the
+// focus can move on this thread makes the next answer right again.
+TEST_F(FormsKeys, AFocusQueryScopeAnswersRightAfterEveryFocusMove) {
+  const HWND plain = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 70, 100, 21,
+                                     form->Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(plain);
+  struct TMove {
+    const char* name;
+    std::function<void()> run;
+  };
+  const TMove moves[] = {
+      {"to another control", [&] { form->edit2->SetFocus(); }},
+      {"to a window no control owns", [&] { SetFocus(plain); }},
+      {"back from it", [&] { SetFocus(form->edit1->Handle()); }},
+      {"hidden", [&] { form->edit1->Hide(); }},
+      {"to a control again", [&] { form->edit2->SetFocus(); }},
+      {"window gone", [&] { DestroyWindow(form->edit2->Handle()); }},
+      {"none", [&] { SetFocus(nullptr); }},
+  };
+  TWinControl* const controls[] = {form, form->edit1, form->edit2, form->ok};
+  const TFocusQueryScope scope;
+  for (const TMove& move : moves) {
+    SCOPED_TRACE(move.name);
+    for (TWinControl* c : controls) (void)c->Focused();
+    move.run();
+    const HWND focus = GetFocus();
+    const long long before = TFocusQueryScope::QueryCount();
+    for (TWinControl* c : controls)
+      EXPECT_EQ(c->Focused(), c->HandleAllocated() && c->Handle() == focus) << c->Name().c_str();
+    EXPECT_LE(TFocusQueryScope::QueryCount() - before, 1);
+  }
+  DestroyWindow(plain);
+}

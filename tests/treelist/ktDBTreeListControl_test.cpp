@@ -156,6 +156,20 @@ TEST_F(DBTreeListControlTest, TheLocaleOrderIsAskedOnceANode) {
     EXPECT_EQ(wrong, 0) << "the order is the locale's";
     EXPECT_EQ(tree->GetNodeString(tree->Items(0), 1), "");
   }
+  // Sorted again, as after a reload, the nodes whose text stayed keep their
+  // keys: the renamed one alone asks the locale, and goes to its place.
+  TktTreeListNode* renamed = tree->Items(0);
+  tree->SetNodeString(renamed, 1, "Zoo 1");
+  ASSERT_EQ(tree->GetNodeString(renamed, 1), "Zoo 1");
+  const long long before = tree->LocaleSortCalls();
+  tree->SortNodes(1, false, -1);
+  EXPECT_EQ(tree->LocaleSortCalls() - before, 1);
+  EXPECT_NE(tree->Items(0), renamed);
+  for (int i = 0; i + 1 < tree->Count(); ++i)
+    EXPECT_LE(AnsiCompareStr(tree->GetNodeString(tree->Items(i), 1),
+                             tree->GetNodeString(tree->Items(i + 1), 1)),
+              0)
+        << i;
 }
 
 TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {

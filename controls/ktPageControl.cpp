@@ -272,7 +272,10 @@ void TktCustomPageControl::InsertPage(TktTabSheet* Page) {
   if (HandleAllocated()) {
     TRect r = ClientRect();
     AdjustClientRect(r);
+    // The page's resize handler may free the page, or this control with its form.
+    const TLiveToken alive(this), pageAlive(Page);
     Page->SetBoundsRect(r);
+    if (!alive || !pageAlive) return;
   }
   Page->UpdateTabShowing();
   if (!activePage_ && !Loading()) ChangeActivePage(Page, false);

@@ -100,7 +100,8 @@ void TkxCustomTabControl::SetHideTabs(bool Value) {
   if (hideTabs_ == Value) return;
   hideTabs_ = Value;
   Invalidate();
-  Realign();
+  // A page's resize handler reached by the realignment may free the control.
+  RunStep(this, [&] { Realign(); });
 }
 
 void TkxCustomTabControl::SetHotTrack(bool Value) {

@@ -393,9 +393,12 @@ void TkxCustomDropDownEdit::PreparePopupWindow() {
   if (!alive) return;
   TPoint P;
   popupWindow_->CalculatePosition(P);
+  // The content's resize handler may free the editor with its popup.
   popupWindow_->SetBounds(P.X, P.Y, popupWindow_->Width(), popupWindow_->Height());
+  if (!alive) return;
   popupWindow_->RecalculateLayout();
   ArrangePopupContent(popupWindow_->GetViewInfo()->ClientRect);
+  if (!alive) return;
   UpdatePopupWindowRegion(popupWindow_, popupWindow_->GetViewInfo(), this);
 }
 

@@ -112,12 +112,25 @@ void TkxCustomPopupEdit::RestorePopupControl() {
   TControl* control = savedControl_;
   savedControl_ = nullptr;
   if (!control) return;
+  // The control's handlers (a resize as it moves back) may free it, or the
+  // editor with its form: what it gets back is read before, and each step
+  // goes on only with a live control.
+  TWinControl* const parent = savedParent_.Get();
+  const TAlign align = savedAlign_;
+  const TRect bounds = savedBounds_;
+  const TFormBorderStyle borderStyle = savedBorderStyle_;
+  const bool visible = savedVisible_;
+  const TLiveToken alive(control);
   control->SetVisible(false);
-  control->SetParent(savedParent_);
-  control->SetAlign(savedAlign_);
-  control->SetBoundsRect(savedBounds_);
-  if (auto* form = dynamic_cast<TCustomForm*>(control)) form->SetBorderStyle(savedBorderStyle_);
-  control->SetVisible(savedVisible_);
+  if (!alive) return;
+  control->SetParent(parent);
+  if (!alive) return;
+  control->SetAlign(align);
+  if (!alive) return;
+  control->SetBoundsRect(bounds);
+  if (!alive) return;
+  if (auto* form = dynamic_cast<TCustomForm*>(control)) form->SetBorderStyle(borderStyle);
+  if (alive) control->SetVisible(visible);
 }
 
 void TkxCustomPopupEdit::DoInitPopup() {
@@ -141,19 +154,24 @@ void TkxCustomPopupEdit::CalculatePopupSize(TSize& ASize) {
 
 void TkxCustomPopupEdit::PreparePopupWindow() {
   TControl* control = ActiveProperties()->PopupControl();
+  TLiveToken alive(this);
   // Another control took the place of the one in the popup.
   if (holding_ && savedControl_.Get() != control) RestorePopupControl();
+  if (!alive) return;
   if (!control || !PopupWindow()) {
     TkxCustomDropDownEdit::PreparePopupWindow();
     return;
   }
-  TLiveToken alive(this);
   try {
     if (!holding_) {
       SavePopupControlState();
       holding_ = true;
+      // Placed in the popup, the control is laid out anew: its resize
+      // handler may free it, or the editor with its form.
+      const TLiveToken controlAlive(control);
       control->SetParent(PopupWindow());
-      control->SetVisible(true);
+      if (controlAlive) control->SetVisible(true);
+      if (!alive) return;
     }
     TkxCustomDropDownEdit::PreparePopupWindow();
     if (alive && savedControl_) savedControl_->SetAlign(alClient);

@@ -695,9 +695,12 @@ void TkxCustomGroupBox::SetAlignment(TkxCaptionAlignment Value) {
   alignment_ = Value;
   PrepareCaptionFont();
   SetTextCaption();
-  ShortRefreshContainer(false);
-  Realign();
-  Invalidate();
+  // A child's resize handler reached by the realignment may free the box.
+  RunStep(this, [&] {
+    ShortRefreshContainer(false);
+    MoveOwn(this, [&] { Realign(); });
+    Invalidate();
+  });
 }
 
 TkxEditBorderStyle TkxCustomGroupBox::GetBorderStyle() {

@@ -586,8 +586,10 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent == this) throw EInvalidOperation(SControlParentSetToSelf);
   if (parent_) parent_->RemoveControl(this);
   if (AParent) {
+    // The new parent's alignment may reach a resize handler that frees the control.
+    TLiveToken alive(this);
     AParent->InsertControl(this);
-    UpdateAnchorRules();
+    if (alive) UpdateAnchorRules();
   }
 }
 

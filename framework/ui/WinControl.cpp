@@ -1114,7 +1114,10 @@ void TWinControl::InsertControl(TControl* AControl) {
     } else if (handle_) {
       AControl->Invalidate();
     }
+    // The control's resize handler may free it: its removal told the change.
+    TLiveToken alive(AControl);
     AlignControl(AControl);
+    if (!alive) return;
   }
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(AControl), TRUE);
 }

@@ -128,6 +128,10 @@ TBackupSettings ReadBackupSettings(const AnsiString& IniFileName) {
 }
 
 void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
+  BackupDatabase(State, Notify, GetDatabasePath());
+}
+
+void BackupDatabase(const TStoreState& State, IStoreNotify& Notify, const AnsiString& Database) {
   TBackupSettings settings = ReadBackupSettings(State.IniFileName);
   if (!settings.Mode) return;
   AnsiString dir = settings.Dir;
@@ -142,7 +146,7 @@ void BackupDatabase(const TStoreState& State, IStoreNotify& Notify) {
     return;
   }
   TDateTime today = Date();
-  AnsiString database = GetDatabasePath();
+  const AnsiString& database = Database;
   // The finder includes the whole day of a date bound: the day before the
   // first day kept removes what was written before midnight of that day. Old
   // backups go only once today's is whole, so that a failed copy does not

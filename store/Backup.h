@@ -46,3 +46,6 @@ std::vector<AnsiString> NewestBackups(const AnsiString& Folder, const AnsiString
 // than the settings' days, except its newest, as many as the days: an absence
 // longer than the days must not leave a single copy.
 void BackupDatabase(const TStoreState& State, IStoreNotify& Notify);
+// The same for the encrypted database Database (a name another program gave
+// the database while it was open).
+void BackupDatabase(const TStoreState& State, IStoreNotify& Notify, const AnsiString& Database);

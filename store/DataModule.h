@@ -12,6 +12,7 @@
 #include "ExpiryQuery.h"
 #include "FileTransfer.h"
 #include "LookupQuery.h"
+#include "OpenedFile.h"
 #include "StoreNotify.h"
 #include "StoreState.h"
 
@@ -24,9 +25,9 @@ class TDM : public TDataModule {
   TStoreState& State() const { return state_; }
   IStoreNotify& Notify() const { return notify_; }
 
-  // The file that the open made plain and connected: the close encrypts that
-  // file only, never another that took its place.
-  TFileIdentity OpenedFile;
+  // The file that the open made plain and connected, held until the close:
+  // the close encrypts that file only, never another that took its place.
+  TOpenedFile OpenedFile;
 
   TDatabase* DB;
 

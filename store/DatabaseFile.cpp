@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -108,11 +109,253 @@ void CheckOpenable(const AnsiString& FileName, bool Plain) {
                        " is damaged or is not a database file; it was not changed.");
 }
 
-// The file at Path is still the one the open made plain (Opened), and still a
-// plain database (Whole: a whole one, as the engine leaves it once closed).
-bool IsOpenedFile(const TFileIdentity& Opened, const AnsiString& Path, bool Whole) {
-  return SameFile(Opened, FileIdentityOf(Path)) &&
-         (Whole ? IsWholePlainDatabaseFile(Path) : IsPlainDatabaseFile(Path));
+// A name of its own beside Path (in Folder) for the database that a close
+// saves because the file is no longer its own: "<name> (saved <date and
+// time>).qxdb", numbered on when taken.
+AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u.%02u.%02u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  const AnsiString head = IncludeTrailingBackslash(Folder) +
+                          ChangeFileExt(ExtractFileName(Path), "") + " (saved " + stamp;
+  for (int i = 1;; ++i) {
+    AnsiString name = head + (i == 1 ? AnsiString() : " " + IntToStr(i)) + ").qxdb";
+    if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+  }
+}
+
+// A close that finds the file no longer the database's saves the session
+// under a name of its own in steps that each leave it on the disk: the bytes
+// the open left, encrypted, as "<name>.~kl-base" (while the engine still holds
+// its journal), the engine's journal moved aside as "<name>.~kl-wal", the
+// saved copy, then the kept bytes removed and the journal wiped.
+AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
+AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "wal"); }
+
+// The session of Base (encrypted) and Journal, encrypted with Password under
+// a name of its own: beside Path, or, when that folder takes no file, in
+// WorkFolder (the program's). Returns the copy's name.
+AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Journal,
+                          const AnsiString& Path, const AnsiString& WorkFolder,
+                          const AnsiString& Password) {
+  std::vector<uint8_t> image = SessionImageOf(Base, Journal);
+  AnsiString saved;
+  try {
+    for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
+      try {
+        saved = SavedCopyName(folder, Path);
+        EncryptImageTo(Password, image, saved);
+        break;
+      } catch (const Exception&) {
+        saved.clear();
+        if (AnsiSameText(IncludeTrailingBackslash(folder), IncludeTrailingBackslash(WorkFolder)))
+          throw;
+      }
+    }
+  } catch (...) {
+    SecureZeroMemory(image.data(), image.size());
+    throw;
+  }
+  SecureZeroMemory(image.data(), image.size());
+  return saved;
+}
+
+// Once the saved copy is whole: the kept bytes first, so that a journal found
+// alone later is known to belong to a saved copy. (A stop between the copy's
+// last write and this removal leaves both, and the next start saves the
+// session once more: twice, never lost.)
+void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
+  DeleteWorkFile(SessionBaseName(Path));
+  StoreSeam("close-saved");
+  WipeFile(Journal);
+  DeleteWorkFile(Journal);
+}
+
+// While a database is open, "<name>.~kl-open" beside it records the
+// fingerprint of its file as the open left it: a start after a session that
+// was cut off knows by it whether the journal beside the file is still the
+// file's own.
+AnsiString OpenMarkName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
+
+void WriteOpenMark(const AnsiString& Path, uint64_t Fingerprint) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fingerprint));
+  try {
+    TWorkFile mark(OpenMarkName(Path));
+    mark.WriteAt(0, text, 16);
+    mark.Keep();
+  } catch (const Exception&) {
+    // A folder that takes no file: the start after a cut-off session then
+    // has only the journal to go by, as before.
+  }
+}
+
+bool ReadOpenMark(const AnsiString& Path, uint64_t& Fingerprint) {
+  FILE* f = std::fopen(OpenMarkName(Path).c_str(), "rb");
+  if (!f) return false;
+  unsigned long long value = 0;
+  const bool read = std::fscanf(f, "%16llx", &value) == 1;
+  std::fclose(f);
+  Fingerprint = value;
+  return read;
+}
+
+const char kCutOffSaving[] =
+    " was cut off while it saved the database under a name of its own (another program had "
+    "changed the file).";
+
+// What a close that was cut off left beside the database Path under the
+// program's mark, handled before the open: the steps of a session being saved
+// aside, and (from older versions) another program's file kept aside while
+// the database's pages were written into it. Password is the one the open was
+// given: the session's own, as a rule.
+void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
+                          IStoreNotify& Notify) {
+  const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
+  const AnsiString engineJournal = Path + "-wal";
+  if (FileExists(base)) {
+    // The journal belongs to the kept bytes, never to what is at Path now: a
+    // close cut off before it moved the journal aside left it under the
+    // engine's name.
+    if (!FileExists(journal) && FileExists(engineJournal) &&
+        !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
+      throw EOpenRefused("The journal " + engineJournal +
+                         " cannot be moved aside: " + SysErrorMessage(GetLastError()));
+    const AnsiString head = "A close of the database " + Path + kCutOffSaving;
+    AnsiString saved;
+    try {
+      std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+      try {
+        saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
+      } catch (...) {
+        SecureZeroMemory(kept.data(), kept.size());
+        throw;
+      }
+      SecureZeroMemory(kept.data(), kept.size());
+    } catch (const EWrongKey&) {
+      Notify.ShowInfo(head + " What it left is kept: " + base + " (encrypted) and " + journal +
+                      " (the changes made in the session, in plain text). To save them, open " +
+                      Path + " with the master password of that session.");
+      return;
+    } catch (const Exception& e) {
+      throw EOpenRefused(head + " What it left, " + base + " (encrypted) and " + journal +
+                         " (the changes made in the session, in plain text), could not be saved "
+                         "now: " +
+                         e.Message());
+    }
+    StoreSeam("open-session-saved");
+    RemoveSessionWorkFiles(Path, journal);
+    Notify.ShowInfo(head +
+                    " The database, with the changes made since it was opened, is now "
+                    "saved encrypted with the master password as " +
+                    saved + "; the work files the close left were removed.");
+  } else if (FileExists(journal)) {
+    // The saved copy was whole before the kept bytes went: the journal, plain,
+    // is of no more use.
+    WipeFile(journal);
+    if (!DeleteWorkFile(journal))
+      throw EOpenRefused("The work file " + journal + " cannot be removed.");
+    Notify.ShowInfo("A close of the database " + Path + kCutOffSaving + " The journal it left, " +
+                    journal + ", holds changes in plain text and was wiped. A file named \"" +
+                    ChangeFileExt(ExtractFileName(Path), "") +
+                    " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
+  }
+  uint64_t opened = 0, now = 0;
+  if (ReadOpenMark(Path, opened)) {
+    // A file that cannot be read now (held by another program) is judged
+    // at a later start: the record stays.
+    const bool judged =
+        !FileExists(engineJournal) || !FileExists(Path) || FingerprintOfFile(Path, now);
+    if (judged && FileExists(engineJournal) && (!FileExists(Path) || now != opened)) {
+      // A session cut off after another program changed, replaced or
+      // removed its file: its journal holds pages of the file as it was
+      // opened, which is no longer anywhere. Taken for the file there now,
+      // it would mix the two.
+      WipeFile(engineJournal);
+      DeleteJournal(Path);
+      Notify.ShowInfo("A session of the database " + Path +
+                      " was cut off after another program changed, replaced or removed the "
+                      "file. Its journal, " +
+                      engineJournal +
+                      ", held the changes made in that session, in plain text, for the file as "
+                      "it was opened, which is no longer there; it was wiped. What is at " +
+                      Path + " was not changed.");
+    }
+    if (judged) DeleteWorkFile(OpenMarkName(Path));
+  }
+  const AnsiString kept = WorkNameBeside(Path, "kept");
+  if (!FileExists(kept)) return;
+  if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
+    Notify.ShowInfo("A file that another program put in place of the database " + Path +
+                    " while it was open is kept as " + kept + ". Neither was changed.");
+    return;
+  }
+  // The database's pages written into another program's file: plain, and
+  // neither file. The file as it came goes back in its place, by a rename.
+  if (FileExists(Path)) WipeFile(Path);
+  if (FileExists(engineJournal)) WipeFile(engineJournal);
+  DeleteJournal(Path);
+  ReplaceFileWith(kept, Path);
+  Notify.ShowInfo("A close of the database " + Path +
+                  " was cut off before it put back the file that another program had put in its "
+                  "place; that file is back as it came. The database's pages that were written "
+                  "into it, in plain text, were wiped.");
+}
+
+// Saves the session of the database that the open made plain, encrypted with
+// the master password, under a name of its own, once the engine has closed
+// without writing into the file (the bytes the open left are kept beside Path
+// already, when they could be written). The journal is first renamed under
+// the program's mark (a rename needs no room on the disk), so that a close
+// cut off here leaves files the next open knows. Returns the copy's name.
+AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
+                            const AnsiString& WorkFolder, const AnsiString& Password) {
+  AnsiString journal = Path + "-wal";
+  const AnsiString marked = SessionJournalName(Path);
+  if (FileExists(journal) &&
+      MoveFileExA(journal.c_str(), marked.c_str(), MOVEFILE_REPLACE_EXISTING))
+    journal = marked;
+  StoreSeam("close-journal-aside");
+  AnsiString saved;
+  try {
+    saved = WriteSavedCopy(Opened.Image(), journal, Path, WorkFolder, Password);
+  } catch (...) {
+    // Without the kept bytes the journal is of no use, and it is plain.
+    if (!FileExists(SessionBaseName(Path))) {
+      WipeFile(journal);
+      DeleteWorkFile(journal);
+    }
+    throw;
+  }
+  RemoveSessionWorkFiles(Path, journal);
+  return saved;
+}
+
+// Why a database that stays plain could not be encrypted, and what mends it:
+// "<reason>. To encrypt it, <mend>".
+AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure) {
+  const AnsiString work = EncryptedWorkName(Database);
+  ULARGE_INTEGER free = {};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetDiskFreeSpaceExA(ExtractFilePath(Database).c_str(), &free, nullptr, nullptr) &&
+      GetFileAttributesExA(Database.c_str(), GetFileExInfoStandard, &data) &&
+      free.QuadPart < (uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow) + 4 + 16)
+    return "there is not enough free space on its disk. To encrypt it, free space there";
+  if (GetFileAttributesA(work.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return "the file " + work + " is in the way of its work file. To encrypt it, move " + work +
+           " elsewhere";
+  HANDLE probe = CreateFileA(work.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    return "Keyloom may not write in its folder. To encrypt it, allow writing there";
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  if (HasJournal(Database))
+    return "its journal " + Database + "-wal is held by another program. To encrypt it, end "
+           "that program";
+  return (Failure.empty() ? AnsiString("the close failed") : Failure) +
+         ". To encrypt it, mend that";
 }
 
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
@@ -283,17 +526,29 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   IStoreNotify& notify = DM.Notify();
   const AnsiString keep = state.WorkFolder() + "db.temp";
   AnsiString decryptedPath;  // set when this attempt made "db.temp"
-  DM.OpenedFile = {};
+  bool journalFound = false;   // a journal was beside the file before this attempt
+  DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
     AnsiString path = GetDatabasePath();
+    // First what a cut-off close left: it may put a file back at the path.
+    HandleCloseLeftovers(path, Password, notify);
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
+    journalFound = HasJournal(path);
     // What a killed conversion or compaction left (a plain copy among it),
     // unless it is the only whole copy.
-    RemoveStaleWorkFiles(path, state.WorkFolder());
+    const std::vector<AnsiString> removed = RemoveStaleWorkFiles(path, state.WorkFolder());
+    if (!removed.empty()) {
+      AnsiString names;
+      for (const AnsiString& name : removed) names += (names.empty() ? "" : ", ") + name;
+      notify.ShowInfo("A step on the database " + path +
+                      " was cut off earlier and left work files beside it; the database itself "
+                      "is whole. They were removed (wiped first when they were not encrypted): " +
+                      names + ".");
+    }
     if (plain) {
       AdoptPlainFile(DM, path, Password);
     } else if (SameText(ExtractFileExt(path), ".qxdb")) {
@@ -312,8 +567,6 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
-    DM.OpenedFile = FileIdentityOf(GetDatabasePath());
-    StoreSeam("open-connected");
 
     notify.AddRecentFile(GetDatabasePath());
     if (!UpgradeAsNeeded(DM, upgraded)) {
@@ -337,6 +590,16 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     queries.push_back(DM.qryExpired);
     for (TQuery* q : queries) q->Open();
     DM.LookupListsRead();
+    // Read, and known to be a database of this program (nothing is written
+    // into another program's file or a damaged one): the engine's one write
+    // into the file before the close (the switch to its journal) is made now;
+    // then the file is held, with its bytes as the open leaves them, until
+    // the close.
+    if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
+      throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
+    DM.OpenedFile.Hold(GetDatabasePath());
+    WriteOpenMark(GetDatabasePath(), FingerprintOf(DM.OpenedFile.Image()));
+    StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
     state.MasterPassword = Password;
@@ -367,6 +630,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       notify.EnableAccountEditors(false);
       notify.DisableDatabaseUI();
     }
+    if (DM.OpenedFile.Held()) DeleteWorkFile(OpenMarkName(DM.OpenedFile.Path()));
+    DM.OpenedFile.Release();
     try {
       DM.DB->Close();
       // The encrypted file returns as it was.
@@ -375,7 +640,9 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
           DeleteWorkFile(keep);
         } else {
           ReplaceFileWith(keep, decryptedPath);
-          DeleteJournal(decryptedPath);
+          // Only a journal this attempt made goes: one found beside the file
+          // holds changes, and the engine's refusal said it was not changed.
+          if (!journalFound) DeleteJournal(decryptedPath);
         }
       }
     } catch (const Exception& e) {
@@ -411,19 +678,30 @@ void CloseDatabase(TDM& DM) {
       throw;
     }
   };
+  using TCheck = TOpenedFile::TCheck;
 
-  const AnsiString path = GetDatabasePath();
-  // Another program may have put another file at the path while the database
-  // was open (a synced folder bringing another machine's copy): moved over it,
-  // or written into it. That file is left as it is, and the database's changes
-  // are not in it. Seen before anything is written, because the engine writes
-  // the database's pages into the file it holds, at the latest at its close.
-  bool replaced = !IsOpenedFile(DM.OpenedFile, path, false);
+  TOpenedFile& opened = DM.OpenedFile;
+  const AnsiString path = opened.Held() ? opened.Path() : GetDatabasePath();
+  // Nothing of the session is in the file yet: the engine keeps every commit
+  // in its journal until its close. So the file is found through the handle
+  // the open took (wherever a rename took it), and its bytes show whether
+  // another program wrote into it. Only a file with the bytes the open left
+  // gets the session's pages, and is encrypted and backed up.
+  // A connection the open did not make (a caller's own) holds no file: its
+  // path is taken as it is.
+  const bool held = opened.Held();
+  const TCheck check = held ? opened.Check() : TCheck::Unchanged;
+  const AnsiString current = check != TCheck::Unchanged ? AnsiString()
+                             : held                     ? opened.CurrentName()
+                             : FileExists(path)         ? path
+                                                        : AnsiString();
+  const bool ours = !current.empty();
+  StoreSeam("close-checked");
   bool compact = false;
-  if (!replaced)
+  if (ours)
     step([&] {
       TQuery* options = DM.qryOptions;
-      if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(path)) return;
+      if (!options->Active() || options->IsEmpty() || IsReadOnlyFile(current)) return;
       cancelOnError(options, [&] {
         options->Edit();
         TField* count = options->FieldByName("dbmaintcount");
@@ -436,7 +714,9 @@ void CloseDatabase(TDM& DM) {
         options->Post();
       });
     });
-  if (!replaced)
+  // A pending edit goes into the journal, and so into the session's
+  // database wherever that ends.
+  if (check != TCheck::Unreadable)
     step([&] {
       TQuery* accounts = DM.qryPasswords;
       if (accounts->Active() && !accounts->IsEmpty() && accounts->State() == dsEdit)
@@ -455,89 +735,206 @@ void CloseDatabase(TDM& DM) {
       });
   });
   notify.RestoreDefaultCursor();
-  // Written into: the other program's file is kept aside and put back after
-  // the engine's close.
-  AnsiString setAside;
-  if (replaced && SameFile(DM.OpenedFile, FileIdentityOf(path)))
+  // Not the file the open left: the bytes the open left go to the disk,
+  // encrypted, before anything else, so that from here on the session (they
+  // and the journal) is on the disk; a disk too full for them leaves it to
+  // the saved copy below. Then the engine closes without writing into the
+  // file.
+  bool baseKept = false;
+  if (!ours && held && check != TCheck::Unreadable) {
+    try {
+      EncryptImageTo(state.MasterPassword, opened.Image(), SessionBaseName(path));
+      baseKept = true;
+    } catch (const Exception&) {
+    }
+    StoreSeam("close-base-kept");
+  }
+  // The open's record goes before the engine's close: a start after a close
+  // cut off from here on finds the journal the file's own (folded into it
+  // once more), or the kept bytes it belongs to. A record that cannot be
+  // removed (a folder nobody may write) would make the next start take the
+  // file, once the session's pages are in it, for another program's: the
+  // engine then writes nothing into it and leaves its journal, as where the
+  // file could not be encrypted anyway.
+  bool journalKept = !ours;
+  if (held && (ours || baseKept)) {
+    // Asked again: a removal the file system refuses late (an immutable
+    // folder under Wine) is reported as done.
+    DeleteWorkFile(OpenMarkName(path));
+    if (FileExists(OpenMarkName(path))) journalKept = true;
+  }
+  if (journalKept)
     step([&] {
-      const AnsiString aside = WorkNameBeside(path, "kept");
-      AnsiString result = CopyFileChecked(path, aside);
-      if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
-      setAside = aside;
+      if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
+        throw EInOutError("The database " + path + " could not be closed without writing into it.");
     });
   bool closedWhole = false;
   step([&] {
-    try {
-      DM.DB->Close();
-      closedWhole = true;
-    } catch (...) {
-      // The engine cannot fold its journal into a file that is no longer the
-      // database: the user is told about the replacement itself.
-      if (!replaced) throw;
-    }
+    DM.DB->Close();
+    closedWhole = true;
   });
   StoreSeam("close-disconnected");
-  // Nothing touches the file while a connection may still hold it, nor when a
-  // journal stayed beside it: encrypting the file would leave the journal in
-  // plain text beside it, and the next open would fail.
   const bool closed = !DM.DB->Connected();
-  if (closed && closedWhole && !replaced)
+  bool encrypted = false, plainLeft = false;
+  AnsiString message;
+  if (ours) {
+    // Nothing touches the file while a connection may still hold it, nor when
+    // a journal stayed beside it: encrypting the file would leave the journal
+    // in plain text beside it, and the next open would fail.
+    if (closed && closedWhole && !journalKept)
+      step([&] {
+        for (int i = 0; i < 10 && HasJournal(current); ++i) {
+          if (i) Sleep(50);
+          DeleteJournal(current);
+        }
+        if (HasJournal(current)) {
+          closedWhole = false;
+          throw EInOutError("The journal beside the database " + current +
+                            " is held by another program.");
+        }
+      });
+    // Still the file the open made plain, whole as the engine left it.
+    const bool whole = closed && closedWhole && !journalKept &&
+                       (!held || SameFile(opened.Identity(), FileIdentityOf(current))) &&
+                       IsWholePlainDatabaseFile(current);
+    // From here on the file is known by its name: the handle would keep it
+    // from being replaced by its encrypted form.
+    opened.Release();
+    // A read-only database is left as it is.
+    const bool writable = whole && !IsReadOnlyFile(current);
+    if (writable) step([&] { RemoveStaleWorkFiles(current, state.WorkFolder()); });
+    if (compact && writable)
+      step([&] { CompactDatabaseFile(current, state.MasterPassword, notify); });
     step([&] {
-      for (int i = 0; i < 10 && HasJournal(path); ++i) {
-        if (i) Sleep(50);
-        DeleteJournal(path);
+      notify.HideAccountsView();
+      notify.EnableAccountEditors(false);
+      notify.DisableDatabaseUI();
+    });
+    if (writable)
+      step([&] {
+        EncryptDatabaseFile(state.MasterPassword, current, state.WorkFolder());
+        encrypted = true;
+      });
+    if (current != path) {
+      // Renamed by another program: encrypted where it is, under its new
+      // name, which is the database's from now on unless a file took its
+      // place.
+      const bool taken = FileExists(path);
+      if (encrypted && !taken) SetDatabasePath(current);
+      message = "Another program renamed the open database " + path + " to " + current +
+                (taken ? " and put another file in its place. That file was left as it came, and "
+                         "no backup was made of it. The database"
+                       : ". The database") +
+                (encrypted ? " was closed and encrypted under its new name, " + current + "."
+                           : " was closed under its new name, " + current + ".");
+    }
+    if (encrypted) step([&] { BackupDatabase(state, notify, current); });
+    plainLeft = !encrypted && IsPlainDatabaseFile(current);
+  } else {
+    step([&] {
+      notify.HideAccountsView();
+      notify.EnableAccountEditors(false);
+      notify.DisableDatabaseUI();
+    });
+    if (check == TCheck::Unreadable || !held) {
+      message = "The database " + path +
+                " could not be read at the close: its disk may have been removed. It stays "
+                "unencrypted there, with the changes made since it was opened in its journal "
+                "beside it. To encrypt it, make it reachable again, then open it and close it "
+                "again.";
+    } else {
+      // What became of the file the open made plain, and what is at its path.
+      // The folder gone: the journal went with the file (the folder was
+      // moved, or its disk).
+      const bool journalGone = !DirectoryExists(ExcludeTrailingBackslash(ExtractFilePath(path)));
+      const AnsiString written = check == TCheck::Changed ? opened.CurrentName() : AnsiString();
+      const bool taken = FileExists(path);
+      if (written == path)
+        message = "Another program wrote into the open database " + path +
+                  ". The file was left as that program wrote it, and no backup was made of it.";
+      else if (!written.empty())
+        message = "Another program renamed the open database " + path + " to " + written +
+                  " and wrote into it. That file was left as that program wrote it" +
+                  (taken ? ", as was the file now at " + path : AnsiString()) +
+                  ", and no backup was made.";
+      else if (taken)
+        message = "Another program replaced the database " + path +
+                  " while it was open. The file there now was left as it came, and no backup "
+                  "was made of it.";
+      else if (opened.Removed())
+        message = "Another program removed the database " + path + " while it was open.";
+      else
+        // Moved to another folder, or its disk was taken away: the file is
+        // still there, plain, and only the user knows where.
+        message = "The database " + path +
+                  " was moved while it was open to where Keyloom does not find it (another "
+                  "folder, or a disk that was removed). There it is unencrypted" +
+                  (check != TCheck::Unchanged ? AnsiString(", as another program wrote it")
+                   : journalGone
+                       ? AnsiString(", with any changes made since it was opened in its journal "
+                                    "beside it")
+                       : AnsiString(", as it was when it was opened, without the changes made "
+                                    "since")) +
+                  ". To encrypt it, open it from there and close it again.";
+      AnsiString saved;
+      try {
+        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword);
+      } catch (const Exception& e) {
+        AnsiString reason = e.Message();
+        while (!reason.empty() && reason.back() == '.') reason.pop_back();
+        const AnsiString base = SessionBaseName(path);
+        message += " The database as it was at the close could not be saved (" + reason + ")" +
+                   (FileExists(base)
+                        ? AnsiString(": it is kept in the work files " + base +
+                                     " (encrypted) and " + SessionJournalName(path) +
+                                     " (the changes, in plain text). The next open of " + path +
+                                     " with the master password saves it, once there is room.")
+                        : AnsiString(": the changes made since it was opened are lost."));
       }
-      if (HasJournal(path)) {
-        closedWhole = false;
-        throw EInOutError("The journal beside the database " + path +
-                          " is held by another program. The database was left unencrypted; "
-                          "it is encrypted at the next close.");
+      if (!saved.empty()) {
+        message += journalGone
+                       ? " The database as it was when it was opened, without those changes, was "
+                         "saved encrypted with the master password as " +
+                             saved + "."
+                       : " The database, with the changes made since it was opened, was saved "
+                         "encrypted with the master password as " +
+                             saved + ".";
+        if (!taken && written.empty()) SetDatabasePath(saved);
       }
-    });
-  // Only the file the open made plain is encrypted, whole as the engine left it.
-  if (closed && closedWhole && !replaced) replaced = !IsOpenedFile(DM.OpenedFile, path, true);
-  if (replaced && closed && !setAside.empty()) step([&] { ReplaceFileWith(setAside, path); });
-  // A read-only database is left as it is.
-  const bool writable = closed && closedWhole && !replaced && !IsReadOnlyFile(path);
-  if (writable) step([&] { RemoveStaleWorkFiles(path, state.WorkFolder()); });
-  if (compact && writable) step([&] { CompactDatabaseFile(path, state.MasterPassword, notify); });
-  step([&] {
-    notify.HideAccountsView();
-    notify.EnableAccountEditors(false);
-    notify.DisableDatabaseUI();
-  });
-  bool encrypted = false;
-  if (writable)
-    step([&] {
-      EncryptDatabaseFile(state.MasterPassword, path, state.WorkFolder());
-      encrypted = true;
-    });
-  else if (replaced)
-    step([&] {
-      notify.ShowInfo(
-          FileExists(path)
-              ? "Another program replaced the database " + path +
-                    " while it was open. The file there now was left unchanged, and no backup "
-                    "was made of it. The changes made since the database was opened are not "
-                    "in it."
-              : "Another program removed the database " + path +
-                    " while it was open. The changes made since the database was opened are "
-                    "not in any file.");
-    });
-  else if (closed && closedWhole && IsPlainDatabaseFile(path))
-    // Read-only: left readable to anyone, which the user must know, with the mend.
-    step([&] {
-      notify.ShowInfo("The database " + path +
-                      " is read-only, so it stays unencrypted. To encrypt it, clear its "
-                      "read-only attribute, then open it and close it again.");
-    });
-  // A backup of a plain file would put the data unencrypted into the folder.
-  if (encrypted) step([&] { BackupDatabase(state, notify); });
+    }
+  }
+  if (held) DeleteWorkFile(OpenMarkName(path));
+  opened.Release();
+  if (!message.empty()) step([&] { notify.ShowInfo(message); });
+  AnsiString failure;
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    } catch (...) {
+    }
+  }
+  while (!failure.empty() && failure.back() == '.') failure.pop_back();
+  AnsiString plainMessage;
+  if (plainLeft) {
+    if (IsReadOnlyFile(current))
+      // Left readable to anyone, which the user must know, with the mend.
+      step([&] {
+        notify.ShowInfo("The database " + current +
+                        " is read-only, so it stays unencrypted. To encrypt it, clear its "
+                        "read-only attribute, then open it and close it again.");
+      });
+    else
+      plainMessage = "The database " + current + " could not be encrypted, so it stays "
+                     "unencrypted: " + WhyNotEncrypted(current, failure) +
+                     ", then open it and close it again.";
+  }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();
   // The password is not kept beyond the open database.
   WipeText(state.MasterPassword);
   DM.DB->Params()->Clear();
-  DM.OpenedFile = {};
+  if (!plainMessage.empty()) throw EInOutError(plainMessage);
   if (error) std::rethrow_exception(error);
 }

@@ -26,10 +26,15 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password);
 // compacts when the counter ran out, disables the user interface, encrypts the
 // file and makes the day's backup. Every step runs even when an earlier one
 // failed (the encryption only with the connection closed, the backup only of an
-// encrypted file); the first error is raised at the end. Only the file that the
-// open made plain is encrypted, and only while it is whole: when another program
-// put another file at the path meanwhile (moved over it, wrote into it, or
-// removed it), that file is left byte for byte as it was found, no backup is
-// made, and the user is told that the changes since the open are not in it.
+// encrypted file); the first error is raised at the end. The file is the one
+// the open made plain, found through the handle the open took: under another
+// name when another program renamed it (encrypted and backed up there, and the
+// user told), and only while its bytes are the ones the open left. When another
+// program wrote into it, replaced it or removed it, the engine closes without
+// writing into any file, what is at the path is left byte for byte as it was
+// found, no backup is made, and the database as the session left it is saved,
+// encrypted with the master password, under a name of its own beside the path;
+// the user is told which. A close that leaves the database plain says so,
+// names it and says how to encrypt it (raised, or shown for a read-only file).
 // Does nothing while no database is open.
 void CloseDatabase(TDM& DM);

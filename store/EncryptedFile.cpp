@@ -12,6 +12,7 @@
 #include "Classes.h"
 #include "FileTransfer.h"
 #include "FileUtils.h"
+#include "OdaEngine.h"
 #include "PlainDatabaseFile.h"
 #include "StoreHelpers.h"
 
@@ -185,12 +186,59 @@ void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiSt
   dst.Keep();
 }
 
+void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Image,
+                    const AnsiString& Target) {
+  if (Image.size() > size_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  TKeyWipe wipeKey(key);
+  TAESExpandedKey256 ek;
+  TKeyWipe wipe(ek);
+  AesExpandKey(key, ek);
+  TWorkFile out(Target);
+  const uint32_t length = uint32_t(Image.size());
+  out.WriteAt(0, &length, 4);
+  std::vector<uint8_t> buf(static_cast<size_t>(PieceSize));
+  for (size_t at = 0; at < Image.size(); at += size_t(PieceSize)) {
+    const size_t n = std::min(Image.size() - at, size_t(PieceSize)), blocks = (n + 15) / 16;
+    std::memcpy(buf.data(), Image.data() + at, n);
+    std::memset(buf.data() + n, 0, blocks * 16 - n);  // zero fill of the last block
+    AesEncryptBlocks(buf.data(), buf.data(), blocks, ek);
+    out.WriteAt(4 + int64_t(at), buf.data(), uint32_t(blocks * 16));
+  }
+  out.Keep();
+}
+
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target) {
   TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
   TWorkFile dst(Target);
   uint32_t length = DecryptInto(Key, src, dst);
   dst.Keep();
   return length;
+}
+
+std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source) {
+  TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
+  uint32_t length = 0;
+  src.ReadBuffer(&length, 4);
+  const int64_t count = src.Size() - 4;
+  if (count % 16 || length > count || int64_t(length) + 16 <= count) throw EAESError(SDamagedFile);
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  TKeyWipe wipeKey(key);
+  TAESExpandedKey256 dk;
+  TKeyWipe wipe(dk);
+  AesExpandDecryptionKey(key, dk);
+  std::vector<uint8_t> image(static_cast<size_t>(count));
+  src.ReadBuffer(image.data(), int(count));
+  AesDecryptBlocks(image.data(), image.data(), size_t(count / 16), dk);
+  image.resize(length);
+  static const char header[] = ODA_FILE_HEADER;  // with its terminating zero byte
+  if (image.size() < sizeof header || std::memcmp(image.data(), header, sizeof header) != 0) {
+    SecureZeroMemory(image.data(), image.size());
+    throw EWrongKey(SNotADatabase);
+  }
+  return image;
 }
 
 bool IsWholeEncryptedFile(const AnsiString& FileName) {
@@ -235,6 +283,10 @@ struct TWorkFileName {
   bool own;
   // Removed only when it holds what the program writes under the name.
   bool checked;
+  // Derived from the database's own name under the program's mark: beside a
+  // whole database, what a cut-off step left, whatever it holds. A fixed name
+  // may be a file of the user's.
+  bool marked;
 };
 
 // The work files a conversion, a copy or a compaction that ended early may
@@ -245,16 +297,18 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
   // encryption's outputs, a copy from another volume and the conversion of
   // the oldest format, and a new database being built. The compaction's work
   // file has its fixed name, which a file of the user's may carry too.
-  std::vector<TWorkFileName> files = {
-      {DecryptedWorkName(FileName), true, true},   {EncryptedWorkName(FileName), true, true},
-      {WorkNameBeside(FileName), true, true},      {ConvertedWorkName(FileName), true, true},
-      {NewDatabaseWorkName(FileName), true, true}, {here + "~f8njid.fee", true, true}};
+  std::vector<TWorkFileName> files = {{DecryptedWorkName(FileName), true, true, true},
+                                      {EncryptedWorkName(FileName), true, true, true},
+                                      {WorkNameBeside(FileName), true, true, true},
+                                      {ConvertedWorkName(FileName), true, true, true},
+                                      {NewDatabaseWorkName(FileName), true, true, true},
+                                      {here + "~f8njid.fee", true, true, false}};
   // Older versions converted in the program folder, as "db.dec" and "db.enc":
   // a plain copy of a database may still lie there. Beside the database those
   // names are the user's.
   if (!AnsiSameText(ExpandFileName(WorkDir), here)) {
-    files.push_back({WorkDir + "db.dec", false, true});
-    files.push_back({WorkDir + "db.enc", false, true});
+    files.push_back({WorkDir + "db.dec", false, true, false});
+    files.push_back({WorkDir + "db.enc", false, true, false});
   }
   return files;
 }
@@ -281,24 +335,36 @@ void CheckWorkNameFree(const AnsiString& Name) {
                       "it elsewhere, then try again.");
 }
 
-void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir) {
+std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
+                                             const AnsiString& WorkDir) {
   std::vector<TWorkFileName> stale;
+  // Beside a whole database, a work file under the database's own name with
+  // the program's mark is what a step cut off left (a power cut during the
+  // encryption): the program's, whatever it holds.
+  const bool whole = IsWholeCopy(FileName);
   for (const TWorkFileName& f : WorkFilesOf(FileName, WorkDir))
-    if (!FileExists(f.name) ? f.own : !f.checked || HoldsDatabaseCopy(f.name, f.own))
+    if (!FileExists(f.name) ? f.own
+                            : !f.checked || (f.marked && whole) || HoldsDatabaseCopy(f.name, f.own))
       stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
     // The open's encrypted copy, when it is one.
     const AnsiString keep = WorkDir + "db.temp";
-    if (IsWholeEncryptedFile(keep)) stale.push_back({keep, true, true});
+    if (IsWholeEncryptedFile(keep)) stale.push_back({keep, true, true, false});
     for (const TWorkFileName& f : stale)
       if (FileExists(f.name) && IsWholeCopy(f.name))
         throw EInOutError("The database " + FileName +
                           " is not whole. A whole copy of it was kept as " + f.name + ".");
   }
+  std::vector<AnsiString> removed;
   for (const TWorkFileName& f : stale) {
-    DeleteWorkFile(f.name);
+    if (FileExists(f.name)) {
+      // Plain content must not stay on the disk in the space it frees.
+      if (!IsWholeEncryptedFile(f.name)) WipeFile(f.name);
+      if (DeleteWorkFile(f.name)) removed.push_back(f.name);
+    }
     DeleteJournal(f.name);
   }
+  return removed;
 }
 
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,

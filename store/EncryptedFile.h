@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "AES.h"
 
@@ -17,10 +18,18 @@ void DatabaseKey(const AnsiString& Password, TAESKey256& Key);
 
 // Writes the encrypted form of Source to Target (created or truncated).
 void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
+// Writes the encrypted form of the plain database Image as the new file Target,
+// which is there only once it is whole and flushed.
+void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Image,
+                    const AnsiString& Target);
 // Decrypts the encrypted file Source into Target (created or truncated) and returns the
 // plain length. A stored length that does not fit the encrypted data raises EAESError
 // before Target is touched.
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
+// The plain database that the encrypted file Source holds, read into memory.
+// Raises EWrongKey when the whole decryption gives no database, EAESError when
+// Source is damaged.
+std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source);
 
 // True when FileName is a whole encrypted file: its length field accounts for
 // exactly the blocks that follow it.
@@ -39,12 +48,14 @@ AnsiString ConvertedWorkName(const AnsiString& FileName);
 // "<name>.~kl", the compaction's work file, with their journals), and the
 // "db.dec" and "db.enc" that older versions converted in the work folder WorkDir.
 // A work file goes only when it holds what the program writes there (a plain
-// database, a whole encrypted file, or nothing yet); other files, whatever their
-// names, are left alone. While FileName exists and is neither a whole plain
+// database, a whole encrypted file, or nothing yet), or, under the program's own
+// name, when the database itself is whole (what a cut-off step left); other
+// files, whatever their names, are left alone. While FileName exists and is neither a whole plain
 // database nor a whole encrypted file, a whole copy among them (or "db.temp")
 // may be the only good one: nothing is removed, and EInOutError names the copy
-// kept.
-void RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
+// kept. A removed file that is not encrypted is wiped first. Returns the names
+// of the files removed.
+std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
 
 // Where File, New Database builds the database FileName before it takes
 // FileName's place: "<FileName>.~kl-new".

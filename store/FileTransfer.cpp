@@ -80,15 +80,9 @@ AnsiString WorkNameBeside(const AnsiString& Target, const char* Kind) {
 
 namespace {
 
-// The open file's identity and its count of names.
-bool IdentityOf(const AnsiString& Name, TFileIdentity& Id, DWORD* Links = nullptr) {
-  // No data access, so a file that another program holds can still be asked.
-  HANDLE h = CreateFileA(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool IdentityThrough(void* File, const AnsiString& Name, TFileIdentity& Id, DWORD* Links) {
   BY_HANDLE_FILE_INFORMATION info;
-  Id.Known = GetFileInformationByHandle(h, &info);
-  CloseHandle(h);
+  Id.Known = GetFileInformationByHandle(File, &info);
   if (!Id.Known) return false;
   Id.Volume = info.dwVolumeSerialNumber;
   Id.IndexHigh = info.nFileIndexHigh;
@@ -100,7 +94,24 @@ bool IdentityOf(const AnsiString& Name, TFileIdentity& Id, DWORD* Links = nullpt
   return true;
 }
 
+// The open file's identity and its count of names.
+bool IdentityOf(const AnsiString& Name, TFileIdentity& Id, DWORD* Links = nullptr) {
+  // No data access, so a file that another program holds can still be asked.
+  HANDLE h = CreateFileA(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool known = IdentityThrough(h, Name, Id, Links);
+  CloseHandle(h);
+  return known;
+}
+
 }  // namespace
+
+TFileIdentity FileIdentityThrough(void* File, const AnsiString& Name) {
+  TFileIdentity id;
+  IdentityThrough(File, Name, id, nullptr);
+  return id;
+}
 
 TFileIdentity FileIdentityOf(const AnsiString& Name) {
   TFileIdentity id;
@@ -237,4 +248,21 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target) {
   DWORD attr = GetFileAttributesA(Source.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(Target.c_str(), attr);
   return IntToStr(size) + " bytes copied";
+}
+
+bool WipeFile(const AnsiString& Name) {
+  HANDLE h = CreateFileA(Name.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(h, &size);
+  const std::vector<char> zeros(CopyBufferSize);
+  for (int64_t at = 0; ok && at < size.QuadPart; at += CopyBufferSize) {
+    DWORD n = DWORD(std::min<int64_t>(CopyBufferSize, size.QuadPart - at)), put = 0;
+    ok = WriteFile(h, zeros.data(), n, &put, nullptr) && put == n;
+  }
+  ok = ok && FlushFileBuffers(h);
+  CloseHandle(h);
+  return ok;
 }

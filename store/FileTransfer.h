@@ -55,6 +55,9 @@ struct TFileIdentity {
 };
 // The identity of the existing file Name; not Known when it cannot be asked.
 TFileIdentity FileIdentityOf(const AnsiString& Name);
+// The identity of the file open as File, which was opened under the name Name
+// (its volume's mount point is taken from that name).
+TFileIdentity FileIdentityThrough(void* File, const AnsiString& Name);
 // True when both are known and are one file: the same index on a volume known
 // to be the same one (the same serial number other than 0, or the same mount
 // point).
@@ -75,3 +78,8 @@ void ReplaceFileWith(const AnsiString& Source, const AnsiString& Target);
 // Deletes a file of the program's own, also when it carries the read-only mark
 // (a copy or second name of a read-only database). False when it stays.
 bool DeleteWorkFile(const AnsiString& Name);
+
+// Overwrites a plain file of the program's own with zeros, through its whole
+// length, before it is deleted: the space it freed must not hold the plain
+// data. False when it could not be written.
+bool WipeFile(const AnsiString& Name);

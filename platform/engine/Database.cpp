@@ -353,8 +353,13 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
   // also keeps the index of a write-ahead journal in memory, so no "-shm" file
   // is made. Commits go to the write-ahead journal once something is written
   // (BeginWriting); it is synced at checkpoints: a crash or power loss can lose
-  // the last commits but never damages the file.
-  const char* setup = "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = NORMAL";
+  // the last commits but never damages the file. No checkpoint runs before the
+  // close: until then the file stays as the open found it, so that the close
+  // can tell whether another program wrote into it, and write nothing into a
+  // file that is no longer the database's.
+  const char* setup =
+      "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = NORMAL; "
+      "PRAGMA wal_autocheckpoint = 0";
   rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
   bool writable = sqlite3_db_readonly(db, "main") == 0;
@@ -434,16 +439,16 @@ std::string Database::Release() noexcept {
   // journal into the file and removes it, so a closed database is one plain
   // file, ready to be encrypted or copied.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (wal_ && !readOnly_) {
+  if (wal_ && !readOnly_ && !keepJournal_) {
     int rc = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
       failure = sqlite3_errmsg(db_);
     else if (JournalMode() != "delete")
       failure = "the journal is still in use";
   }
-  if (!failure.empty() || readOnly_)
+  if (!failure.empty() || readOnly_ || keepJournal_)
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  bool merged = wal_ && !readOnly_ && failure.empty();
+  bool merged = wal_ && !readOnly_ && !keepJournal_ && failure.empty();
   sqlite3_close_v2(db_);
   db_ = nullptr;
   // The journal's delete fails quietly when another program holds it (a virus

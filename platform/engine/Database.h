@@ -92,6 +92,10 @@ class Database {
   // Rolls back what is not committed and leaves one plain file; raises when the
   // journal could not be folded into it (the database is closed all the same).
   void Close();
+  // The file is no longer this database's (another program wrote into it or
+  // put another file there): the close writes nothing into it and leaves the
+  // journal, which holds every commit of the session, beside it.
+  void KeepJournalAtClose() { keepJournal_ = true; }
   bool IsOpen() const { return db_ != nullptr; }
   bool ReadOnly() const { return readOnly_; }
   // Before anything is written: the file goes into write-ahead format (opens
@@ -148,6 +152,7 @@ class Database {
   sqlite3* db_ = nullptr;
   bool readOnly_ = false;
   bool wal_ = false;  // in write-ahead format
+  bool keepJournal_ = false;
   std::string path_;
   DateSettings settings_;
   std::map<std::string, TableMeta> tables_;  // by lower-case name

@@ -247,6 +247,17 @@ OdaResult ODA_API OdaGetDatabasePath(hOdaDb db, char* path, uint32_t size) {
   return Guard([&] { CopyText(Db(db).Path(), path, size); });
 }
 
+OdaResult ODA_API OdaKeepJournalAtClose(hOdaDb db) {
+  return Guard([&] { Db(db).KeepJournalAtClose(); });
+}
+
+OdaResult ODA_API OdaPrepareWriting(hOdaDb db) {
+  return Guard([&] {
+    Database& d = Db(db);
+    if (!d.ReadOnly()) d.BeginWriting();
+  });
+}
+
 OdaResult ODA_API OdaOpenTableList(hOdaDb db, uint32_t flags, hOdaCur* cursor) {
   return Guard([&] {
     Out(cursor) = nullptr;

@@ -254,7 +254,16 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     (ODA_ERR_DAMAGED) and both are left alone.
  *                     OdaCheckDatabase with a null password checks a closed
  *                     file read-only without its password (the check reads
- *                     no records).
+ *                     no records). While a database is open nothing is
+ *                     written into its file: every commit stays in the
+ *                     write-ahead journal beside it until the close folds
+ *                     the journal in. OdaPrepareWriting puts a writable
+ *                     file into the journal's format at once (otherwise
+ *                     the first change does), so that nothing at all is
+ *                     written into it afterwards. OdaKeepJournalAtClose
+ *                     makes the close leave the file as it is and the
+ *                     journal beside it (the file is no longer the
+ *                     database's).
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
  *                     Fields, Primary, Unique, Required, IgnoreNulls,
@@ -293,6 +302,8 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
     (source, target, password))                                                                    \
   X(29, OdaCheckDatabase, (const char* path, const char* password), (path, password))              \
   X(30, OdaGetDatabasePath, (hOdaDb db, char* path, uint32_t size), (db, path, size))              \
+  X(31, OdaKeepJournalAtClose, (hOdaDb db), (db))                                                  \
+  X(32, OdaPrepareWriting, (hOdaDb db), (db))                                                      \
   X(40, OdaOpenTableList, (hOdaDb db, uint32_t flags, hOdaCur * cursor), (db, flags, cursor))      \
   X(41, OdaOpenFieldList, (hOdaDb db, const char* table, hOdaCur* cursor), (db, table, cursor))    \
   X(42, OdaOpenIndexList, (hOdaDb db, const char* table, hOdaCur* cursor), (db, table, cursor))    \

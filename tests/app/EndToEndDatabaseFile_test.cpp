@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +14,19 @@
 #include "FixtureDatabase.h"
 #include "FormatSettings.h"
 #include "OutsideFiles.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "EncryptedFile.h"
 #include "PlainDatabaseFile.h"
+#include "ScratchFolder.h"
+#include "StoreHelpers.h"
 
 // The group tree's cases' helpers (EndToEndGroups_test.cpp).
 namespace groups_e2e {
 bool Menu(TAppDriver& App, HWND Main, char MenuKey, char ItemKey,
           const std::function<bool()>& Done);
+void WithDatabase(const std::string& Path, const std::function<void(TDM*)>& Work);
+int Number(const std::string& Sql);
 }  // namespace groups_e2e
 
 namespace {
@@ -34,40 +42,375 @@ HWND StartAndLogIn(TAppDriver& App, const std::string& Path) {
   return App.WaitForForm("TfrmMain", " Keyloom - Fixture");
 }
 
-// A synced folder brings another machine's copy of the database, closed, in
-// place of the open one. File, Exit leaves that file as it came (it still
-// opens with the master password), makes no backup, and says why.
-TEST(EndToEndDatabaseFile, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItCameAtFileExit) {
-  TAppDriver app;
-  const std::string path = app / "Fixture.qxdb";
-  if (UnixNameOf(path).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
-  MakeFixtureDatabase(path);
-  const std::string incoming = app / "Synced.qxdb";
-  MakeFixtureDatabase(incoming);
-  const std::string brought = outside_files::Content(incoming);
-  app.PutSettings("[Backup]\r\nmode=1\r\n[Updates]\r\ncheckupdate=0\r\n");
-  HWND main = StartAndLogIn(app, path);
-  ASSERT_NE(main, nullptr) << "the database did not open";
-  ASSERT_TRUE(RenameOverFromOutside(incoming, path));
+// The files of Folder that hold a database or a journal in plain text.
+std::vector<std::string> PlainFilesIn(const std::string& Folder) {
+  std::vector<std::string> plain;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((Folder + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return plain;
+  do {
+    const std::string name = entry.cFileName;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (IsPlainDatabaseFile((Folder + "\\" + name).c_str()) ||
+        name.find("-wal") != std::string::npos || name.find("-journal") != std::string::npos ||
+        name.find(".~kl") != std::string::npos)
+      plain.push_back(name);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return plain;
+}
 
+std::string TempFolder() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return ExcludeTrailingBackslash(temp).c_str();
+}
+
+// The name the message gives the saved copy.
+std::string SavedCopyIn(const std::string& Message) {
+  const std::string tag = "saved encrypted with the master password as ";
+  size_t at = Message.find(tag), end = Message.find(".qxdb.", at);
+  if (at == std::string::npos || end == std::string::npos) return "";
+  return Message.substr(at + tag.size(), end + 5 - at - tag.size());
+}
+
+// File, Exit; the message the close shows, answered, and the program gone.
+std::string ExitAndRead(TAppDriver& App, HWND Main) {
   HWND told = nullptr;
-  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
-    return !app.Running() || (told = app.FindForm("#32770", nullptr)) != nullptr;
+  EXPECT_TRUE(groups_e2e::Menu(App, Main, 'F', 'X', [&] {
+    return !App.Running() || (told = App.FindForm("#32770", nullptr)) != nullptr;
   }));
-  ASSERT_NE(told, nullptr) << "nothing said at the close";
-  EXPECT_EQ(app.MessageText(told),
-            "Another program replaced the database " + path +
-                " while it was open. The file there now was left unchanged, and no backup "
-                "was made of it. The changes made since the database was opened are not "
-                "in it.");
-  app.Answer(told);
-  EXPECT_EQ(app.WaitForExit(), 0);
+  if (!told) return "";
+  std::string text = App.MessageText(told);
+  App.Answer(told);
+  EXPECT_EQ(App.WaitForExit(), 0);
+  return text;
+}
 
-  EXPECT_TRUE(outside_files::Content(path) == brought) << "the brought file changed";
-  EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
-  const AnsiString today = BackupFileName((app / "Backup").c_str(), path.c_str(), Date(),
-                                          FormatSettings().ShortDateFormat);
-  EXPECT_FALSE(outside_files::Present(today.c_str())) << today;
+// Passwords, Create Multiple Accounts: Count accounts in the focused group,
+// each an ordinary save.
+void CreateAccounts(TAppDriver& App, HWND Main, int Count) {
+  ASSERT_TRUE(App.OpenMenu(Main, 'P')) << "no Passwords menu";
+  App.Press(Main, VK_UP);
+  App.Press(Main, VK_RETURN);
+  HWND multiple = App.WaitForForm("TfrmCreateMultiple", "Create Multiple Accounts");
+  ASSERT_NE(multiple, nullptr) << "no bulk creation";
+  App.Press(multiple, VK_END);
+  for (int i = 0; i < 4; ++i) App.Press(multiple, VK_BACK);
+  App.Type(multiple, std::to_string(Count));
+  auto click = [&](const char* Button) {
+    HWND button = App.FindChild(multiple, "TButton", Button);
+    ASSERT_NE(button, nullptr) << Button;
+    App.Click(button, 10, 10);
+  };
+  click("Create");
+  HWND ask = App.WaitForDialog("Confirm");
+  ASSERT_NE(ask, nullptr) << "no question";
+  App.Answer(ask);
+  HWND done = nullptr;
+  TAppDriver::WaitFor(
+      [&] { return (done = App.FindForm("#32770", nullptr)) != nullptr && done != ask; }, 180000);
+  ASSERT_NE(done, nullptr) << "no closing message";
+  EXPECT_EQ(App.MessageText(done), std::to_string(Count) + " accounts created!");
+  App.Answer(done);
+  click("Close");
+  ASSERT_TRUE(App.WaitForGone(multiple));
+}
+
+// What another program does to the open database, from outside Wine as a
+// sync client or a file manager does it, and what File, Exit must leave: the
+// other program's file byte for byte as it came, the session's database
+// encrypted where the message says, and no plain file in the database's
+// folder (the program folder too) or the temporary folder.
+TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptEncrypted) {
+  enum TWay { WrittenIn, MovedOver, RenamedAside, RenamedAsideAndReplaced, MovedAway };
+  struct Case {
+    const char* what;
+    TWay way;
+    bool plain;  // the other machine's database is open there (plain)
+  } cases[] = {
+      {"another machine's closed database written in place", WrittenIn, false},
+      {"another machine's open database written in place", WrittenIn, true},
+      {"another machine's closed database moved over it", MovedOver, false},
+      {"renamed aside", RenamedAside, false},
+      {"renamed aside, another file moved in", RenamedAsideAndReplaced, false},
+      {"moved away", MovedAway, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    if (UnixNameOf(path).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+    MakeFixtureDatabase(path);
+    int home = 0;
+    groups_e2e::WithDatabase(path, [&](TDM*) {
+      home = groups_e2e::Number("select GroupID from Groups where Name = 'Home'");
+    });
+    // The other machine's copy: the same database with a group of its own.
+    const std::string incoming = app / "Synced.qxdb";
+    if (c.plain) {
+      CreateNewDatabase(incoming.c_str(), kFixturePassword, true);
+    } else {
+      MakeFixtureDatabase(incoming);
+      groups_e2e::WithDatabase(incoming, [&](TDM*) {
+        TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+        q->SetDatabaseName(DatabaseAlias());
+        q->SQL()->SetText("insert into Groups (Name, Parent) values ('Theirs', 0)");
+        q->ExecSQL();
+      });
+    }
+    const std::string brought = outside_files::Content(incoming);
+    app.PutSettings("[Options]\r\nlastnode=" + std::to_string(home) +
+                    "\r\n[Backup]\r\nmode=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+                    "[Updates]\r\ncheckupdate=0\r\n");
+    HWND main = StartAndLogIn(app, path);
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    const std::string aside = app / "Fixture (conflicted copy).qxdb";
+    ScratchFolder away;
+    const std::string movedTo = away / "Fixture.qxdb";
+    // Written into: the session's saves come first (more than the engine's
+    // old automatic checkpoint needed); once another program's bytes are in
+    // the file, pages the engine has not read yet are that program's.
+    const int created = c.way == WrittenIn ? 300 : 3;
+    if (c.way == WrittenIn) CreateAccounts(app, main, created);
+    switch (c.way) {
+      case WrittenIn:
+        ASSERT_TRUE(WriteInPlace(path, brought));
+        DeleteFileA(incoming.c_str());
+        break;
+      case MovedOver:
+        ASSERT_TRUE(RenameOverFromOutside(incoming, path));
+        break;
+      case RenamedAside:
+        ASSERT_TRUE(RenameOverFromOutside(path, aside));
+        break;
+      case RenamedAsideAndReplaced:
+        ASSERT_TRUE(RenameOverFromOutside(path, aside));
+        ASSERT_TRUE(RenameOverFromOutside(incoming, path));
+        break;
+      case MovedAway:
+        ASSERT_TRUE(RenameOverFromOutside(path, movedTo));
+        break;
+    }
+    if (c.way != WrittenIn) CreateAccounts(app, main, created);
+    const std::string told = ExitAndRead(app, main);
+    ASSERT_FALSE(told.empty()) << "nothing said at the close";
+
+    // Where the session's database is now, encrypted.
+    std::string session;
+    switch (c.way) {
+      case WrittenIn:
+      case MovedOver:
+      case MovedAway:
+        session = SavedCopyIn(told);
+        EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << told;
+        break;
+      case RenamedAside:
+      case RenamedAsideAndReplaced:
+        session = aside;
+        EXPECT_EQ(0u, told.find("Another program renamed the open database " + path + " to " +
+                                aside))
+            << told;
+        break;
+    }
+    const std::map<TWay, std::string> first = {
+        {WrittenIn, "Another program wrote into the open database " + path},
+        {MovedOver, "Another program replaced the database " + path},
+        {MovedAway, "The database " + path + " was moved while it was open"}};
+    if (first.count(c.way)) {
+      EXPECT_EQ(0u, told.find(first.at(c.way))) << told;
+    }
+    ASSERT_FALSE(session.empty()) << told;
+    EXPECT_TRUE(IsWholeEncryptedFile(session.c_str())) << session;
+    // The other program's file, byte for byte.
+    if (c.way == WrittenIn || c.way == MovedOver || c.way == RenamedAsideAndReplaced) {
+      EXPECT_TRUE(outside_files::Content(path) == brought) << "the other program's file changed";
+    }
+    // No backup of another program's file; the renamed database's own.
+    const std::string backups = app / "Backup";
+    std::vector<std::string> made;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((backups + "\\*.qxdb").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do made.push_back(entry.cFileName);
+      while (FindNextFileA(search, &entry));
+      FindClose(search);
+    }
+    if (c.way == RenamedAside || c.way == RenamedAsideAndReplaced) {
+      ASSERT_EQ(1u, made.size());
+      EXPECT_EQ(0u, made[0].find("Fixture (conflicted copy)_qxbak_")) << made[0];
+    } else {
+      EXPECT_EQ(std::vector<std::string>{}, made);
+    }
+    if (c.way == MovedAway) {
+      // Moved where the program has no name for it: left as the open made it,
+      // which the message says.
+      EXPECT_TRUE(IsPlainDatabaseFile(movedTo.c_str()));
+      EXPECT_NE(told.find("There it is unencrypted, as it was when it was opened, without the "
+                          "changes made since. To encrypt it, open it from there and close it "
+                          "again."),
+                std::string::npos)
+          << told;
+    }
+    // No plain file anywhere the program writes (the other machine's open
+    // database is plain as it came).
+    std::vector<std::string> plain = PlainFilesIn(app.Folder());
+    if (c.plain) std::erase(plain, std::string("Fixture.qxdb"));
+    EXPECT_EQ(std::vector<std::string>{}, plain);
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+    // The session's accounts are in it.
+    groups_e2e::WithDatabase(session, [&](TDM*) {
+      EXPECT_EQ(created, groups_e2e::Number("select count(*) from Passwords where Description "
+                                            "like 'Account*'"));
+    });
+  }
+}
+
+// Another machine's open (plain) database written into the open database, and
+// keyloom.exe killed at a step of File, Exit while it saves the session under
+// a name of its own: the next start finishes the saving and says where; the
+// other machine's file is as it came, the session's accounts are in the
+// encrypted copy the message names, and no plain file stays.
+TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextStart) {
+  for (const char* seam : {"close-base-kept", "close-journal-aside"}) {
+    SCOPED_TRACE(seam);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    if (UnixNameOf(path).empty()) GTEST_SKIP() << "no system outside Wine to write files with";
+    MakeFixtureDatabase(path);
+    const std::string incoming = app / "Synced.qxdb";
+    CreateNewDatabase(incoming.c_str(), kFixturePassword, true);
+    const std::string brought = outside_files::Content(incoming);
+    DeleteFileA(incoming.c_str());
+    app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", seam);
+    HWND main = StartAndLogIn(app, path);
+    SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    CreateAccounts(app, main, 3);
+    ASSERT_TRUE(WriteInPlace(path, brought));
+    EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+    EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+    EXPECT_TRUE(outside_files::Content(path) == brought) << "the other machine's file changed";
+
+    // The next start: the saving is finished, and said.
+    app.StartOn(path);
+    HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+    ASSERT_NE(login, nullptr);
+    app.Type(login, kFixturePassword);
+    app.Press(login, VK_RETURN);
+    HWND told = nullptr;
+    TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+    ASSERT_NE(told, nullptr) << "nothing said at the start";
+    const std::string text = app.MessageText(told);
+    app.Answer(told);
+    EXPECT_EQ(0u, text.find("A close of the database " + path +
+                            " was cut off while it saved the database under a name of its own"))
+        << text;
+    const std::string tag = "saved encrypted with the master password as ";
+    const size_t at = text.find(tag), end = text.find(".qxdb;", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string session = text.substr(at + tag.size(), end + 5 - at - tag.size());
+    EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << session;
+    main = app.WaitForForm("TfrmMain", nullptr);
+    ASSERT_NE(main, nullptr) << "the other machine's database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    EXPECT_EQ("", ExitAndRead(app, main));
+    // The database at the path, the other machine's, was opened and closed by
+    // this start as any other: encrypted now, and without the session's
+    // accounts.
+    EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+    groups_e2e::WithDatabase(path, [&](TDM*) {
+      EXPECT_EQ(0, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+    EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
+    groups_e2e::WithDatabase(session, [&](TDM*) {
+      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+  }
+}
+
+// What keeps a close from encrypting, and what a close cut off by a power cut
+// left: a work file of the encryption cut short beside the plain database is
+// removed at the next open, which says so by name, and File, Exit encrypts;
+// a folder in the way of the encryption's work file makes File, Exit say that
+// the database stays unencrypted, where, and how to encrypt it, and once it
+// is moved the next start and File, Exit encrypt it with the session's
+// accounts. No plain file stays in the folders the program writes.
+TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
+  enum TWay { CutShort, InTheWay };
+  struct Case {
+    const char* what;
+    TWay way;
+  } cases[] = {
+      {"an encryption cut short by a power cut", CutShort},
+      {"a folder in the way of the encryption", InTheWay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAppDriver app;
+    const std::string path = app / "Fixture.qxdb";
+    const std::string work = path + ".~kl-enc";
+    MakeFixtureDatabase(path);
+    app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+    if (c.way == CutShort) {
+      // As the power cut left it: the database plain and whole, the
+      // encryption's output part-written beside it.
+      const std::string encrypted = outside_files::Content(path);
+      DecryptDatabaseFile(kFixturePassword, path.c_str(), (app.Folder() + "\\").c_str());
+      DeleteFileA((app / "db.temp").c_str());
+      app.PutFile("Fixture.qxdb.~kl-enc", encrypted.substr(0, encrypted.size() / 2));
+    }
+    app.StartOn(path);
+    HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+    ASSERT_NE(login, nullptr);
+    app.Type(login, kFixturePassword);
+    app.Press(login, VK_RETURN);
+    if (c.way == CutShort) {
+      HWND told = nullptr;
+      TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+      ASSERT_NE(told, nullptr) << "nothing said at the open";
+      EXPECT_EQ(app.MessageText(told),
+                "A step on the database " + path +
+                    " was cut off earlier and left work files beside it; the database itself is "
+                    "whole. They were removed (wiped first when they were not encrypted): " +
+                    work + ".");
+      app.Answer(told);
+    }
+    HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    EXPECT_FALSE(outside_files::Present(work));
+    CreateAccounts(app, main, 3);
+    if (c.way == InTheWay) {
+      ASSERT_TRUE(CreateDirectoryA(work.c_str(), nullptr));
+      const std::string told = ExitAndRead(app, main);
+      EXPECT_EQ("The database " + path +
+                    " could not be encrypted, so it stays unencrypted: the file " + work +
+                    " is in the way of its work file. To encrypt it, move " + work +
+                    " elsewhere, then open it and close it again.",
+                told);
+      EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
+      ASSERT_TRUE(RemoveDirectoryA(work.c_str()));
+      main = StartAndLogIn(app, path);
+      ASSERT_NE(main, nullptr) << "the database did not open again";
+      ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    }
+    EXPECT_EQ("", ExitAndRead(app, main));
+    EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+    groups_e2e::WithDatabase(path, [&](TDM*) {
+      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
+                                      "'Account*'"));
+    });
+  }
 }
 
 // Files of the user's beside the database named as older versions named their

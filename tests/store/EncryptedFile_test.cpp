@@ -191,9 +191,7 @@ TEST_F(DatabaseFileTest, StaleWorkFilesAreRemovedBeforeAConversion) {
 
 // Files that carry the names older versions gave their work files are the
 // user's beside the database, whatever they hold, and in the program folder
-// unless they hold a database: both conversions leave them as they are. A file
-// under a work name that the program did not write is not overwritten either:
-// the conversion is refused and names it.
+// unless they hold a database: both conversions leave them as they are.
 TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
   const std::vector<std::pair<std::string, TBytes>> users = {
       {dir / "db.dec", plain},        {dir / "db.enc", encrypted},
@@ -213,25 +211,29 @@ TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 
   decrypt();
+  // Under the program's own mark, a file that the program did not write is
+  // not overwritten while the database is not whole (this plain one is cut
+  // off): the conversion is refused and names it.
   const TBytes notes = {'n', 'o', 't', 'e', 's'};
-  for (const std::string& name : {EncryptedWorkName(db), DecryptedWorkName(db)}) {
-    SCOPED_TRACE(name);
-    WriteBytes(name, notes);
-    const bool encrypting = name == EncryptedWorkName(db);
-    try {
-      if (encrypting)
-        EncryptDatabaseFile("master", db, work.Dir());
-      else
-        DecryptDatabaseFile("master", db, work.Dir());
-      ADD_FAILURE() << "no error";
-    } catch (const EInOutError& e) {
-      EXPECT_NE(e.Message().find(name), AnsiString::npos) << e.Message();
-    }
-    EXPECT_EQ(notes, ReadBytes(name));
-    EXPECT_EQ(encrypting ? plain : encrypted, ReadBytes(db));
-    DeleteFileA(name.c_str());
-    if (encrypting) EncryptDatabaseFile("master", db, work.Dir());
+  const std::string encryptedWork = EncryptedWorkName(db);
+  WriteBytes(encryptedWork, notes);
+  try {
+    EncryptDatabaseFile("master", db, work.Dir());
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find(encryptedWork), AnsiString::npos) << e.Message();
   }
+  EXPECT_EQ(notes, ReadBytes(encryptedWork));
+  EXPECT_EQ(plain, ReadBytes(db));
+  DeleteFileA(encryptedWork.c_str());
+  EncryptDatabaseFile("master", db, work.Dir());
+  // Beside a whole database, it is what a cut-off step left (a power cut
+  // during a conversion): it goes, and the conversion runs.
+  WriteBytes(DecryptedWorkName(db), notes);
+  decrypt();
+  EXPECT_FALSE(Exists(DecryptedWorkName(db)));
+  EXPECT_EQ(plain, ReadBytes(db));
+  for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
 }
 
 // While the database itself is not whole, a whole work copy may be the only good

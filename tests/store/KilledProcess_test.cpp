@@ -11,6 +11,7 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
+#include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 
@@ -81,6 +82,11 @@ TEST(StoreChild, DISABLED_Run) {
   ExecSql("update Options set DBMaintCount = 0");
   dm->qryOptions->Close();
   dm->qryOptions->Open();
+  // Another program writes its own file into the open database in place.
+  const std::string foreign = Env("KEYLOOM_CHILD_FOREIGN");
+  if (!foreign.empty()) {
+    ASSERT_TRUE(WriteInPlace(Env("KEYLOOM_CHILD_DB"), outside_files::Content(foreign)));
+  }
   CloseDatabase(*dm);
   dm->Free();
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
@@ -150,6 +156,7 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       {"open-replaced", 0, 0, false},
       {"open-connected", 0, 0, false},
       {"account-posted", 1, 0, false},  // the group was committed before
+      {"close-checked", 1, 1, false},
       {"close-disconnected", 1, 1, false},
       {"compacted", 1, 1, false},
       {"encrypted", 1, 1, false},
@@ -204,6 +211,111 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       EXPECT_EQ(std::vector<std::string>{today}, FileNames(backups));
       EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + today));
     }
+  }
+}
+
+// Another program wrote its own file (another machine's copy of the database,
+// under the same master password) into the open database, and the close that
+// saves the session under a name of its own is killed at each of its steps:
+// the other program's file is as it came, and the next open finishes what the
+// close began, says so, and leaves the session in one encrypted file of its
+// own and nothing plain or under the program's mark.
+TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  const char* const unmixed =
+      "held the changes made in that session, in plain text, for the file as it was opened, "
+      "which is no longer there; it was wiped.";
+  struct Seam {
+    const char* name;
+    const char* told;    // what the next open says
+    bool saved;          // the session is kept
+    bool plain = false;  // the other machine's database is open there (plain)
+  } table[] = {
+      // Before the close knew the file changed: the session's journal is for
+      // the file as it was opened, which is gone; it must not be mixed into
+      // the other program's file.
+      {"close-checked", unmixed, false},
+      {"close-checked", unmixed, false, true},
+      {"close-base-kept",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true},
+      {"close-disconnected", "is now saved encrypted with the master password as ", true},
+      {"close-journal-aside", "is now saved encrypted with the master password as ", true},
+      {"close-saved",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The journal it left, ",
+       true},
+  };
+  for (const Seam& s : table) {
+    SCOPED_TRACE(std::string(s.name) + (s.plain ? ", their database plain" : ""));
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    for (const std::string& name : {db, theirs}) CreateStoreDatabase(name);
+    SetDatabasePath(theirs);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Theirs");
+    Close();
+    if (s.plain) {
+      DecryptDatabaseFile("master", theirs, state_.ProgramDir);
+      DeleteFileA(Work("db.temp").c_str());
+    }
+    const TBytes brought = ReadBytes(theirs);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+    EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+    EXPECT_EQ(brought, ReadBytes(db));
+    DeleteFileA(theirs.c_str());  // what the other program copied from
+    // Once moved aside, the journal is under the program's mark until the
+    // next start.
+    const std::string seam = s.name;
+    if (seam == "close-journal-aside" || seam == "close-saved") {
+      EXPECT_TRUE(Exists(db + ".~kl-wal"));
+    }
+
+    // The next start finishes the saving, or wipes what is no more needed,
+    // and says which.
+    SetDatabasePath(db);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected());
+    const std::vector<std::string> shown = notify_.Named("ShowInfo");
+    ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    // Nothing of the session mixed into their file.
+    EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+    Close();
+    std::vector<std::string> saved, left;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0)
+        saved.push_back(folder_ / name);
+      else if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+        left.push_back(name);
+    EXPECT_EQ(std::vector<std::string>{}, left);
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+    if (!s.saved) {
+      EXPECT_EQ(std::vector<std::string>{}, saved);
+      continue;
+    }
+    ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path()));
+    if (std::string(s.told).find("is now saved") != std::string::npos) {
+      EXPECT_NE(shown[0].find(saved[0]), std::string::npos) << shown[0];
+    }
+    EXPECT_TRUE(IsWholeEncryptedFile(saved[0]));
+    // The session is in the saved copy.
+    SetDatabasePath(saved[0]);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    Close();
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
   }
 }
 

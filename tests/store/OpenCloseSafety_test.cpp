@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Backup.h"
 #include "DAOFixture.h"
@@ -44,6 +45,22 @@ class OpenCloseSafetyTest : public StoreFileTest {
     for (const std::string& t : Texts)
       if (t.find(Part) != std::string::npos) return true;
     return false;
+  }
+  // One ordinary save of an account with a page of notes (the engine's old
+  // automatic checkpoint came after about 200 such saves).
+  void SaveAccount(const std::string& Description) {
+    dm_->qryPasswords->Append();
+    dm_->qryPasswordsDescription->SetAsString(Description.c_str());
+    dm_->qryPasswordsNotes->SetAsString(std::string(3000, 'n').c_str());
+    dm_->qryPasswords->Post();
+  }
+  // The files of Folder that hold plain database content or a journal.
+  static std::vector<std::string> PlainFiles(const std::string& Folder) {
+    std::vector<std::string> plain;
+    for (const std::string& name : FileNames(Folder))
+      if (IsPlainDatabaseFile(Folder + "\\" + name) || name.find("-wal") != std::string::npos)
+        plain.push_back(name);
+    return plain;
   }
   bool ReadOnlyMark(const std::string& Name) {
     DWORD attr = GetFileAttributesA(Name.c_str());
@@ -162,12 +179,35 @@ TEST_F(OpenCloseSafetyTest, AJournalHeldAtTheCloseLeavesThePlainDatabaseAndOpens
   EXPECT_FALSE(Exists(journal));
 }
 
+// A session writes nothing into the database's file before the close: 300
+// saves leave every byte as the open left it; the journal holds them all.
+TEST_F(OpenCloseSafetyTest, NoSaveOfASessionIsWrittenIntoTheFileBeforeTheClose) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  const TBytes opened = ReadBytes(path_);
+  AddGroup("Home");
+  for (int i = 0; i < 300; ++i) SaveAccount("Saved " + std::to_string(i));
+  const TBytes now = ReadBytes(path_);
+  ASSERT_EQ(opened.size(), now.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < now.size(); ++i) differing += opened[i] != now[i];
+  EXPECT_EQ(0u, differing) << "session pages were written into the file";
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  Open();
+  EXPECT_EQ(300, Count("select count(*) as n from Passwords where Description like 'Saved *'"));
+  Close();
+}
+
 // Another program puts another file at the database's path while the
 // database is open (a synced folder bringing another machine's copy): moved
-// over it, written into it in place, or the file removed. The close leaves
-// what it finds there byte for byte, encrypts nothing, makes no backup, and
-// says that the changes since the open are not in it.
-TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
+// over it, written into it in place (then 300 saves), or the file removed.
+// The close leaves what it finds there byte for byte, makes no backup, and
+// saves the database as the session left it, encrypted with the master
+// password, under a name of its own that the message names; no plain file
+// stays.
+TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSavedEncrypted) {
   if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
   SetIni("Backup", "mode", "1");
   // Another machine's database, closed (encrypted under its own password) and
@@ -180,7 +220,7 @@ TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
   DeleteFileA(other.c_str());
   Encrypt();
   const TBytes ownEncrypted = ReadBytes(path_);
-  enum TWay { MovedOver, CopiedOver, Removed };
+  enum TWay { MovedOver, WrittenIn, Removed, MovedAway };
   struct Case {
     const char* what;
     TWay way;
@@ -189,19 +229,18 @@ TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
       {"another machine's closed file moved over it", MovedOver, otherEncrypted},
       {"another machine's open database moved over it", MovedOver, otherPlain},
       {"its own closed file moved back over it", MovedOver, ownEncrypted},
-      {"another machine's closed file copied over it", CopiedOver, otherEncrypted},
-      {"its own closed file copied back over it", CopiedOver, ownEncrypted},
+      {"another machine's closed file written into it", WrittenIn, otherEncrypted},
+      {"another machine's open database written into it", WrittenIn, otherPlain},
+      {"its own closed file written back into it", WrittenIn, ownEncrypted},
       {"removed", Removed, {}},
+      {"moved to another folder", MovedAway, {}},
   };
-  const std::string replaced = "ShowInfo(Another program replaced the database " + path_ +
-                               " while it was open. The file there now was left unchanged, and "
-                               "no backup was made of it. The changes made since the database "
-                               "was opened are not in it.)";
-  const std::string removed = "ShowInfo(Another program removed the database " + path_ +
-                              " while it was open. The changes made since the database was "
-                              "opened are not in any file.)";
+  TTempFolder away;
+  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
+  const std::string stem = ChangeFileExt(ExtractFileName(path_), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SetDatabasePath(path_);
     WriteBytes(path_, ownEncrypted);
     Open();
     ASSERT_TRUE(Connected());
@@ -213,31 +252,79 @@ TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
         WriteBytes(incoming, c.content);
         ASSERT_TRUE(RenameOverFromOutside(incoming, path_));
         break;
-      case CopiedOver:
+      case WrittenIn:
         ASSERT_TRUE(WriteInPlace(path_, c.content));
+        // More than the engine's old automatic checkpoint needed.
+        for (int i = 0; i < 300; ++i) SaveAccount("Later " + std::to_string(i));
         break;
       case Removed:
         ASSERT_TRUE(RemoveFromOutside(path_));
+        break;
+      case MovedAway:
+        ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
         break;
     }
     notify_.calls.clear();
     EXPECT_NO_THROW(Close());
     EXPECT_FALSE(Connected());
-    if (c.way == Removed) {
+    if (c.way == MovedAway) {
+      // Where it went, it is as the open left it, which the message says.
+      EXPECT_TRUE(IsWholePlainDatabaseFile(movedTo));
+      DeleteFileA(movedTo.c_str());
+    }
+    if (c.way == Removed || c.way == MovedAway) {
       EXPECT_FALSE(Exists(path_));
     } else {
       EXPECT_EQ(c.content, ReadBytes(path_));
     }
-    EXPECT_EQ(Shown(), std::vector<std::string>{c.way == Removed ? removed : replaced});
-    EXPECT_TRUE(notify_.Called("DisableDatabaseUI"));
     EXPECT_EQ(FileNames(Work("Backup")), std::vector<std::string>{});
-    // No work file and no journal stays beside it.
-    std::vector<std::string> names = FileNames(folder_.Path());
-    if (c.way == Removed) names.push_back(ExtractFileName(path_));
-    EXPECT_EQ(std::vector<std::string>({"qx.ini", ExtractFileName(path_)}), names);
+    EXPECT_TRUE(notify_.Called("DisableDatabaseUI"));
     EXPECT_EQ(state_.MasterPassword, "");
+    // Beside it, only the saved copy: no journal, no work file.
+    std::vector<std::string> saved;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini" && name != ExtractFileName(path_) && name != "Backup")
+        saved.push_back(name);
+    ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path()));
+    const std::string copy = folder_ / saved[0];
+    EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
+    EXPECT_TRUE(IsWholeEncryptedFile(copy));
+    const std::string first =
+        c.way == MovedAway ? "The database " + path_ +
+                                 " was moved while it was open to where Keyloom does not "
+                                 "find it (another folder, or a disk that was removed). "
+                                 "There it is unencrypted, as it was when it was opened, "
+                                 "without the changes made since. To encrypt it, open it "
+                                 "from there and close it again."
+        : c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
+        : c.way == WrittenIn ? "Another program wrote into the open database " + path_ +
+                                   ". The file was left as that program wrote it, and no backup "
+                                   "was made of it."
+                             : "Another program replaced the database " + path_ +
+                                   " while it was open. The file there now was left as it came, "
+                                   "and no backup was made of it.";
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(0u, shown[0].find("ShowInfo(" + first)) << shown[0];
+    EXPECT_TRUE(Contains(shown, " The database, with the changes made since it was opened, was "
+                                "saved encrypted with the master password as " +
+                                    copy + "."))
+        << shown[0];
+    // The saved copy is the session's database.
+    SetDatabasePath(copy);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Typed'"));
+    EXPECT_EQ(c.way == WrittenIn ? 300 : 0,
+              Count("select count(*) as n from Passwords where Description like 'Later *'"));
+    SetIni("Backup", "mode", "0");
+    Close();
+    SetIni("Backup", "mode", "1");
+    DeleteFileA(copy.c_str());
   }
   // The database's own file, back in its place, opens and closes as ever.
+  SetDatabasePath(path_);
   WriteBytes(path_, ownEncrypted);
   notify_.calls.clear();
   Open();
@@ -246,6 +333,186 @@ TEST_F(OpenCloseSafetyTest, AFileThatTookTheOpenDatabasesPlaceIsLeftAsItIs) {
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   EXPECT_EQ(FileNames(Work("Backup")).size(), 1u);
+}
+
+// The folder of the open database moved away with the database and its
+// journal (a stick pulled and put back under another letter, a folder moved):
+// the close writes nothing there, says that the database is there in plain
+// text with its changes in its journal beside it and how to encrypt it, and
+// saves what it holds, encrypted, in the program folder; opened from where it
+// went, the database has the session's changes and is encrypted at its close.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsChangesAre) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
+  const std::string db = stick + "\\Home.qxdb", there = moved + "\\Home.qxdb";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  SetDatabasePath(db);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(stick, moved));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(0u, shown[0].find("ShowInfo(The database " + db +
+                              " was moved while it was open to where Keyloom does not find it "
+                              "(another folder, or a disk that was removed). There it is "
+                              "unencrypted, with any changes made since it was opened in its "
+                              "journal beside it. To encrypt it, open it from there and close it "
+                              "again. The database as it was when it was opened, without those "
+                              "changes, was saved encrypted with the master password as " +
+                              state_.ProgramDir + "Home (saved "))
+      << shown[0];
+  EXPECT_TRUE(IsWholePlainDatabaseFile(there));
+  EXPECT_TRUE(Exists(there + "-wal"));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  // Where it went, it opens with the session's changes, and closes encrypted.
+  SetDatabasePath(there);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(moved));
+}
+
+// A sync client or a file manager renames the open database aside, with or
+// without moving another file into its place: the close encrypts the database
+// under its new name, backs it up under that name, and says so; the file moved
+// in is left as it came.
+TEST_F(OpenCloseSafetyTest, ARenamedDatabaseIsEncryptedUnderItsNewName) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  SetIni("Backup", "mode", "1");
+  Encrypt();
+  const TBytes ownEncrypted = ReadBytes(path_);
+  const std::string aside = folder_ / "Home (conflicted copy).qxdb";
+  const TBytes theirs = Pattern(4096);
+  for (bool movedIn : {false, true}) {
+    SCOPED_TRACE(movedIn ? "another file moved in" : "alone");
+    SetDatabasePath(path_);
+    WriteBytes(path_, ownEncrypted);
+    DeleteFileA(aside.c_str());
+    for (const std::string& name : FileNames(Work("Backup")))
+      DeleteFileA((Work("Backup") + "\\" + name).c_str());
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Typed");
+    ASSERT_TRUE(RenameOverFromOutside(path_, aside));
+    if (movedIn) {
+      const std::string incoming = folder_ / "incoming.qxdb";
+      WriteBytes(incoming, theirs);
+      ASSERT_TRUE(RenameOverFromOutside(incoming, path_));
+    }
+    notify_.calls.clear();
+    EXPECT_NO_THROW(Close());
+    EXPECT_TRUE(IsWholeEncryptedFile(aside));
+    if (movedIn) {
+      EXPECT_EQ(theirs, ReadBytes(path_));
+      EXPECT_EQ(path_, std::string(GetDatabasePath()));
+    } else {
+      EXPECT_FALSE(Exists(path_));
+      EXPECT_EQ(aside, std::string(GetDatabasePath()));
+    }
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "ShowInfo(Another program renamed the open database " + path_ + " to " +
+                           aside +
+                           (movedIn ? " and put another file in its place. That file was left as "
+                                      "it came, and no backup was made of it. The database"
+                                    : ". The database") +
+                           " was closed and encrypted under its new name, " + aside + ".)"});
+    const std::vector<std::string> backups = FileNames(Work("Backup"));
+    ASSERT_EQ(1u, backups.size());
+    EXPECT_EQ(0u, backups[0].find("Home (conflicted copy)_qxbak_")) << backups[0];
+    SetDatabasePath(aside);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+    Close();
+  }
+}
+
+// A close that cannot encrypt says that the database stays plain, names it,
+// and says how to encrypt it: a folder made read-only while it was open (made
+// so from outside Wine: nothing may be made in it, not even by its owner), a
+// file in the way of the encryption's work file.
+TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMendIt) {
+  const std::string unixFolder = UnixNameOf(folder_.Path());
+  // Until a new file can (or cannot) be made in the folder. Each try has a
+  // name of its own: one made just before the folder turned read-only stays
+  // there, its removal refused.
+  auto waitForFolder = [&](bool Writable) {
+    for (int i = 0; i < 6000; ++i, Sleep(10)) {
+      const std::string probe = folder_ / ("probe" + std::to_string(i));
+      HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      DeleteFileA(probe.c_str());
+      if ((h != INVALID_HANDLE_VALUE) == Writable) {
+        if (Writable)  // what the refused removals left
+          for (const std::string& name : FileNames(folder_.Path()))
+            if (name.rfind("probe", 0) == 0) DeleteFileA((folder_ / name).c_str());
+        return true;
+      }
+    }
+    return false;
+  };
+  Encrypt();
+  struct Case {
+    const char* what;
+    std::function<bool()> cause, mend;
+    std::string expected;
+  } cases[] = {
+      {"a folder in the way of the work file",
+       [&] { return CreateDirectoryA(EncryptedWorkName(path_).c_str(), nullptr) != 0; },
+       [&] { return RemoveDirectoryA(EncryptedWorkName(path_).c_str()) != 0; },
+       "the file " + std::string(EncryptedWorkName(path_)) +
+           " is in the way of its work file. To encrypt it, move " +
+           std::string(EncryptedWorkName(path_)) + " elsewhere"},
+      {"the folder made read-only",
+       [&] {
+         return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) &&
+                // The program outside is started, not waited for: its effect
+                // is, for as long as a busy machine needs.
+                waitForFolder(false);
+       },
+       [&] { return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true); },
+       "Keyloom may not write in its folder. To encrypt it, allow writing there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Typed");
+    if (!c.cause()) {
+      std::printf("%s: cannot be made here\n", c.what);
+      Close();
+      continue;
+    }
+    notify_.calls.clear();
+    const std::string raised = CloseRaising();
+    ASSERT_TRUE(c.mend());
+    EXPECT_EQ("The database " + path_ +
+                  " could not be encrypted, so it stays unencrypted: " + c.expected +
+                  ", then open it and close it again.",
+              raised);
+    EXPECT_FALSE(Connected());
+    EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
+    // The mend done, the next open and close encrypt it, the change kept;
+    // nothing left beside it is taken for another program's doing.
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+    Exec("delete from Groups where Name = 'Typed'");
+    Close();
+    EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  }
 }
 
 // Files of the user's beside the database that carry the names older versions
@@ -266,6 +533,110 @@ TEST_F(OpenCloseSafetyTest, TheUsersFilesBesideTheDatabaseOutliveAnOpenAndAClose
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   for (const auto& [name, bytes] : users) EXPECT_EQ(bytes, ReadBytes(name)) << name;
+}
+
+// What a step cut off by a power cut leaves under the database's own name with
+// the program's mark (an encryption's, a decryption's or a conversion's output,
+// cut short) does not block the steps that need the name: beside the whole
+// database the open removes it, wiped when plain, says so by name, and the
+// close encrypts as ever.
+TEST_F(OpenCloseSafetyTest, AWorkFileCutShortBesideAWholeDatabaseGoesAtTheOpenAndIsNamed) {
+  const TBytes plain = ReadBytes(path_);
+  const TBytes cutPlain(plain.begin(), plain.begin() + plain.size() / 2 + 100);
+  Encrypt();
+  const TBytes encrypted = ReadBytes(path_);
+  const TBytes cutEncrypted(encrypted.begin(), encrypted.begin() + encrypted.size() / 2 + 7);
+  struct Case {
+    const char* what;
+    std::string name;
+    TBytes content;
+    bool databasePlain;  // the database itself, whole, as a close cut off left it
+  } cases[] = {
+      {"an encryption cut short", EncryptedWorkName(path_).c_str(), cutEncrypted, true},
+      {"an encryption cut short, nothing written yet", EncryptedWorkName(path_).c_str(), {}, true},
+      {"a decryption cut short", DecryptedWorkName(path_).c_str(), cutPlain, false},
+      {"a conversion cut short", ConvertedWorkName(path_).c_str(), cutPlain, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, c.databasePlain ? plain : encrypted);
+    WriteBytes(c.name, c.content);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_FALSE(Exists(c.name));
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "ShowInfo(A step on the database " + path_ +
+                           " was cut off earlier and left work files beside it; the database "
+                           "itself is whole. They were removed (wiped first when they were not "
+                           "encrypted): " +
+                           c.name + ".)"});
+    AddGroup("Typed");
+    notify_.calls.clear();
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_TRUE(IsWholeEncryptedFile(path_));
+    EXPECT_EQ(std::vector<std::string>({"qx.ini", ExtractFileName(path_)}),
+              FileNames(folder_.Path()));
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+    Exec("delete from Groups where Name = 'Typed'");
+    Close();
+  }
+}
+
+// Another program's file that a close of an older version kept aside as
+// "<name>.~kl-kept" while it wrote the database's pages into it: the next open
+// puts it back by a rename (the plain mixture at the path wiped), or, when the
+// path holds the database, names it; nothing is lost and the user is told.
+TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
+  const std::string kept = path_ + ".~kl-kept";
+  const TBytes theirs = Pattern(8192, false, 7);
+  const TBytes mixture = Pattern(4096, true, 3);  // the database's pages in their file
+  Encrypt();
+  const TBytes own = ReadBytes(path_);
+  struct Case {
+    const char* what;
+    bool present;
+    TBytes at;  // what is at the path
+    bool back;  // the kept file goes back in its place
+  } cases[] = {
+      {"the plain mixture at the path", true, mixture, true},
+      {"nothing at the path", false, {}, true},
+      {"the database at the path", true, own, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(kept, theirs);
+    if (c.present) {
+      WriteBytes(path_, c.at);
+    } else {
+      DeleteFileA(path_.c_str());
+    }
+    const TFileIdentity keptFile = FileIdentityOf(kept.c_str());
+    notify_.calls.clear();
+    Open();
+    const std::vector<std::string> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    if (c.back) {
+      EXPECT_NE(shown[0].find("that file is back as it came"), std::string::npos) << shown[0];
+      EXPECT_FALSE(Exists(kept));
+      EXPECT_EQ(theirs, ReadBytes(path_));
+      // Put back by a rename: the very file, not a copy.
+      EXPECT_TRUE(SameFile(keptFile, FileIdentityOf(path_.c_str())));
+      EXPECT_FALSE(Connected());
+    } else {
+      EXPECT_NE(shown[0].find("is kept as " + kept + ". Neither was changed."), std::string::npos)
+          << shown[0];
+      EXPECT_EQ(theirs, ReadBytes(kept));
+      ASSERT_TRUE(Connected());
+      Close();
+      EXPECT_EQ(theirs, ReadBytes(kept));
+      DeleteFileA(kept.c_str());
+    }
+    EXPECT_FALSE(Exists(path_ + "-wal"));
+  }
 }
 
 TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {

@@ -94,11 +94,12 @@ class LargeDatabaseTest : public DataModuleTest {
         "update Passwords set ID = 'only-id', Password = 'only-pw', Email = 'only-mail', ID2 = "
         "'only-id2', URL = 'only-url', URL2 = 'only-url2' where PasswordID = " +
         std::to_string(kLast));
+    // Closed, the file holds what the journal held.
+    dm_->DB->Close();
     WIN32_FILE_ATTRIBUTE_DATA file{};
     ASSERT_TRUE(GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &file));
     ASSERT_GT(file.nFileSizeLow, 64u << 20);
     // Opened as the program opens it: the queries, then the lists noted read.
-    dm_->DB->Close();
     Connect();
     dm_->LookupListsRead();
     ASSERT_TRUE(dm_->LookupListsInUse());

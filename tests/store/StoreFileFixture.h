@@ -29,5 +29,14 @@ class StoreFileTest : public DataModuleTest {
     OpenDatabase(*dm_, Password);
   }
   void Close() { CloseDatabase(*dm_); }
+  // Closes; the message of the error the close raised, empty when none.
+  std::string CloseRaising() {
+    try {
+      Close();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "";
+  }
   bool Connected() const { return dm_ && dm_->DB->Connected(); }
 };

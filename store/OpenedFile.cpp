@@ -1,0 +1,239 @@
+#include "OpenedFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Classes.h"
+#include "FileUtils.h"
+
+namespace {
+
+constexpr DWORD HeldReadSize = 1 << 20;
+
+// Reads Count bytes at Offset through the handle; false when they cannot be
+// read whole.
+bool ReadHeldAt(HANDLE File, int64_t Offset, void* Data, DWORD Count) {
+  OVERLAPPED at = {};
+  at.Offset = DWORD(Offset);
+  at.OffsetHigh = DWORD(uint64_t(Offset) >> 32);
+  DWORD got = 0;
+  return ReadFile(File, Data, Count, &got, &at) && got == Count;
+}
+
+uint32_t JournalWord(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The journal's running checksum over 8-byte steps, its words in the byte order
+// the journal's magic number names.
+void JournalRunningSum(const uint8_t* Data, size_t Size, bool BigEndian, uint32_t Sum[2]) {
+  for (size_t i = 0; i + 8 <= Size; i += 8) {
+    uint32_t a = JournalWord(Data + i), b = JournalWord(Data + i + 4);
+    if (!BigEndian) {
+      a = __builtin_bswap32(a);
+      b = __builtin_bswap32(b);
+    }
+    Sum[0] += a + Sum[1];
+    Sum[1] += b + Sum[0];
+  }
+}
+
+// The bytes of the file Name; none when there is no such file (or folder).
+std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
+  std::vector<uint8_t> data;
+  HANDLE h = CreateFileA(Name.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return data;
+    throw EInOutError("The file " + Name + " cannot be read: " + SysErrorMessage(code));
+  }
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 32);
+  if (ok) {
+    data.resize(size_t(size.QuadPart));
+    for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize) {
+      DWORD n = DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at));
+      ok = ReadHeldAt(h, at, data.data() + at, n);
+    }
+  }
+  CloseHandle(h);
+  if (!ok) {
+    SecureZeroMemory(data.data(), data.size());
+    throw EInOutError("The file " + Name + " cannot be read.");
+  }
+  return data;
+}
+
+// Sets the size of a buffer of plain pages without leaving any of them in
+// memory it gives back.
+void ResizeWiped(std::vector<uint8_t>& Bytes, size_t Size) {
+  if (Size < Bytes.size()) {
+    SecureZeroMemory(Bytes.data() + Size, Bytes.size() - Size);
+  } else if (Size > Bytes.capacity()) {
+    std::vector<uint8_t> larger(Size);
+    std::memcpy(larger.data(), Bytes.data(), Bytes.size());
+    SecureZeroMemory(Bytes.data(), Bytes.size());
+    Bytes.swap(larger);
+    return;
+  }
+  Bytes.resize(Size);
+}
+
+}  // namespace
+
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+  // FNV-1a over 8-byte words, then the bytes left, and the length.
+  uint64_t h = 0xcbf29ce484222325ull;
+  const uint64_t prime = 0x100000001b3ull;
+  size_t at = 0;
+  for (; at + 8 <= Bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, Bytes.data() + at, 8);
+    h = (h ^ word) * prime;
+  }
+  for (; at < Bytes.size(); ++at) h = (h ^ Bytes[at]) * prime;
+  return (h ^ Bytes.size()) * prime;
+}
+
+bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {
+  try {
+    std::vector<uint8_t> bytes = ReadWholeFile(Name);
+    if (bytes.empty() && !FileExists(Name)) return false;
+    Fingerprint = FingerprintOf(bytes);
+    SecureZeroMemory(bytes.data(), bytes.size());
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TOpenedFile::Hold(const AnsiString& Path) {
+  Release();
+  // Shared every way: the engine writes it, and the program must not stop
+  // another program from anything it could do without this handle.
+  HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw EInOutError("The database " + Path + " cannot be read: " +
+                      SysErrorMessage(GetLastError()));
+  handle_ = h;
+  path_ = Path;
+  // With its volume's mount point: under Wine most volumes have no serial
+  // number, and the index alone names a file on each of them.
+  identity_ = FileIdentityThrough(h, Path);
+  LARGE_INTEGER size = {};
+  bool ok = identity_.Known && GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 32);
+  if (ok) {
+    image_.resize(size_t(size.QuadPart));
+    for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize)
+      ok = ReadHeldAt(h, at, image_.data() + at,
+                  DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)));
+  }
+  if (!ok) {
+    Release();
+    throw EInOutError("The database " + Path + " cannot be read.");
+  }
+}
+
+void TOpenedFile::Release() {
+  if (handle_) CloseHandle(handle_);
+  handle_ = nullptr;
+  if (!image_.empty()) SecureZeroMemory(image_.data(), image_.size());
+  image_.clear();
+  image_.shrink_to_fit();
+  identity_ = {};
+  path_.clear();
+}
+
+AnsiString TOpenedFile::CurrentName() const {
+  if (!Held()) return "";
+  if (SameFile(identity_, FileIdentityOf(path_))) return path_;
+  // A rename in the folder (a sync client's conflicted copy, a file manager)
+  // keeps it on the volume and in the folder: one of the names there is it.
+  const AnsiString folder = ExtractFilePath(path_);
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+  AnsiString found;
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    AnsiString name = folder + entry.cFileName;
+    if (SameFile(identity_, FileIdentityOf(name))) found = name;
+  } while (found.empty() && FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+TOpenedFile::TCheck TOpenedFile::Check() const {
+  if (!Held()) return TCheck::Unreadable;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(handle_, &size)) return TCheck::Unreadable;
+  if (size.QuadPart != int64_t(image_.size())) return TCheck::Changed;
+  std::vector<uint8_t> piece(std::min<size_t>(HeldReadSize, image_.size()));
+  for (size_t at = 0; at < image_.size(); at += HeldReadSize) {
+    DWORD n = DWORD(std::min<size_t>(HeldReadSize, image_.size() - at));
+    if (!ReadHeldAt(handle_, int64_t(at), piece.data(), n)) return TCheck::Unreadable;
+    if (std::memcmp(piece.data(), image_.data() + at, n) != 0) return TCheck::Changed;
+  }
+  return TCheck::Unchanged;
+}
+
+bool TOpenedFile::Removed() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  return Held() && GetFileInformationByHandle(handle_, &info) && info.nNumberOfLinks == 0;
+}
+
+std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal) {
+  std::vector<uint8_t>& image = Base;
+  std::vector<uint8_t> wal;
+  try {
+    wal = ReadWholeFile(Journal);
+  } catch (...) {
+    SecureZeroMemory(image.data(), image.size());
+    throw;
+  }
+  if (wal.size() >= 32) {
+    const uint8_t* w = wal.data();
+    const uint32_t magic = JournalWord(w), pageSize = JournalWord(w + 8);
+    uint32_t sum[2] = {0, 0};
+    JournalRunningSum(w, 24, magic & 1, sum);
+    const bool sound = (magic & 0xFFFFFFFEu) == 0x377F0682u && pageSize >= 512 &&
+                       pageSize <= 65536 && !(pageSize & (pageSize - 1)) &&
+                       sum[0] == JournalWord(w + 24) && sum[1] == JournalWord(w + 28);
+    if (!sound) {
+      SecureZeroMemory(image.data(), image.size());
+      SecureZeroMemory(wal.data(), wal.size());
+      throw EInOutError("The journal " + Journal + " is damaged.");
+    }
+    // Frames count while their salts are the header's and their checksums
+    // run on; only what a commit closed is taken.
+    std::map<uint32_t, size_t> pending;
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+      const uint8_t* frame = w + at;
+      if (!std::equal(w + 16, w + 24, frame + 8)) break;
+      JournalRunningSum(frame, 8, magic & 1, sum);
+      JournalRunningSum(frame + 24, pageSize, magic & 1, sum);
+      if (sum[0] != JournalWord(frame + 16) || sum[1] != JournalWord(frame + 20)) break;
+      const uint32_t page = JournalWord(frame);
+      if (!page) break;
+      pending[page] = at + 24;
+      if (const uint32_t pages = JournalWord(frame + 4)) {  // a commit
+        ResizeWiped(image, size_t(pages) * pageSize);
+        for (const auto& [number, offset] : pending)
+          if (number <= pages)
+            std::memcpy(image.data() + size_t(number - 1) * pageSize, w + offset, pageSize);
+        pending.clear();
+      }
+    }
+    SecureZeroMemory(wal.data(), wal.size());
+  }
+  // A closed database is in the rollback format.
+  if (image.size() >= 100) image[18] = image[19] = 1;
+  return Base;
+}

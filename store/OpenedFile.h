@@ -1,0 +1,66 @@
+// The file that the open made plain, held by the program from the open to the
+// close: the close finds it, and checks it, through the handle, whatever name
+// another program gave it meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FileTransfer.h"
+#include "SysUtils.h"
+
+// The database as a session left it: the plain database Base with the
+// committed pages of the engine's journal Journal put in (when there is one),
+// in the form of a closed database. Raises EInOutError when the journal cannot
+// be read or is damaged.
+std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal);
+
+// A 64-bit fingerprint of a file's bytes, to tell at a later start whether a
+// file is still as an open left it. FingerprintOfFile is false when Name
+// cannot be read whole.
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
+bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
+
+class TOpenedFile {
+ public:
+  TOpenedFile() = default;
+  ~TOpenedFile() { Release(); }
+  TOpenedFile(const TOpenedFile&) = delete;
+  TOpenedFile& operator=(const TOpenedFile&) = delete;
+
+  // Takes hold of the plain database Path, just connected, and keeps its bytes
+  // as the open left them. Raises EInOutError when it cannot be read.
+  void Hold(const AnsiString& Path);
+  // Lets go of the file; the kept bytes are wiped.
+  void Release();
+  bool Held() const { return handle_ != nullptr; }
+  // The path the open made plain.
+  const AnsiString& Path() const { return path_; }
+  const TFileIdentity& Identity() const { return identity_; }
+
+  // The name the file has now: its path, or the name in the same folder a
+  // rename gave it; empty when neither is it (removed, or moved elsewhere).
+  AnsiString CurrentName() const;
+
+  enum class TCheck {
+    Unchanged,  // the bytes the open left
+    Changed,    // another program wrote into it
+    Unreadable  // it cannot be read any more (its disk is gone)
+  };
+  // Reads the file through the handle. Nothing of the database is written into
+  // it before the engine's close, so any difference is another program's.
+  TCheck Check() const;
+
+  // True when the file has no name left anywhere (removed while held); false
+  // when it still has one, found or not (moved elsewhere), or cannot be asked.
+  bool Removed() const;
+
+  // The bytes the open left.
+  const std::vector<uint8_t>& Image() const { return image_; }
+
+ private:
+  void* handle_ = nullptr;
+  AnsiString path_;
+  TFileIdentity identity_;
+  std::vector<uint8_t> image_;
+};

@@ -9,6 +9,22 @@
 
 namespace {
 
+// Tells each of a controller's styles in turn while it is still one of
+// them: a handler an earlier style reached (an editor's resize) may free the
+// later ones with their editors (a freed style leaves the list), or the
+// controller with its form.
+template <class F>
+void TellStyles(const TObject* AController, const std::vector<TkxContainerStyle*>& AStyles,
+                F Tell) {
+  TLiveToken alive(AController);
+  const std::vector<TkxContainerStyle*> styles = AStyles;
+  for (TkxContainerStyle* s : styles) {
+    if (std::find(AStyles.begin(), AStyles.end(), s) == AStyles.end()) continue;
+    Tell(s);
+    if (!alive) return;
+  }
+}
+
 constexpr int kShadowSize = 3;
 constexpr int kTmtBorderColor = 3801;
 constexpr int kTmtFillColor = 3802;
@@ -313,7 +329,11 @@ void TkxContainerStyle::StyleControllerChanged() {
 
 void TkxContainerStyle::ControllerRemoved(TkxStyleController* AController) {
   if (controller_ != AController) return;
+  // The look-and-feel's change restyles the owner, whose resize handler may
+  // free it with this style.
+  TLiveToken alive(this);
   lookAndFeel_->SetMasterLookAndFeel(nullptr);
+  if (!alive) return;
   controller_ = nullptr;
   TkxStyleController* fallback = GetDefaultStyleController();
   if (fallback && fallback != AController) {
@@ -336,7 +356,11 @@ void TkxContainerStyle::SetStyleController(TkxStyleController* Value) {
     c = c->Style()->controller_;
   }
   if (Value == controller_) return;
-  if (controller_) controller_->RemoveStyle(this);
+  if (controller_) {
+    TLiveToken alive(this);
+    controller_->RemoveStyle(this);
+    if (!alive) return;
+  }
   controller_ = Value;
   if (controller_) controller_->AddStyle(this);
   StyleControllerChanged();
@@ -408,8 +432,7 @@ void TkxStyleController::AfterConstruction() {
 void TkxStyleController::BeforeDestruction() {
   destroying_ = true;
   // Each style falls back to its default controller.
-  const std::vector<TkxContainerStyle*> styles = styles_;
-  for (TkxContainerStyle* s : styles) s->ControllerRemoved(this);
+  TellStyles(this, styles_, [this](TkxContainerStyle* s) { s->ControllerRemoved(this); });
   styles_.clear();
   TComponent::BeforeDestruction();
 }
@@ -428,14 +451,7 @@ void TkxStyleController::StyleChanged(TObject*) {
   TLiveToken alive(this);
   if (OnStyleChanged) OnStyleChanged(this, style_);
   if (!alive || destroying_) return;
-  const std::vector<TkxContainerStyle*> styles = styles_;
-  for (TkxContainerStyle* s : styles) {
-    // A handler an earlier style reached (an editor's resize) may have freed
-    // the later ones with their editors, or the controller with its form.
-    if (std::find(styles_.begin(), styles_.end(), s) == styles_.end()) continue;
-    NotifyStyleChanged(s);
-    if (!alive) return;
-  }
+  TellStyles(this, styles_, [this](TkxContainerStyle* s) { NotifyStyleChanged(s); });
 }
 
 void TkxStyleController::NotifyStyleChanged(TkxContainerStyle* AStyle) {
@@ -450,8 +466,7 @@ void TkxStyleController::AddStyle(TkxContainerStyle* AStyle) {
 }
 
 void TkxStyleController::RemoveStyle(TkxContainerStyle* AStyle) {
-  if (!destroying_)
-    styles_.erase(std::remove(styles_.begin(), styles_.end(), AStyle), styles_.end());
+  styles_.erase(std::remove(styles_.begin(), styles_.end(), AStyle), styles_.end());
   AStyle->LookAndFeel()->SetMasterLookAndFeel(nullptr);
 }
 

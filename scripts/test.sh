@@ -32,4 +32,16 @@ stop_servers() {
   return 0
 }
 trap stop_servers EXIT
-ctest --test-dir "$KEYLOOM_BUILD" --output-on-failure -j "$(nproc)" "$@"
+# A failed test program's cases and their messages are repeated after CTest's
+# summary: a long log cut to its head and tail still says what failed.
+started=$(mktemp)
+status=0
+ctest --test-dir "$KEYLOOM_BUILD" --output-on-failure -j "$(nproc)" "$@" || status=$?
+if ((status)); then
+  while IFS= read -r -d '' summary; do
+    printf '%s\n' "--- $(basename "$(dirname "$(dirname "$summary")")"):"
+    cat "$summary"
+  done < <(find "$KEYLOOM_WINE_TESTS" -path '*/.keyloom-results/failure-summary.txt' -newer "$started" -print0 2>/dev/null)
+fi
+rm -f "$started"
+exit $status

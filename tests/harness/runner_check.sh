@@ -5,11 +5,13 @@
 # in; one that cannot list its tests is reported failed with its output; one
 # whose first listing fails and second works runs whole; one that leaves a
 # process holding its output passes without waiting for that process; the same
-# program run whole passes, started once (it wrote the list of its tests itself).
+# program run whole passes, started once (it wrote the list of its tests itself);
+# a failed case is named with its message in the run's failure summary.
 #   runner_check.sh <runner_probe.exe>
 set -uo pipefail
 probe=${1:?probe program}
-runner="$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
+runner=$KEYLOOM_ROOT/scripts/wine-test.sh
 export KEYLOOM_TEST_NAME=harness_runner_check
 failed=0
 for mode in overflow exit ""; do
@@ -27,6 +29,18 @@ for mode in overflow exit ""; do
     failed=1
   fi
 done
+# A failed case is named with its message in the summary that scripts/test.sh
+# repeats after CTest's own.
+summary=$KEYLOOM_WINE_TESTS/$KEYLOOM_TEST_NAME/.keyloom-results/failure-summary.txt
+out=$(KEYLOOM_PROBE=fail "$runner" "$probe" 2>&1)
+status=$?
+if ((status == 0)) || ! grep -q "Probe.EndsPartWay:" "$summary" 2>/dev/null \
+   || ! grep -q "the probe failed as asked" "$summary"; then
+  printf '%s\n' "$out"
+  cat "$summary" 2>/dev/null
+  echo "runner_check: a failed case was not named with its message in the failure summary" >&2
+  failed=1
+fi
 out=$(KEYLOOM_PROBE=nolist "$runner" "$probe" 2>&1)
 status=$?
 if ((status == 0)) || ! grep -q "did not list its tests (exit code 1)" <<<"$out" \

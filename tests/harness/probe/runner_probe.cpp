@@ -10,7 +10,8 @@
 // tests as every test program does (tests/common/ShardedRun.cpp), except in
 // "nolist" and "list-once", which stand for a program that writes none and is
 // asked for it; "count" adds a line to the file named in KEYLOOM_PROBE_MARK at
-// each start, so that the check sees how often the runner started it.
+// each start, so that the check sees how often the runner started it; "fail"
+// fails the second test with a message the runner's summary must repeat.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -102,6 +103,7 @@ TEST(Probe, EndsPartWay) {
     EXPECT_NE(Deeper(1), 0u);
   }
   if (mode == "exit") ExitProcess(0);
+  EXPECT_NE(mode, "fail") << "the probe failed as asked";
 }
 
 TEST(Probe, Last) { SUCCEED(); }

@@ -58,6 +58,17 @@ TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons) {
   return layout;
 }
 
+HWND BoxTextWindow(HWND Box) {
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 &&
+        (GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+      return child;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // The lines of Text as they fit Width on DC: broken at the last space that
@@ -156,18 +167,6 @@ LRESULT CALLBACK BoxTextProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, U
   SelectObject(dc, old);
   EndPaint(Wnd, &paint);
   return 0;
-}
-
-// The box's text window: the static control that is no icon.
-HWND BoxTextWindow(HWND Box) {
-  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char cls[16] = {};
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") == 0 &&
-        (GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-      return child;
-  }
-  return nullptr;
 }
 
 // The box's text drawn by BoxTextProc, its window and the box grown for the

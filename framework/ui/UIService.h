@@ -41,6 +41,9 @@ struct TMessageBoxLayout {
 };
 TMessageBoxLayout MessageBoxLayoutFor(TMsgDlgButtons Buttons);
 
+// A message box's text window: its static control that is no icon.
+HWND BoxTextWindow(HWND Box);
+
 class TUIService : public TObject {
   KL_CLASS_EXTERN(TUIService, TObject)
  public:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenPixels.h"
 #include "UIService.h"
 
 namespace {
@@ -29,40 +30,20 @@ BOOL CALLBACK FindBox(HWND Wnd, LPARAM Found) {
   return FALSE;
 }
 
-// The text window of the box: the static control that is no icon.
-HWND TextOf(HWND Box) {
-  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    char cls[16] = {};
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") == 0 &&
-        (GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-      return child;
-  }
-  return nullptr;
-}
-
 // Once the box is up and its text on the screen: the dark pixels of its text
 // window there, those in its last column counted; then the box is closed.
 void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
   HWND box = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
   if (!box) return;
-  HWND text = TextOf(box);
+  HWND text = BoxTextWindow(box);
   if (text) {
     UpdateWindow(box);
     tLook->inkAtRightEdge = tLook->inkRows = 0;
     RECT area;
     GetWindowRect(text, &area);
     const int w = area.right - area.left, h = area.bottom - area.top;
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
-    const auto* pixels = static_cast<const DWORD*>(bits);
+    const std::vector<DWORD> pixels = ScreenPixels(area);
     tLook->seen = true;
     tLook->width = w;
     for (int y = 0; y < h; ++y) {
@@ -75,10 +56,6 @@ void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
       }
       tLook->inkRows += row;
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     // The window manager maps the box a while after it is made: until its
     // text shows, a minute at most, it is looked at again.
     if (tLook->inkRows == 0 && ++tLook->looks < 600) return;

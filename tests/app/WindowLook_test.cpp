@@ -18,6 +18,7 @@
 #include "KeyTyping.h"
 #include "LogIn.h"
 #include "ModalScript.h"
+#include "ScreenPixels.h"
 #include "TrayIcon.h"
 #include "Welcome.h"
 #include "kxGridCustomTableViewInfo.h"
@@ -186,26 +187,6 @@ TEST_F(TrayLookTest, FileExitHidesTheWindowBeforeTheCloseDoesItsWork) {
   EXPECT_FALSE(iconWhileClosing);
   EXPECT_FALSE(DM->DB->Connected());
   AppState.CloseForReal = false;
-}
-
-// The screen's pixels in Area, as the display shows them. Plain GDI, no
-// framework canvas: a watcher thread calls it.
-std::vector<DWORD> ScreenPixels(const RECT& Area) {
-  const int w = Area.right - Area.left, h = Area.bottom - Area.top;
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, Area.left, Area.top, SRCCOPY);
-  std::vector<DWORD> pixels(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + w * h);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
 }
 
 // Nine in ten pixels as in Shown: the screen still shows that picture.

@@ -823,7 +823,13 @@ void CloseDatabase(TDM& DM) {
     // Asked again: a removal the file system refuses late (an immutable
     // folder under Wine) is reported as done.
     DeleteWorkFile(OpenMarkName(path));
-    if (FileExists(OpenMarkName(path))) journalKept = true;
+    if (FileExists(OpenMarkName(path)))
+      journalKept = true;
+    else
+      // Without the record a start takes the file for the session's own, as
+      // it is: the base is of no more use, and on a full disk its room is
+      // the one the session's pages and the encryption need.
+      DeleteWorkFile(SessionBaseName(path));
   }
   if (journalKept)
     step([&] {
@@ -890,8 +896,6 @@ void CloseDatabase(TDM& DM) {
                 (encrypted ? " was closed and encrypted under its new name, " + current + "."
                            : " was closed under its new name, " + current + ".");
     }
-    // The session is in the file now: its base is of no more use.
-    if (held && closedWhole && !journalKept) DeleteWorkFile(SessionBaseName(path));
     if (encrypted) step([&] { BackupDatabase(state, notify, current); });
     plainLeft = !encrypted && IsPlainDatabaseFile(current);
   } else {

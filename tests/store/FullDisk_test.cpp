@@ -9,41 +9,17 @@
 
 #include "DatabasePath.h"
 #include "EncryptedFile.h"
+#include "FullDisk.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 
 namespace {
 
-std::string FullDiskFolder() {
-  char value[MAX_PATH] = {};
-  GetEnvironmentVariableA("KEYLOOM_FULL_DISK", value, MAX_PATH);
-  return value;
-}
-
-uint64_t FreeOn(const std::string& Folder) {
-  ULARGE_INTEGER free = {};
-  GetDiskFreeSpaceExA(Folder.c_str(), &free, nullptr, nullptr);
-  return free.QuadPart;
-}
-
 class FullDiskTest : public StoreFileTest {
  protected:
-  // Takes the room of the disk of Folder until at most Leave bytes are free
-  // (written, not reserved: a memory file system keeps holes for nothing).
   void FillLeaving(const std::string& Folder, uint64_t Leave) {
-    const std::string filler = Folder + "\\filler";
-    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
-                           nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    SetFilePointer(h, 0, nullptr, FILE_END);
-    const std::vector<char> block(4096, 'f');
-    for (uint64_t free = FreeOn(Folder); free > Leave; free = FreeOn(Folder)) {
-      const DWORD n = DWORD(std::min<uint64_t>(block.size(), free - Leave));
-      DWORD put = 0;
-      if (!WriteFile(h, block.data(), n, &put, nullptr) || put == 0) break;
-    }
-    CloseHandle(h);
+    ASSERT_TRUE(full_disk::FillLeaving(Folder, Leave));
   }
   // Saves of accounts with long notes: pages the engine's journal holds until
   // the close puts them into the file.
@@ -69,10 +45,10 @@ class FullDiskTest : public StoreFileTest {
 
 // Run by full-disk.sh with the memory file system mounted.
 TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
-  const std::string disk = FullDiskFolder();
+  const std::string disk = full_disk::Folder();
   ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder";
   const std::string db = disk + "\\Home.qxdb";
-  const std::string filler = disk + "\\filler";
+  const std::string filler = full_disk::FillerIn(disk);
   enum TStop {
     Checkpoint,  // no room for the session's pages in the file
     Encryption,  // no room for the encrypted file beside the plain one

@@ -236,8 +236,10 @@ const char kCutOffSaving[] =
 // would have; a cut-off save aside is finished. Then (from older versions)
 // another program's file kept aside while the database's pages were written
 // into it. Password is the one the open was given: the session's own, as a
-// rule.
-void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
+// rule. True when the session's files still beside Path (its base, the
+// record) are the file's own, for the open to replace once it has the file;
+// false when they are kept for another open.
+bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                           IStoreNotify& Notify) {
   const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
   const AnsiString engineJournal = Path + "-wal", mark = OpenMarkName(Path);
@@ -246,7 +248,11 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   const bool present = FileExists(Path);
   // A file that cannot be read now (held by another program) is judged at a
   // later start.
-  const bool foreign = marked && (!present || (FingerprintOfFile(Path, now) && now != opened));
+  const bool read = present && marked && FingerprintOfFile(Path, now);
+  const bool foreign = marked && (!present || (read && now != opened));
+  // Without a record, a base is what a close that found the file its own
+  // left.
+  const bool own = !marked || (read && now == opened);
   // A journal moved aside: the close had found the file another program's.
   const bool inClose = FileExists(journal);
   if (FileExists(base) && (inClose || foreign)) {
@@ -271,12 +277,14 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       }
       SecureZeroMemory(kept.data(), kept.size());
     } catch (const EWrongKey&) {
-      Notify.ShowInfo(head + " What it left is kept: " + base + " (encrypted)" +
-                      (changes ? " and " + journal +
-                                     " (the changes made in the session, in plain text)"
-                               : AnsiString()) +
-                      ". To save it, open " + Path + " with the master password of that session.");
-      return;
+      // Not opened: an open of the file there would write its own session's
+      // files over these.
+      throw EOpenRefused(
+          head + " What it left is kept: " + base + " (encrypted)" +
+          (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                   : AnsiString()) +
+          ". To save it, open " + Path +
+          " with the master password of that session; until then it is not opened.");
     } catch (const Exception& e) {
       throw EOpenRefused(head + " What it left, " + base + " (encrypted)" +
                          (changes ? " and " + journal +
@@ -330,11 +338,11 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     DeleteWorkFile(mark);
   }
   const AnsiString kept = WorkNameBeside(Path, "kept");
-  if (!FileExists(kept)) return;
+  if (!FileExists(kept)) return own;
   if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
     Notify.ShowInfo("A file that another program put in place of the database " + Path +
                     " while it was open is kept as " + kept + ". Neither was changed.");
-    return;
+    return own;
   }
   // The database's pages written into another program's file: plain, and
   // neither file. The file as it came goes back in its place, by a rename.
@@ -346,6 +354,7 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                   " was cut off before it put back the file that another program had put in its "
                   "place; that file is back as it came. The database's pages that were written "
                   "into it, in plain text, were wiped.");
+  return own;
 }
 
 // Saves the session of the database that the open made plain, encrypted with
@@ -576,7 +585,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   try {
     // First what a cut-off session or close left: it may put a file back at
     // the path, or save the session under a name that becomes the path.
-    HandleCloseLeftovers(GetDatabasePath(), Password, notify);
+    const bool ownLeftovers = HandleCloseLeftovers(GetDatabasePath(), Password, notify);
     const AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
@@ -613,10 +622,12 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     }
     ConnectWithPassword(DM.DB, Password);
     // The file is this open's now (the engine has taken it up, with a
-    // journal a cut-off session left): that session's base and record were
-    // judged above to be the file's own, and go.
-    DeleteWorkFile(SessionBaseName(GetDatabasePath()));
-    DeleteWorkFile(OpenMarkName(GetDatabasePath()));
+    // journal a cut-off session left): that session's base and record, when
+    // judged above to be the file's own, go.
+    if (ownLeftovers) {
+      DeleteWorkFile(SessionBaseName(path));
+      DeleteWorkFile(OpenMarkName(path));
+    }
 
     notify.AddRecentFile(GetDatabasePath());
     if (!UpgradeAsNeeded(DM, upgraded)) {

@@ -8,6 +8,7 @@
 
 #include "Backup.h"
 #include "DatabasePath.h"
+#include "DatabaseSchema.h"
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
@@ -354,6 +355,71 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     Close();
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
   }
+}
+
+// A session killed, and another machine's database, under another master
+// password, written into the file before the next start: a start with that
+// other password cannot save the session, keeps what it left, says so and
+// opens nothing (an open would write its own session's files over them); the
+// start with the session's password saves it; the other machine's database
+// then opens with its own password as ever.
+TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  CreateNewDatabase(theirs, "other", false);
+  EncryptDatabaseFile("other", theirs, state_.ProgramDir);
+  const TBytes brought = ReadBytes(theirs);
+  DeleteFileA(theirs.c_str());
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(WriteInPlace(db, brought));
+
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open("other");
+  EXPECT_FALSE(Connected());
+  std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_NE(shown[0].find("What it left is kept: " + db + ".~kl-base (encrypted) and " + db +
+                          ".~kl-wal (the changes made in the session, in plain text). To save "
+                          "it, open " +
+                          db + " with the master password of that session; until then it is "
+                               "not opened."),
+            std::string::npos)
+      << shown[0];
+  EXPECT_EQ(brought, ReadBytes(db));
+  EXPECT_TRUE(IsWholeEncryptedFile(db + ".~kl-base"));
+
+  notify_.calls.clear();
+  Open("master");
+  EXPECT_FALSE(Connected());  // the file there is not the session's password's
+  shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  const std::string tag = "is now saved encrypted with the master password as ";
+  const size_t at = shown[0].find(tag), end = shown[0].find(".qxdb;", at);
+  ASSERT_NE(end, std::string::npos) << shown[0];
+  const std::string saved = shown[0].substr(at + tag.size(), end + 5 - at - tag.size());
+  EXPECT_EQ(brought, ReadBytes(db));
+
+  notify_.calls.clear();
+  Open("other");
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(std::vector<std::string>{}, notify_.Named("ShowInfo"));
+  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  SetDatabasePath(saved);
+  Open("master");
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  std::vector<std::string> left;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+      left.push_back(name);
+  EXPECT_EQ(std::vector<std::string>{}, left);
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
 }
 
 }  // namespace

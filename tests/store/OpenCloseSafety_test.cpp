@@ -908,3 +908,28 @@ TEST_F(OpenCloseSafetyTest, AFailedOpenLeavesTheFilesOfTheSessionThatHasTheDatab
   EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'First'"));
   Close();
 }
+
+// The session's bytes kept beside the open file follow a change of the master
+// password: encrypted with the new one from then on, so that a start after a
+// kill, given the password the session ended with, can save them.
+TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMasterPassword) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  const std::string base = path_ + ".~kl-base";
+  std::vector<uint8_t> kept = DecryptImageFrom("master", base);
+  EXPECT_TRUE(kept == dm_->OpenedFile.Image());
+  {
+    auto dao = CreateOwned<DAODatabase>(dm_->DB->Handle(), nullptr);
+    dao->NewPassword("master", "fresh");
+  }
+  SetMasterPassword(*dm_, "fresh");
+  kept = DecryptImageFrom("fresh", base);
+  EXPECT_TRUE(kept == dm_->OpenedFile.Image());
+  EXPECT_THROW(DecryptImageFrom("master", base), EWrongKey);
+  Close();
+  EXPECT_FALSE(Exists(base));
+  Open("fresh");
+  EXPECT_TRUE(Connected());
+  Close();
+}

@@ -286,11 +286,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
           ". To save it, open " + Path +
           " with the master password of that session; until then it is not opened.");
     } catch (const Exception& e) {
-      throw EOpenRefused(head + " What it left, " + base + " (encrypted)" +
-                         (changes ? " and " + journal +
-                                        " (the changes made in the session, in plain text)"
-                                  : AnsiString()) +
-                         ", could not be saved now: " + e.Message());
+      throw EOpenRefused(
+          head + " What it left, " + base + " (encrypted)" +
+          (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                   : AnsiString()) +
+          ", could not be saved now: " + e.Message());
     }
     StoreSeam("open-session-saved");
     RemoveSessionWorkFiles(Path, journal);
@@ -817,8 +817,7 @@ void CloseDatabase(TDM& DM) {
   // disk too full for them leaves it to the saved copy below. Then the engine
   // closes without writing into the file.
   if (!ours && held && check != TCheck::Unreadable) {
-    if (!FileExists(OpenMarkName(path)))
-      WriteOpenMark(path, FingerprintOf(opened.Image()));
+    if (!FileExists(OpenMarkName(path))) WriteOpenMark(path, FingerprintOf(opened.Image()));
     if (!FileExists(SessionBaseName(path))) WriteSessionBase(opened, state.MasterPassword);
     StoreSeam("close-base-kept");
   }

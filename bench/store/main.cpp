@@ -286,9 +286,10 @@ int main() {
     printf("the first save after the open: %.1f ms\n", lists.first * 1e3);
     printf("saving its description and expiry date too: median %.1f ms, the first %.1f ms\n",
            expiry.median * 1e3, expiry.first * 1e3);
-    printf("OpenDatabase of the database with 8 KB notes: %.1f ms, of which writing the session's "
-           "bytes encrypted beside it (%lld bytes more on the disk) %.1f ms\n",
-           large.open * 1e3, large.baseSize, large.base * 1e3);
+    printf(
+        "OpenDatabase of the database with 8 KB notes: %.1f ms, of which writing the session's "
+        "bytes encrypted beside it (%lld bytes more on the disk) %.1f ms\n",
+        large.open * 1e3, large.baseSize, large.base * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

@@ -94,6 +94,15 @@ std::string ExitAndRead(TAppDriver& App, HWND Main) {
   return text;
 }
 
+// The accounts that CreateAccounts made, in the database file Path.
+int CreatedAccountsIn(const std::string& Path) {
+  int count = -1;
+  groups_e2e::WithDatabase(Path, [&](TDM*) {
+    count = groups_e2e::Number("select count(*) from Passwords where Description like 'Account*'");
+  });
+  return count;
+}
+
 // Passwords, Create Multiple Accounts: Count accounts in the focused group,
 // each an ordinary save.
 void CreateAccounts(TAppDriver& App, HWND Main, int Count) {
@@ -267,10 +276,7 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     EXPECT_EQ(std::vector<std::string>{}, plain);
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
     // The session's accounts are in it.
-    groups_e2e::WithDatabase(session, [&](TDM*) {
-      EXPECT_EQ(created, groups_e2e::Number("select count(*) from Passwords where Description "
-                                            "like 'Account*'"));
-    });
+    EXPECT_EQ(created, CreatedAccountsIn(session));
   }
 }
 
@@ -337,15 +343,9 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
     // this start as any other: encrypted now, and without the session's
     // accounts.
     EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
-    groups_e2e::WithDatabase(path, [&](TDM*) {
-      EXPECT_EQ(0, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(0, CreatedAccountsIn(path));
     EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
-    groups_e2e::WithDatabase(session, [&](TDM*) {
-      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(3, CreatedAccountsIn(session));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
   }
@@ -421,10 +421,7 @@ TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
     EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
-    groups_e2e::WithDatabase(path, [&](TDM*) {
-      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(3, CreatedAccountsIn(path));
   }
 }
 
@@ -456,16 +453,16 @@ TEST(EndToEndDatabaseFile, FilesNamedLikeOlderWorkFilesOutliveAnOpenAndAClose) {
 }
 
 // keyloom.exe with its database on a disk that another program fills while
-// it is open (run by full-disk.sh, which mounts a small memory file system):
-// File, Exit finds no room to put the session into the file and encrypt it,
-// or no room beside another program's file written into it to save the
-// session there. The message says where the session is and whether it stays
+// it is open (run by tests/store/full-disk.sh, which mounts a small memory
+// file system): File, Exit finds no room to put the session into the file and
+// encrypt it, or no room beside another program's file written into it to
+// save the session there. The message says where the session is and whether it stays
 // plain; once there is room, the next start and File, Exit encrypt it.
 // Nothing is lost, and no plain file stays on the disk, in the program folder
 // or in the temporary folder.
 TEST(EndToEndDatabaseFile, DISABLED_AFullDiskAtTheCloseLosesNothingAndLeavesNothingPlain) {
   const std::string disk = full_disk::Folder();
-  ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder (set by full-disk.sh)";
+  ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder (see tests/store/full-disk.sh)";
   enum TStop { TheClose, TheSaveAside };
   struct Case {
     const char* what;
@@ -532,17 +529,11 @@ TEST(EndToEndDatabaseFile, DISABLED_AFullDiskAtTheCloseLosesNothingAndLeavesNoth
       ASSERT_TRUE(TAppDriver::WaitForKeys(main));
       EXPECT_EQ("", ExitAndRead(app, main));
       EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
-      groups_e2e::WithDatabase(path, [&](TDM*) {
-        EXPECT_EQ(0, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                        "'Account*'"));
-      });
+      EXPECT_EQ(0, CreatedAccountsIn(path));
     }
     ASSERT_FALSE(session.empty()) << told;
     EXPECT_TRUE(IsWholeEncryptedFile(session.c_str())) << session;
-    groups_e2e::WithDatabase(session, [&](TDM*) {
-      EXPECT_EQ(c.accounts, groups_e2e::Number("select count(*) from Passwords where Description "
-                                               "like 'Account*'"));
-    });
+    EXPECT_EQ(c.accounts, CreatedAccountsIn(session));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(disk));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));

@@ -58,7 +58,7 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
   struct Case {
     const char* what;
     TStop stop;
-    int accounts;  // saved in the session
+    int accounts;         // saved in the session
     size_t notes = 3000;  // the size of each one's notes
   } cases[] = {
       // Many pages for the file to grow by: more than the room the close

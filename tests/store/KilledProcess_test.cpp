@@ -149,8 +149,8 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       BackupFileName(backups, "Home.qxdb", ::Date(), FormatSettings().ShortDateFormat));
   struct Seam {
     std::string name;
-    int groups, accounts;  // the child's group and account afterwards
-    bool otherVolumeOnly;  // a step taken only across volumes
+    int groups, accounts;        // the child's group and account afterwards
+    bool otherVolumeOnly;        // a step taken only across volumes
     const char* told = nullptr;  // the one message of the next open, when there is one
   } table[] = {
       {"decrypted", 0, 0, false},
@@ -385,8 +385,9 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   EXPECT_NE(shown[0].find("What it left is kept: " + db + ".~kl-base (encrypted) and " + db +
                           ".~kl-wal (the changes made in the session, in plain text). To save "
                           "it, open " +
-                          db + " with the master password of that session; until then it is "
-                               "not opened."),
+                          db +
+                          " with the master password of that session; until then it is "
+                          "not opened."),
             std::string::npos)
       << shown[0];
   EXPECT_EQ(brought, ReadBytes(db));

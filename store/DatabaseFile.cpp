@@ -153,6 +153,34 @@ bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   return false;
 }
 
+// "<name>.~kl-saved" beside Path names the saved copy being written, from
+// before its first byte until the session's work files are removed: a start
+// after a stop in between finds the copy whole and does not save the session
+// a second time. A copy cut off while written is not there (it goes with the
+// process, as every work output does).
+AnsiString SavedCopyRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "saved"); }
+
+void RecordSavedCopy(const AnsiString& Path, const AnsiString& Saved) {
+  try {
+    TWorkFile record(SavedCopyRecordName(Path));
+    record.WriteAt(0, Saved.data(), uint32_t(Saved.size()));
+    record.Keep();
+  } catch (const Exception&) {
+    // A folder that takes no file: a stop after the copy saves it twice.
+  }
+}
+
+// The saved copy the record names, when it is there whole; else empty.
+AnsiString RecordedSavedCopy(const AnsiString& Path) {
+  FILE* f = std::fopen(SavedCopyRecordName(Path).c_str(), "rb");
+  if (!f) return "";
+  char name[MAX_PATH] = {};
+  const size_t n = std::fread(name, 1, sizeof name - 1, f);
+  std::fclose(f);
+  const AnsiString saved(name, n);
+  return !saved.empty() && IsWholeEncryptedFile(saved) ? saved : AnsiString();
+}
+
 // The session of Base (encrypted) and Journal, encrypted with Password under
 // a name of its own: beside Path, or, when that folder takes no file, in
 // WorkFolder (the program's). Returns the copy's name.
@@ -165,6 +193,7 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
     for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
       try {
         saved = SavedCopyName(folder, Path);
+        RecordSavedCopy(Path, saved);
         EncryptImageTo(Password, image, saved);
         break;
       } catch (const Exception&) {
@@ -181,11 +210,12 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
   return saved;
 }
 
-// Once the saved copy is whole: the kept bytes first, so that a journal found
-// alone later is known to belong to a saved copy. (A stop between the copy's
-// last write and this removal leaves both, and the next start saves the
-// session once more: twice, never lost.)
+// Once the saved copy is whole: its record first, so that no record outlives
+// its session (a stop right after it saves the session once more: twice,
+// never lost), then the kept bytes, so that a journal found alone later is
+// known to belong to a saved copy.
 void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
+  DeleteWorkFile(SavedCopyRecordName(Path));
   DeleteWorkFile(SessionBaseName(Path));
   StoreSeam("close-saved");
   WipeFile(Journal);
@@ -266,31 +296,34 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
                                           "or removed the file.";
-    AnsiString saved;
-    try {
-      std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+    // A stop after the copy was whole: it is the session's.
+    AnsiString saved = RecordedSavedCopy(Path);
+    if (saved.empty()) {
       try {
-        saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
-      } catch (...) {
+        std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+        try {
+          saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
+        } catch (...) {
+          SecureZeroMemory(kept.data(), kept.size());
+          throw;
+        }
         SecureZeroMemory(kept.data(), kept.size());
-        throw;
+      } catch (const EWrongKey&) {
+        // Not opened: an open of the file there would write its own session's
+        // files over these.
+        throw EOpenRefused(
+            head + " What it left is kept: " + base + " (encrypted)" +
+            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                     : AnsiString()) +
+            ". To save it, open " + Path +
+            " with the master password of that session; until then it is not opened.");
+      } catch (const Exception& e) {
+        throw EOpenRefused(
+            head + " What it left, " + base + " (encrypted)" +
+            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                     : AnsiString()) +
+            ", could not be saved now: " + e.Message());
       }
-      SecureZeroMemory(kept.data(), kept.size());
-    } catch (const EWrongKey&) {
-      // Not opened: an open of the file there would write its own session's
-      // files over these.
-      throw EOpenRefused(
-          head + " What it left is kept: " + base + " (encrypted)" +
-          (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                   : AnsiString()) +
-          ". To save it, open " + Path +
-          " with the master password of that session; until then it is not opened.");
-    } catch (const Exception& e) {
-      throw EOpenRefused(
-          head + " What it left, " + base + " (encrypted)" +
-          (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                   : AnsiString()) +
-          ", could not be saved now: " + e.Message());
     }
     StoreSeam("open-session-saved");
     RemoveSessionWorkFiles(Path, journal);
@@ -379,9 +412,11 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
     if (!FileExists(SessionBaseName(Path))) {
       WipeFile(journal);
       DeleteWorkFile(journal);
+      DeleteWorkFile(SavedCopyRecordName(Path));
     }
     throw;
   }
+  StoreSeam("close-copy-saved");
   RemoveSessionWorkFiles(Path, journal);
   return saved;
 }
@@ -663,7 +698,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     // The bytes the open left are on the disk, encrypted, from now on: when
     // another program writes into the file, they and the journal are the
     // session, also after a kill. A folder that takes no file leaves it to
-    // the close.
+    // the close. No record of an earlier session's copy may name this one's.
+    DeleteWorkFile(SavedCopyRecordName(GetDatabasePath()));
     WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.

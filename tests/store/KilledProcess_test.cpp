@@ -264,6 +264,12 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
        "changed the file). The database, with the changes made since it was opened, is now "
        "saved encrypted with the master password as ",
        true},
+      // The copy whole, nothing removed yet: that copy is the one.
+      {"close-copy-saved",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true},
       {"close-saved",
        "was cut off while it saved the database under a name of its own (another program had "
        "changed the file). The journal it left, ",
@@ -310,7 +316,7 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     // Once moved aside, the journal is under the program's mark until the
     // next start.
     const std::string seam = s.name;
-    if (seam == "close-journal-aside" || seam == "close-saved") {
+    if (seam == "close-journal-aside" || seam == "close-copy-saved" || seam == "close-saved") {
       EXPECT_TRUE(Exists(db + ".~kl-wal"));
     }
 

@@ -2,6 +2,7 @@
 
 #include "DAO.h"
 #include "DataModule.h"
+#include "DatabaseFile.h"
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "ForeignCharacters.h"
@@ -107,7 +108,7 @@ void TfrmChangePassword::cmdOKClick(TObject*) {
       database->NewPassword(txtCurrent->Text(), txtNew->Text());
     }
     // Only now: the file is encrypted under MasterPassword when it closes.
-    StoreState.MasterPassword = txtNew->Text();
+    SetMasterPassword(*DM, txtNew->Text());
     if (FileExists(AppState.RememberedPasswordFileName)) SaveRememberedPassword();
   } catch (const Exception& e) {
     // The user must learn that the password was not changed; the box stays.

@@ -126,13 +126,60 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
   }
 }
 
-// A close that finds the file no longer the database's saves the session
-// under a name of its own in steps that each leave it on the disk: the bytes
-// the open left, encrypted, as "<name>.~kl-base" (while the engine still holds
-// its journal), the engine's journal moved aside as "<name>.~kl-wal", the
-// saved copy, then the kept bytes removed and the journal wiped.
+// The session is on the disk from the open to the close: the bytes the open
+// left, encrypted with the master password, as "<name>.~kl-base", and the
+// engine's journal beside the file. A close that finds the file no longer the
+// database's saves the session under a name of its own in steps that each
+// leave it on the disk: the journal moved aside as "<name>.~kl-wal", the saved
+// copy, then the kept bytes removed and the journal wiped.
 AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
 AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "wal"); }
+
+// Writes the bytes the open left, encrypted with Password, as the session's
+// base beside Opened's path: under a work name first, then renamed over the
+// name in one step, so that the base there is always whole. False when it
+// could not be written; then no base of an earlier password stays either.
+bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
+  const AnsiString base = SessionBaseName(Opened.Path()), work = WorkNameBeside(base);
+  try {
+    EncryptImageTo(Password, Opened.Image(), work);
+    StoreSeam("open-base-written");
+    if (MoveFileExA(work.c_str(), base.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DeleteWorkFile(work);
+  } catch (const Exception&) {
+  }
+  DeleteWorkFile(base);
+  return false;
+}
+
+// "<name>.~kl-saved" beside Path names the saved copy being written, from
+// before its first byte until the session's work files are removed: a start
+// after a stop in between finds the copy whole and does not save the session
+// a second time. A copy cut off while written is not there (it goes with the
+// process, as every work output does).
+AnsiString SavedCopyRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "saved"); }
+
+void RecordSavedCopy(const AnsiString& Path, const AnsiString& Saved) {
+  try {
+    TWorkFile record(SavedCopyRecordName(Path));
+    record.WriteAt(0, Saved.data(), uint32_t(Saved.size()));
+    record.Keep();
+  } catch (const Exception&) {
+    // A folder that takes no file: a stop after the copy saves it twice.
+  }
+}
+
+// The saved copy the record names, when it is there whole; else empty.
+AnsiString RecordedSavedCopy(const AnsiString& Path) {
+  FILE* f = std::fopen(SavedCopyRecordName(Path).c_str(), "rb");
+  if (!f) return "";
+  char name[MAX_PATH] = {};
+  const size_t n = std::fread(name, 1, sizeof name - 1, f);
+  std::fclose(f);
+  const AnsiString saved(name, n);
+  return !saved.empty() && IsWholeEncryptedFile(saved) ? saved : AnsiString();
+}
 
 // The session of Base (encrypted) and Journal, encrypted with Password under
 // a name of its own: beside Path, or, when that folder takes no file, in
@@ -146,6 +193,7 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
     for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
       try {
         saved = SavedCopyName(folder, Path);
+        RecordSavedCopy(Path, saved);
         EncryptImageTo(Password, image, saved);
         break;
       } catch (const Exception&) {
@@ -162,11 +210,12 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
   return saved;
 }
 
-// Once the saved copy is whole: the kept bytes first, so that a journal found
-// alone later is known to belong to a saved copy. (A stop between the copy's
-// last write and this removal leaves both, and the next start saves the
-// session once more: twice, never lost.)
+// Once the saved copy is whole: its record first, so that no record outlives
+// its session (a stop right after it saves the session once more: twice,
+// never lost), then the kept bytes, so that a journal found alone later is
+// known to belong to a saved copy.
 void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
+  DeleteWorkFile(SavedCopyRecordName(Path));
   DeleteWorkFile(SessionBaseName(Path));
   StoreSeam("close-saved");
   WipeFile(Journal);
@@ -206,73 +255,109 @@ const char kCutOffSaving[] =
     " was cut off while it saved the database under a name of its own (another program had "
     "changed the file).";
 
-// What a close that was cut off left beside the database Path under the
-// program's mark, handled before the open: the steps of a session being saved
-// aside, and (from older versions) another program's file kept aside while
-// the database's pages were written into it. Password is the one the open was
-// given: the session's own, as a rule.
-void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
+// What a session or a close that was cut off left beside the database Path
+// under the program's mark, handled before the open. The open's record tells
+// whether the file at Path is still the one the session's open left: then
+// nothing is touched here (once the open has the file, the engine takes up its
+// journal and the open replaces the base and the record), so a session still
+// running elsewhere (another machine on a shared folder) keeps its files.
+// When another program changed, replaced or removed the file, the session is
+// saved from its base and its journal under a name of its own, as the close
+// would have; a cut-off save aside is finished. Then (from older versions)
+// another program's file kept aside while the database's pages were written
+// into it. Password is the one the open was given: the session's own, as a
+// rule. True when the session's files still beside Path (its base, the
+// record) are the file's own, for the open to replace once it has the file;
+// false when they are kept for another open.
+bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                           IStoreNotify& Notify) {
   const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
-  const AnsiString engineJournal = Path + "-wal";
-  if (FileExists(base)) {
-    // The journal belongs to the kept bytes, never to what is at Path now: a
-    // close cut off before it moved the journal aside left it under the
-    // engine's name.
-    if (!FileExists(journal) && FileExists(engineJournal) &&
+  const AnsiString engineJournal = Path + "-wal", mark = OpenMarkName(Path);
+  uint64_t opened = 0, now = 0;
+  const bool marked = ReadOpenMark(Path, opened);
+  const bool present = FileExists(Path);
+  // A file that cannot be read now (held by another program) is judged at a
+  // later start.
+  const bool read = present && marked && FingerprintOfFile(Path, now);
+  const bool foreign = marked && (!present || (read && now != opened));
+  // Without a record, a base is what a close that found the file its own
+  // left.
+  const bool own = !marked || (read && now == opened);
+  // A journal moved aside: the close had found the file another program's.
+  const bool inClose = FileExists(journal);
+  if (FileExists(base) && (inClose || foreign)) {
+    // The journal belongs to the kept bytes, never to what is at Path now.
+    if (!inClose && FileExists(engineJournal) &&
         !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
       throw EOpenRefused("The journal " + engineJournal +
                          " cannot be moved aside: " + SysErrorMessage(GetLastError()));
-    const AnsiString head = "A close of the database " + Path + kCutOffSaving;
-    AnsiString saved;
-    try {
-      std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+    const bool changes = FileExists(journal);
+    const AnsiString head = inClose ? "A close of the database " + Path + kCutOffSaving
+                                    : "A session of the database " + Path +
+                                          " was cut off after another program changed, replaced "
+                                          "or removed the file.";
+    // A stop after the copy was whole: it is the session's.
+    AnsiString saved = RecordedSavedCopy(Path);
+    if (saved.empty()) {
       try {
-        saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
-      } catch (...) {
+        std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
+        try {
+          saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
+        } catch (...) {
+          SecureZeroMemory(kept.data(), kept.size());
+          throw;
+        }
         SecureZeroMemory(kept.data(), kept.size());
-        throw;
+      } catch (const EWrongKey&) {
+        // Not opened: an open of the file there would write its own session's
+        // files over these.
+        throw EOpenRefused(
+            head + " What it left is kept: " + base + " (encrypted)" +
+            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                     : AnsiString()) +
+            ". To save it, open " + Path +
+            " with the master password of that session; until then it is not opened.");
+      } catch (const Exception& e) {
+        throw EOpenRefused(
+            head + " What it left, " + base + " (encrypted)" +
+            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                     : AnsiString()) +
+            ", could not be saved now: " + e.Message());
       }
-      SecureZeroMemory(kept.data(), kept.size());
-    } catch (const EWrongKey&) {
-      Notify.ShowInfo(head + " What it left is kept: " + base + " (encrypted) and " + journal +
-                      " (the changes made in the session, in plain text). To save them, open " +
-                      Path + " with the master password of that session.");
-      return;
-    } catch (const Exception& e) {
-      throw EOpenRefused(head + " What it left, " + base + " (encrypted) and " + journal +
-                         " (the changes made in the session, in plain text), could not be saved "
-                         "now: " +
-                         e.Message());
     }
     StoreSeam("open-session-saved");
     RemoveSessionWorkFiles(Path, journal);
-    Notify.ShowInfo(head +
-                    " The database, with the changes made since it was opened, is now "
-                    "saved encrypted with the master password as " +
-                    saved + "; the work files the close left were removed.");
-  } else if (FileExists(journal)) {
+    DeleteWorkFile(mark);
+    Notify.ShowInfo(
+        head +
+        (changes ? " The database, with the changes made since it was opened, is now saved "
+                   "encrypted with the master password as " +
+                       saved
+                 : " No journal of it was left: the database as it was when it was opened is "
+                   "now saved encrypted with the master password as " +
+                       saved) +
+        (inClose ? "; the work files the close left were removed."
+                 : "; the work files the session left were removed." +
+                       (present ? " What is at " + Path + " was not changed."
+                                : AnsiString(" That copy is the database from now on."))));
+    // The file is gone: the copy takes its place, as at a close.
+    if (!present) SetDatabasePath(saved);
+  } else if (inClose) {
     // The saved copy was whole before the kept bytes went: the journal, plain,
     // is of no more use.
     WipeFile(journal);
     if (!DeleteWorkFile(journal))
       throw EOpenRefused("The work file " + journal + " cannot be removed.");
+    DeleteWorkFile(mark);
     Notify.ShowInfo("A close of the database " + Path + kCutOffSaving + " The journal it left, " +
                     journal + ", holds changes in plain text and was wiped. A file named \"" +
                     ChangeFileExt(ExtractFileName(Path), "") +
                     " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
-  }
-  uint64_t opened = 0, now = 0;
-  if (ReadOpenMark(Path, opened)) {
-    // A file that cannot be read now (held by another program) is judged
-    // at a later start: the record stays.
-    const bool judged =
-        !FileExists(engineJournal) || !FileExists(Path) || FingerprintOfFile(Path, now);
-    if (judged && FileExists(engineJournal) && (!FileExists(Path) || now != opened)) {
-      // A session cut off after another program changed, replaced or
-      // removed its file: its journal holds pages of the file as it was
-      // opened, which is no longer anywhere. Taken for the file there now,
-      // it would mix the two.
+  } else if (foreign) {
+    if (FileExists(engineJournal)) {
+      // No base could be written for that session: its journal holds pages
+      // of the file as it was opened, which is no longer anywhere. Taken for
+      // the file there now, it would mix the two.
       WipeFile(engineJournal);
       DeleteJournal(Path);
       Notify.ShowInfo("A session of the database " + Path +
@@ -283,14 +368,14 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                       "it was opened, which is no longer there; it was wiped. What is at " +
                       Path + " was not changed.");
     }
-    if (judged) DeleteWorkFile(OpenMarkName(Path));
+    DeleteWorkFile(mark);
   }
   const AnsiString kept = WorkNameBeside(Path, "kept");
-  if (!FileExists(kept)) return;
+  if (!FileExists(kept)) return own;
   if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
     Notify.ShowInfo("A file that another program put in place of the database " + Path +
                     " while it was open is kept as " + kept + ". Neither was changed.");
-    return;
+    return own;
   }
   // The database's pages written into another program's file: plain, and
   // neither file. The file as it came goes back in its place, by a rename.
@@ -302,6 +387,7 @@ void HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                   " was cut off before it put back the file that another program had put in its "
                   "place; that file is back as it came. The database's pages that were written "
                   "into it, in plain text, were wiped.");
+  return own;
 }
 
 // Saves the session of the database that the open made plain, encrypted with
@@ -326,9 +412,11 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
     if (!FileExists(SessionBaseName(Path))) {
       WipeFile(journal);
       DeleteWorkFile(journal);
+      DeleteWorkFile(SavedCopyRecordName(Path));
     }
     throw;
   }
+  StoreSeam("close-copy-saved");
   RemoveSessionWorkFiles(Path, journal);
   return saved;
 }
@@ -530,9 +618,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
-    AnsiString path = GetDatabasePath();
-    // First what a cut-off close left: it may put a file back at the path.
-    HandleCloseLeftovers(path, Password, notify);
+    // First what a cut-off session or close left: it may put a file back at
+    // the path, or save the session under a name that becomes the path.
+    const bool ownLeftovers = HandleCloseLeftovers(GetDatabasePath(), Password, notify);
+    const AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
     const bool plain = IsPlainDatabaseFile(path);
@@ -567,6 +656,13 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (...) {
     }
     ConnectWithPassword(DM.DB, Password);
+    // The file is this open's now (the engine has taken it up, with a
+    // journal a cut-off session left): that session's base and record, when
+    // judged above to be the file's own, go.
+    if (ownLeftovers) {
+      DeleteWorkFile(SessionBaseName(path));
+      DeleteWorkFile(OpenMarkName(path));
+    }
 
     notify.AddRecentFile(GetDatabasePath());
     if (!UpgradeAsNeeded(DM, upgraded)) {
@@ -599,6 +695,12 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
     DM.OpenedFile.Hold(GetDatabasePath());
     WriteOpenMark(GetDatabasePath(), FingerprintOf(DM.OpenedFile.Image()));
+    // The bytes the open left are on the disk, encrypted, from now on: when
+    // another program writes into the file, they and the journal are the
+    // session, also after a kill. A folder that takes no file leaves it to
+    // the close. No record of an earlier session's copy may name this one's.
+    DeleteWorkFile(SavedCopyRecordName(GetDatabasePath()));
+    WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.
     if (FileExists(keep)) DeleteWorkFile(keep);
@@ -630,7 +732,11 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       notify.EnableAccountEditors(false);
       notify.DisableDatabaseUI();
     }
-    if (DM.OpenedFile.Held()) DeleteWorkFile(OpenMarkName(DM.OpenedFile.Path()));
+    // What this open wrote once it held the file, and only that.
+    if (DM.OpenedFile.Held()) {
+      DeleteWorkFile(OpenMarkName(DM.OpenedFile.Path()));
+      DeleteWorkFile(SessionBaseName(DM.OpenedFile.Path()));
+    }
     DM.OpenedFile.Release();
     try {
       DM.DB->Close();
@@ -656,6 +762,11 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       notify.ClearLoginPassword();
     }
   }
+}
+
+void SetMasterPassword(TDM& DM, const AnsiString& Password) {
+  DM.State().MasterPassword = Password;
+  if (DM.OpenedFile.Held()) WriteSessionBase(DM.OpenedFile, Password);
 }
 
 void CloseDatabase(TDM& DM) {
@@ -735,33 +846,36 @@ void CloseDatabase(TDM& DM) {
       });
   });
   notify.RestoreDefaultCursor();
-  // Not the file the open left: the bytes the open left go to the disk,
-  // encrypted, before anything else, so that from here on the session (they
-  // and the journal) is on the disk; a disk too full for them leaves it to
-  // the saved copy below. Then the engine closes without writing into the
-  // file.
-  bool baseKept = false;
+  // Not the file the open left: the session (the bytes the open left,
+  // encrypted, and the journal) is on the disk already, and the open's record
+  // stays until it is saved, so that a start after a kill from here on saves
+  // it. Only where the open could not write them are they written now; a
+  // disk too full for them leaves it to the saved copy below. Then the engine
+  // closes without writing into the file.
   if (!ours && held && check != TCheck::Unreadable) {
-    try {
-      EncryptImageTo(state.MasterPassword, opened.Image(), SessionBaseName(path));
-      baseKept = true;
-    } catch (const Exception&) {
-    }
+    if (!FileExists(OpenMarkName(path))) WriteOpenMark(path, FingerprintOf(opened.Image()));
+    if (!FileExists(SessionBaseName(path))) WriteSessionBase(opened, state.MasterPassword);
     StoreSeam("close-base-kept");
   }
-  // The open's record goes before the engine's close: a start after a close
-  // cut off from here on finds the journal the file's own (folded into it
-  // once more), or the kept bytes it belongs to. A record that cannot be
-  // removed (a folder nobody may write) would make the next start take the
-  // file, once the session's pages are in it, for another program's: the
-  // engine then writes nothing into it and leaves its journal, as where the
-  // file could not be encrypted anyway.
+  // The open's record goes before the engine's close of a file that is its
+  // own: a start after a close cut off from here on finds the journal the
+  // file's own (folded into it once more). A record that cannot be removed
+  // (a folder nobody may write) would make the next start take the file,
+  // once the session's pages are in it, for another program's: the engine
+  // then writes nothing into it and leaves its journal, as where the file
+  // could not be encrypted anyway.
   bool journalKept = !ours;
-  if (held && (ours || baseKept)) {
+  if (held && ours) {
     // Asked again: a removal the file system refuses late (an immutable
     // folder under Wine) is reported as done.
     DeleteWorkFile(OpenMarkName(path));
-    if (FileExists(OpenMarkName(path))) journalKept = true;
+    if (FileExists(OpenMarkName(path)))
+      journalKept = true;
+    else
+      // Without the record a start takes the file for the session's own, as
+      // it is: the base is of no more use, and on a full disk its room is
+      // the one the session's pages and the encryption need.
+      DeleteWorkFile(SessionBaseName(path));
   }
   if (journalKept)
     step([&] {
@@ -903,7 +1017,9 @@ void CloseDatabase(TDM& DM) {
       }
     }
   }
-  if (held) DeleteWorkFile(OpenMarkName(path));
+  // A session not saved is still in its base and journal, which the record
+  // makes the next start save.
+  if (held && !FileExists(SessionBaseName(path))) DeleteWorkFile(OpenMarkName(path));
   opened.Release();
   if (!message.empty()) step([&] { notify.ShowInfo(message); });
   AnsiString failure;

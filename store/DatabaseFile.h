@@ -21,6 +21,11 @@ void OpenDatabase(TDM& DM, const AnsiString& Password);
 // also when the connection fails.
 void ConnectWith(TDatabase* DB, const AnsiString& Password);
 
+// Makes Password the master password of the open database, once the
+// engine's own was changed to it: the file is encrypted with it at the close,
+// and the session's bytes kept beside the file are written again with it.
+void SetMasterPassword(TDM& DM, const AnsiString& Password);
+
 // Closes the open database: counts down the maintenance counter, posts a
 // pending account edit, remembers the focused group and account, disconnects,
 // compacts when the counter ran out, disables the user interface, encrypts the

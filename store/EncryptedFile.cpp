@@ -295,14 +295,18 @@ std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiStr
   AnsiString here = FolderOf(FileName);
   // Beside the database, under its own name: the decryption's and the
   // encryption's outputs, a copy from another volume and the conversion of
-  // the oldest format, and a new database being built. The compaction's work
+  // the oldest format, a new database being built, and the session's base
+  // being written at the open (never the base itself: it is the session's
+  // until the open or the close that knows it removes it). The compaction's work
   // file has its fixed name, which a file of the user's may carry too.
-  std::vector<TWorkFileName> files = {{DecryptedWorkName(FileName), true, true, true},
-                                      {EncryptedWorkName(FileName), true, true, true},
-                                      {WorkNameBeside(FileName), true, true, true},
-                                      {ConvertedWorkName(FileName), true, true, true},
-                                      {NewDatabaseWorkName(FileName), true, true, true},
-                                      {here + "~f8njid.fee", true, true, false}};
+  std::vector<TWorkFileName> files = {
+      {DecryptedWorkName(FileName), true, true, true},
+      {EncryptedWorkName(FileName), true, true, true},
+      {WorkNameBeside(FileName), true, true, true},
+      {ConvertedWorkName(FileName), true, true, true},
+      {NewDatabaseWorkName(FileName), true, true, true},
+      {WorkNameBeside(WorkNameBeside(FileName, "base")), true, true, true},
+      {here + "~f8njid.fee", true, true, false}};
   // Older versions converted in the program folder, as "db.dec" and "db.enc":
   // a plain copy of a database may still lie there. Beside the database those
   // names are the user's.

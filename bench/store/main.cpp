@@ -4,8 +4,10 @@
 // Then the time of saving one account (its post with the history, the lookups
 // and the expiry list it changes) on 10,000 accounts with 8 KB notes, a file
 // larger than the engine's cache of 64 MB, the first save after the open and
-// the median of those after it; they should stay at 50 ms or below. The last
-// line is the ratio of the two; it should stay at 1.5 or below.
+// the median of those after it; they should stay at 50 ms or below. Then the
+// open of that file, and the part of it that writes the session's bytes,
+// encrypted, beside it. The last line is the ratio of the open and close to
+// the direct work; it should stay at 1.5 or below.
 #include <windows.h>
 
 #include <algorithm>
@@ -148,10 +150,18 @@ TSaveTimes SaveTimes(TDM* dm, bool Expiry) {
   return result;
 }
 
+// The opens of that database: the whole open, and the part of it that writes
+// the session's bytes, encrypted, beside the file (done here once more into a
+// file of its own).
+struct TLargeOpen {
+  double open = 0, base = 0;
+  long long baseSize = 0;
+};
+
 // The saves on 10,000 accounts with 8 KB notes, each series right after an
 // open. PlainSize receives the size of the open (plain) file.
 bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long long& PlainSize,
-                  TSaveTimes& Lists, TSaveTimes& Expiry) {
+                  TSaveTimes& Lists, TSaveTimes& Expiry, TLargeOpen& Large) {
   std::string path = dir + "Notes.qxdb";
   CreateNewDatabase(path, kPassword, false);
   SetDatabasePath(path);
@@ -160,9 +170,20 @@ bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long 
   FillLongNotes(dm);
   CloseDatabase(*dm);
   for (TSaveTimes* times : {&Lists, &Expiry}) {
+    auto t0 = Clock::now();
     OpenDatabase(*dm, kPassword);
+    auto t1 = Clock::now();
     if (!dm->DB->Connected() || app.failed) return false;
     PlainSize = static_cast<long long>(FileSizeByName(path));
+    Large.open += Seconds(t0, t1) / 2;
+    if (times == &Lists) {
+      const std::string probe = dir + "base.probe";
+      auto b0 = Clock::now();
+      EncryptImageTo(kPassword, dm->OpenedFile.Image(), probe);
+      Large.base = Seconds(b0, Clock::now());
+      Large.baseSize = static_cast<long long>(FileSizeByName(probe));
+      DeleteFileA(probe.c_str());
+    }
     *times = SaveTimes(dm, times == &Expiry);
     CloseDatabase(*dm);
   }
@@ -248,7 +269,8 @@ int main() {
     long long encryptedSize = static_cast<long long>(FileSizeByName(path));
     long long notesSize = 0;
     TSaveTimes lists, expiry;
-    if (!MeasureSaves(dm, dir, app, notesSize, lists, expiry)) {
+    TLargeOpen large;
+    if (!MeasureSaves(dm, dir, app, notesSize, lists, expiry, large)) {
       fprintf(stderr, "the saving benchmark's database did not open\n");
       rc = 1;
     }
@@ -264,6 +286,10 @@ int main() {
     printf("the first save after the open: %.1f ms\n", lists.first * 1e3);
     printf("saving its description and expiry date too: median %.1f ms, the first %.1f ms\n",
            expiry.median * 1e3, expiry.first * 1e3);
+    printf(
+        "OpenDatabase of the database with 8 KB notes: %.1f ms, of which writing the session's "
+        "bytes encrypted beside it (%lld bytes more on the disk) %.1f ms\n",
+        large.open * 1e3, large.baseSize, large.base * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

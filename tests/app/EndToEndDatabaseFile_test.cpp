@@ -13,6 +13,7 @@
 #include "Backup.h"
 #include "FixtureDatabase.h"
 #include "FormatSettings.h"
+#include "FullDisk.h"
 #include "OutsideFiles.h"
 #include "DatabasePath.h"
 #include "DatabaseSchema.h"
@@ -42,21 +43,27 @@ HWND StartAndLogIn(TAppDriver& App, const std::string& Path) {
   return App.WaitForForm("TfrmMain", " Keyloom - Fixture");
 }
 
+// The names of the files of Folder.
+std::vector<std::string> FilesIn(const std::string& Folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((Folder + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+  while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return names;
+}
+
 // The files of Folder that hold a database or a journal in plain text.
 std::vector<std::string> PlainFilesIn(const std::string& Folder) {
   std::vector<std::string> plain;
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((Folder + "\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return plain;
-  do {
-    const std::string name = entry.cFileName;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+  for (const std::string& name : FilesIn(Folder))
     if (IsPlainDatabaseFile((Folder + "\\" + name).c_str()) ||
         name.find("-wal") != std::string::npos || name.find("-journal") != std::string::npos ||
         name.find(".~kl") != std::string::npos)
       plain.push_back(name);
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
   return plain;
 }
 
@@ -85,6 +92,15 @@ std::string ExitAndRead(TAppDriver& App, HWND Main) {
   App.Answer(told);
   EXPECT_EQ(App.WaitForExit(), 0);
   return text;
+}
+
+// The accounts that CreateAccounts made, in the database file Path.
+int CreatedAccountsIn(const std::string& Path) {
+  int count = -1;
+  groups_e2e::WithDatabase(Path, [&](TDM*) {
+    count = groups_e2e::Number("select count(*) from Passwords where Description like 'Account*'");
+  });
+  return count;
 }
 
 // Passwords, Create Multiple Accounts: Count accounts in the focused group,
@@ -260,10 +276,7 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     EXPECT_EQ(std::vector<std::string>{}, plain);
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
     // The session's accounts are in it.
-    groups_e2e::WithDatabase(session, [&](TDM*) {
-      EXPECT_EQ(created, groups_e2e::Number("select count(*) from Passwords where Description "
-                                            "like 'Account*'"));
-    });
+    EXPECT_EQ(created, CreatedAccountsIn(session));
   }
 }
 
@@ -273,7 +286,14 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
 // other machine's file is as it came, the session's accounts are in the
 // encrypted copy the message names, and no plain file stays.
 TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextStart) {
-  for (const char* seam : {"close-base-kept", "close-journal-aside"}) {
+  const std::pair<const char*, const char*> seams[] = {
+      // The session on the disk since the open: its base and its journal.
+      {"close-base-kept",
+       " was cut off after another program changed, replaced or removed the file. The database, "
+       "with the changes made since it was opened, is now saved"},
+      {"close-journal-aside", " was cut off while it saved the database under a name of its own"},
+  };
+  for (const auto& [seam, head] : seams) {
     SCOPED_TRACE(seam);
     TAppDriver app;
     const std::string path = app / "Fixture.qxdb";
@@ -306,8 +326,9 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
     ASSERT_NE(told, nullptr) << "nothing said at the start";
     const std::string text = app.MessageText(told);
     app.Answer(told);
-    EXPECT_EQ(0u, text.find("A close of the database " + path +
-                            " was cut off while it saved the database under a name of its own"))
+    EXPECT_EQ(0u, text.find((seam == std::string("close-base-kept") ? "A session of the database "
+                                                                    : "A close of the database ") +
+                            path + head))
         << text;
     const std::string tag = "saved encrypted with the master password as ";
     const size_t at = text.find(tag), end = text.find(".qxdb;", at);
@@ -322,15 +343,9 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
     // this start as any other: encrypted now, and without the session's
     // accounts.
     EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
-    groups_e2e::WithDatabase(path, [&](TDM*) {
-      EXPECT_EQ(0, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(0, CreatedAccountsIn(path));
     EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
-    groups_e2e::WithDatabase(session, [&](TDM*) {
-      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(3, CreatedAccountsIn(session));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
   }
@@ -406,10 +421,7 @@ TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
     EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
-    groups_e2e::WithDatabase(path, [&](TDM*) {
-      EXPECT_EQ(3, groups_e2e::Number("select count(*) from Passwords where Description like "
-                                      "'Account*'"));
-    });
+    EXPECT_EQ(3, CreatedAccountsIn(path));
   }
 }
 
@@ -438,6 +450,94 @@ TEST(EndToEndDatabaseFile, FilesNamedLikeOlderWorkFilesOutliveAnOpenAndAClose) {
   EXPECT_TRUE(DatabaseOpensWith(path, kFixturePassword));
   for (const auto& [name, bytes] : users)
     EXPECT_TRUE(outside_files::Content(app / name) == bytes) << name << " changed";
+}
+
+// keyloom.exe with its database on a disk that another program fills while
+// it is open (run by tests/store/full-disk.sh, which mounts a small memory
+// file system): File, Exit finds no room to put the session into the file and
+// encrypt it, or no room beside another program's file written into it to
+// save the session there. The message says where the session is and whether it stays
+// plain; once there is room, the next start and File, Exit encrypt it.
+// Nothing is lost, and no plain file stays on the disk, in the program folder
+// or in the temporary folder.
+TEST(EndToEndDatabaseFile, DISABLED_AFullDiskAtTheCloseLosesNothingAndLeavesNothingPlain) {
+  const std::string disk = full_disk::Folder();
+  ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder (see tests/store/full-disk.sh)";
+  enum TStop { TheClose, TheSaveAside };
+  struct Case {
+    const char* what;
+    TStop stop;
+    int accounts;  // created in the session
+  } cases[] = {
+      // More pages for the file to grow by than the room the close frees.
+      {"no room for the session's pages and the encryption", TheClose, 300},
+      {"no room for the session beside another program's file", TheSaveAside, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FilesIn(disk)) DeleteFileA((disk + "\\" + name).c_str());
+    TAppDriver app;
+    const std::string path = disk + "\\Fixture.qxdb";
+    MakeFixtureDatabase(path);
+    // Another machine's open (plain) database, as a sync client brings it.
+    std::string brought;
+    if (c.stop == TheSaveAside) {
+      const std::string incoming = app / "Synced.qxdb";
+      CreateNewDatabase(incoming.c_str(), kFixturePassword, true);
+      brought = outside_files::Content(incoming);
+      DeleteFileA(incoming.c_str());
+    }
+    app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+    HWND main = StartAndLogIn(app, path);
+    ASSERT_NE(main, nullptr) << "the database did not open";
+    ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+    CreateAccounts(app, main, c.accounts);
+    if (c.stop == TheSaveAside) {
+      ASSERT_TRUE(WriteInPlace(path, brought));
+    }
+    ASSERT_TRUE(full_disk::FillLeaving(disk, 0));
+    const std::string told = ExitAndRead(app, main);
+    DeleteFileA(full_disk::FillerIn(disk).c_str());
+    std::string session;
+    if (c.stop == TheClose) {
+      EXPECT_EQ("The database " + path +
+                    " could not be encrypted, so it stays unencrypted: there is not enough free "
+                    "space on its disk. To encrypt it, free space there, then open it and close "
+                    "it again.",
+                told);
+      EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
+      // Room made: the next start and File, Exit encrypt it, without a word.
+      main = StartAndLogIn(app, path);
+      ASSERT_NE(main, nullptr) << "the database did not open again";
+      ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+      EXPECT_EQ("", ExitAndRead(app, main));
+      session = path;
+    } else {
+      // Saved where there is room: the program folder.
+      EXPECT_EQ(0u, told.find("Another program wrote into the open database " + path +
+                              ". The file was left as that program wrote it, and no backup was "
+                              "made of it. The database, with the changes made since it was "
+                              "opened, was saved encrypted with the master password as "))
+          << told;
+      session = SavedCopyIn(told);
+      EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << told;
+      EXPECT_TRUE(outside_files::Content(path) == brought) << "the other program's file changed";
+      // The next start opens the file at the path, the other machine's, as
+      // any other: nothing of the session is left to be said or saved.
+      main = StartAndLogIn(app, path);
+      ASSERT_NE(main, nullptr) << "the other machine's database did not open";
+      ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+      EXPECT_EQ("", ExitAndRead(app, main));
+      EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+      EXPECT_EQ(0, CreatedAccountsIn(path));
+    }
+    ASSERT_FALSE(session.empty()) << told;
+    EXPECT_TRUE(IsWholeEncryptedFile(session.c_str())) << session;
+    EXPECT_EQ(c.accounts, CreatedAccountsIn(session));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(disk));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+  }
 }
 
 }  // namespace

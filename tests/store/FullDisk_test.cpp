@@ -9,49 +9,25 @@
 
 #include "DatabasePath.h"
 #include "EncryptedFile.h"
+#include "FullDisk.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
 
 namespace {
 
-std::string FullDiskFolder() {
-  char value[MAX_PATH] = {};
-  GetEnvironmentVariableA("KEYLOOM_FULL_DISK", value, MAX_PATH);
-  return value;
-}
-
-uint64_t FreeOn(const std::string& Folder) {
-  ULARGE_INTEGER free = {};
-  GetDiskFreeSpaceExA(Folder.c_str(), &free, nullptr, nullptr);
-  return free.QuadPart;
-}
-
 class FullDiskTest : public StoreFileTest {
  protected:
-  // Takes the room of the disk of Folder until at most Leave bytes are free
-  // (written, not reserved: a memory file system keeps holes for nothing).
   void FillLeaving(const std::string& Folder, uint64_t Leave) {
-    const std::string filler = Folder + "\\filler";
-    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
-                           nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    SetFilePointer(h, 0, nullptr, FILE_END);
-    const std::vector<char> block(4096, 'f');
-    for (uint64_t free = FreeOn(Folder); free > Leave; free = FreeOn(Folder)) {
-      const DWORD n = DWORD(std::min<uint64_t>(block.size(), free - Leave));
-      DWORD put = 0;
-      if (!WriteFile(h, block.data(), n, &put, nullptr) || put == 0) break;
-    }
-    CloseHandle(h);
+    ASSERT_TRUE(full_disk::FillLeaving(Folder, Leave));
   }
   // Saves of accounts with long notes: pages the engine's journal holds until
   // the close puts them into the file.
-  void SaveAccounts(int Count) {
+  void SaveAccounts(int Count, size_t NotesSize) {
     for (int i = 0; i < Count; ++i) {
       dm_->qryPasswords->Append();
       dm_->qryPasswordsDescription->SetAsString(("Typed " + std::to_string(i)).c_str());
-      dm_->qryPasswordsNotes->SetAsString(std::string(3000, 'n').c_str());
+      dm_->qryPasswordsNotes->SetAsString(std::string(NotesSize, 'n').c_str());
       dm_->qryPasswords->Post();
     }
   }
@@ -69,25 +45,29 @@ class FullDiskTest : public StoreFileTest {
 
 // Run by full-disk.sh with the memory file system mounted.
 TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
-  const std::string disk = FullDiskFolder();
+  const std::string disk = full_disk::Folder();
   ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder";
   const std::string db = disk + "\\Home.qxdb";
-  const std::string filler = disk + "\\filler";
+  const std::string filler = full_disk::FillerIn(disk);
   enum TStop {
     Checkpoint,  // no room for the session's pages in the file
     Encryption,  // no room for the encrypted file beside the plain one
     KeptBytes,   // another program wrote into it: no room for anything
-    SavedCopy,   // room for the kept bytes, none for the saved copy beside
+    SavedCopy,   // no room for the saved copy beside
   };
   struct Case {
     const char* what;
     TStop stop;
-    int accounts;  // saved in the session
+    int accounts;         // saved in the session
+    size_t notes = 3000;  // the size of each one's notes
   } cases[] = {
-      // Many pages for the file to grow by.
-      {"the session's pages put into the file", Checkpoint, 60},
-      // A group only: no room needed for the session's pages.
-      {"the encryption", Encryption, 0},
+      // Many pages for the file to grow by: more than the room the close
+      // frees when it removes the session's bytes kept since the open.
+      {"the session's pages put into the file", Checkpoint, 40, 12000},
+      // One account that grows the file by less than the room the close
+      // frees (the session's bytes kept since the open, the journal), and
+      // by more than the encryption then finds.
+      {"the encryption", Encryption, 1, 50000},
       {"the bytes the open left, kept aside", KeptBytes, 3},
       {"the saved copy beside the database", SavedCopy, 3},
   };
@@ -104,27 +84,20 @@ TEST_F(FullDiskTest, DISABLED_EveryStepOfTheCloseThatTheDiskCanStop) {
     Open();
     ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
     AddGroup("Typed");
-    SaveAccounts(c.accounts);
+    SaveAccounts(c.accounts, c.notes);
     const bool foreign = c.stop == KeptBytes || c.stop == SavedCopy;
     if (foreign) {
       ASSERT_TRUE(WriteInPlace(db, theirs));
     }
-    uint64_t plainSize = 0;
-    {
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      ASSERT_TRUE(GetFileAttributesExA(db.c_str(), GetFileExInfoStandard, &data));
-      plainSize = data.nFileSizeLow;
-    }
     switch (c.stop) {
       case Checkpoint:
+      case Encryption:
       case KeptBytes:
         FillLeaving(disk, 0);
         break;
-      case Encryption:
-        FillLeaving(disk, plainSize / 2);
-        break;
       case SavedCopy:
-        // The kept bytes take the room of the file as the open left it.
+        // Room for a file the size of the one the open left, not for the
+        // session's copy, which is larger.
         FillLeaving(disk, uint64_t(dm_->OpenedFile.Image().size()) + 4096 + 4096);
         break;
     }

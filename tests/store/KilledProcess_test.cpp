@@ -8,6 +8,7 @@
 
 #include "Backup.h"
 #include "DatabasePath.h"
+#include "DatabaseSchema.h"
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
@@ -148,12 +149,17 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       BackupFileName(backups, "Home.qxdb", ::Date(), FormatSettings().ShortDateFormat));
   struct Seam {
     std::string name;
-    int groups, accounts;  // the child's group and account afterwards
-    bool otherVolumeOnly;  // a step taken only across volumes
+    int groups, accounts;        // the child's group and account afterwards
+    bool otherVolumeOnly;        // a step taken only across volumes
+    const char* told = nullptr;  // the one message of the next open, when there is one
   } table[] = {
       {"decrypted", 0, 0, false},
       {"copy:db.temp", 0, 0, true},  // the encrypted copy, copied across
       {"open-replaced", 0, 0, false},
+      // The session's bytes written, encrypted, under their work name.
+      {"open-base-written", 0, 0, false,
+       "was cut off earlier and left work files beside it; the database itself is whole. They "
+       "were removed (wiped first when they were not encrypted): "},
       {"open-connected", 0, 0, false},
       {"account-posted", 1, 0, false},  // the group was committed before
       {"close-checked", 1, 1, false},
@@ -192,6 +198,11 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       notify_.calls.clear();
       Open();
       ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+      if (s.told) {
+        const std::vector<std::string> shown = notify_.Named("ShowInfo");
+        ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
+        EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
+      }
       // A compaction's plain work file does not outlive the next open.
       EXPECT_FALSE(Exists(v.folder + "\\~f8njid.fee"));
       EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
@@ -224,34 +235,59 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string db = folder_ / "Home.qxdb";
   const std::string theirs = folder_ / "Theirs.qxdb";
-  const char* const unmixed =
-      "held the changes made in that session, in plain text, for the file as it was opened, "
-      "which is no longer there; it was wiped.";
+  const char* const cutOff =
+      "was cut off after another program changed, replaced or removed the file. The database, "
+      "with the changes made since it was opened, is now saved encrypted with the master "
+      "password as ";
+  enum TWhen {
+    AtTheClose,      // their file written in before the close, killed at the close
+    AfterTheKill,    // written in after the session was killed
+    JournalTooGone,  // the same, and the session's journal gone with the old file
+  };
   struct Seam {
     const char* name;
     const char* told;    // what the next open says
     bool saved;          // the session is kept
     bool plain = false;  // the other machine's database is open there (plain)
+    TWhen when = AtTheClose;
+    int groups = 1, accounts = 1;  // the session's group and account in the copy saved
   } table[] = {
-      // Before the close knew the file changed: the session's journal is for
-      // the file as it was opened, which is gone; it must not be mixed into
-      // the other program's file.
-      {"close-checked", unmixed, false},
-      {"close-checked", unmixed, false, true},
-      {"close-base-kept",
+      // The close knew the file changed, nothing of the saving was written
+      // yet: the session is on the disk since the open, and is saved from it;
+      // nothing of it is mixed into the other program's file.
+      {"close-checked", cutOff, true},
+      {"close-checked", cutOff, true, true},
+      {"close-base-kept", cutOff, true},
+      {"close-disconnected", cutOff, true},
+      {"close-journal-aside",
        "was cut off while it saved the database under a name of its own (another program had "
        "changed the file). The database, with the changes made since it was opened, is now "
        "saved encrypted with the master password as ",
        true},
-      {"close-disconnected", "is now saved encrypted with the master password as ", true},
-      {"close-journal-aside", "is now saved encrypted with the master password as ", true},
+      // The copy whole, nothing removed yet: that copy is the one.
+      {"close-copy-saved",
+       "was cut off while it saved the database under a name of its own (another program had "
+       "changed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true},
       {"close-saved",
        "was cut off while it saved the database under a name of its own (another program had "
        "changed the file). The journal it left, ",
        true},
+      // Killed during the session; another program wrote into the file
+      // before the next start.
+      {"account-posted", cutOff, true, false, AfterTheKill, 1, 0},
+      {"account-posted", cutOff, true, true, AfterTheKill, 1, 0},
+      // The journal went too: the database as the open left it is saved.
+      {"account-posted",
+       "was cut off after another program changed, replaced or removed the file. No journal of "
+       "it was left: the database as it was when it was opened is now saved encrypted with the "
+       "master password as ",
+       true, false, JournalTooGone, 0, 0},
   };
   for (const Seam& s : table) {
-    SCOPED_TRACE(std::string(s.name) + (s.plain ? ", their database plain" : ""));
+    SCOPED_TRACE(std::string(s.name) + (s.plain ? ", their database plain" : "") +
+                 (s.when == AtTheClose ? "" : ", their file written in after the kill"));
     for (const std::string& name : FileNames(folder_.Path()))
       if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
     for (const std::string& name : {db, theirs}) CreateStoreDatabase(name);
@@ -266,15 +302,21 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     }
     const TBytes brought = ReadBytes(theirs);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
-    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+    if (s.when == AtTheClose) SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
     EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
     SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+    if (s.when != AtTheClose) {
+      ASSERT_TRUE(WriteInPlace(db, brought));
+      if (s.when == JournalTooGone) {
+        ASSERT_TRUE(DeleteFileA((db + "-wal").c_str()));
+      }
+    }
     EXPECT_EQ(brought, ReadBytes(db));
     DeleteFileA(theirs.c_str());  // what the other program copied from
     // Once moved aside, the journal is under the program's mark until the
     // next start.
     const std::string seam = s.name;
-    if (seam == "close-journal-aside" || seam == "close-saved") {
+    if (seam == "close-journal-aside" || seam == "close-copy-saved" || seam == "close-saved") {
       EXPECT_TRUE(Exists(db + ".~kl-wal"));
     }
 
@@ -312,11 +354,79 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     SetDatabasePath(saved[0]);
     Open();
     ASSERT_TRUE(Connected());
-    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(s.accounts,
+              Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'Theirs'"));
     Close();
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
   }
+}
+
+// A session killed, and another machine's database, under another master
+// password, written into the file before the next start: a start with that
+// other password cannot save the session, keeps what it left, says so and
+// opens nothing (an open would write its own session's files over them); the
+// start with the session's password saves it; the other machine's database
+// then opens with its own password as ever.
+TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  CreateNewDatabase(theirs, "other", false);
+  EncryptDatabaseFile("other", theirs, state_.ProgramDir);
+  const TBytes brought = ReadBytes(theirs);
+  DeleteFileA(theirs.c_str());
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(WriteInPlace(db, brought));
+
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open("other");
+  EXPECT_FALSE(Connected());
+  std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_NE(shown[0].find("What it left is kept: " + db + ".~kl-base (encrypted) and " + db +
+                          ".~kl-wal (the changes made in the session, in plain text). To save "
+                          "it, open " +
+                          db +
+                          " with the master password of that session; until then it is "
+                          "not opened."),
+            std::string::npos)
+      << shown[0];
+  EXPECT_EQ(brought, ReadBytes(db));
+  EXPECT_TRUE(IsWholeEncryptedFile(db + ".~kl-base"));
+
+  notify_.calls.clear();
+  Open("master");
+  EXPECT_FALSE(Connected());  // the file there is not the session's password's
+  shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  const std::string tag = "is now saved encrypted with the master password as ";
+  const size_t at = shown[0].find(tag), end = shown[0].find(".qxdb;", at);
+  ASSERT_NE(end, std::string::npos) << shown[0];
+  const std::string saved = shown[0].substr(at + tag.size(), end + 5 - at - tag.size());
+  EXPECT_EQ(brought, ReadBytes(db));
+
+  notify_.calls.clear();
+  Open("other");
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(std::vector<std::string>{}, notify_.Named("ShowInfo"));
+  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  SetDatabasePath(saved);
+  Open("master");
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  std::vector<std::string> left;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+      left.push_back(name);
+  EXPECT_EQ(std::vector<std::string>{}, left);
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
 }
 
 }  // namespace

@@ -870,3 +870,66 @@ TEST_F(OpenCloseSafetyTest, AnOpeningOnManyAccountsWritesNoTemporaryFile) {
 }
 
 }  // namespace
+
+// A second program (another machine, on a shared folder) that tries the
+// database while this one has it open is refused, and removes nothing of the
+// session here: the open's record and the session's bytes beside the file
+// stay as this open wrote them, and this close encrypts the file as ever.
+TEST_F(OpenCloseSafetyTest, AFailedOpenLeavesTheFilesOfTheSessionThatHasTheDatabaseOpen) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("First");
+  const std::string mark = path_ + ".~kl-open", base = path_ + ".~kl-base";
+  const TBytes marked = ReadBytes(mark), kept = ReadBytes(base);
+  ASSERT_FALSE(marked.empty());
+  EXPECT_TRUE(IsWholeEncryptedFile(base));
+
+  ScratchFolder otherProgram;
+  TStoreState other;
+  other.ProgramDir = otherProgram.Path() + "\\";
+  other.IniFileName = otherProgram / "qx.ini";
+  other.AccessSounds = false;
+  TRecordingNotify told;
+  TTestDM* second = Create<TTestDM>(nullptr, other, told, "", 96);
+  OpenDatabase(*second, "master");
+  EXPECT_FALSE(second->DB->Connected());
+  EXPECT_TRUE(told.Called("WriteAccessLog(failed)")) << ::testing::PrintToString(told.calls);
+  second->Free();
+  EXPECT_EQ(marked, ReadBytes(mark));
+  EXPECT_EQ(kept, ReadBytes(base));
+
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_FALSE(Exists(mark));
+  EXPECT_FALSE(Exists(base));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'First'"));
+  Close();
+}
+
+// The session's bytes kept beside the open file follow a change of the master
+// password: encrypted with the new one from then on, so that a start after a
+// kill, given the password the session ended with, can save them.
+TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMasterPassword) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  const std::string base = path_ + ".~kl-base";
+  std::vector<uint8_t> kept = DecryptImageFrom("master", base);
+  EXPECT_TRUE(kept == dm_->OpenedFile.Image());
+  {
+    auto dao = CreateOwned<DAODatabase>(dm_->DB->Handle(), nullptr);
+    dao->NewPassword("master", "fresh");
+  }
+  SetMasterPassword(*dm_, "fresh");
+  kept = DecryptImageFrom("fresh", base);
+  EXPECT_TRUE(kept == dm_->OpenedFile.Image());
+  EXPECT_THROW(DecryptImageFrom("master", base), EWrongKey);
+  Close();
+  EXPECT_FALSE(Exists(base));
+  Open("fresh");
+  EXPECT_TRUE(Connected());
+  Close();
+}

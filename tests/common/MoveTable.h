@@ -52,9 +52,9 @@ struct TKind {
   // events and, with freesSized, frees it instead of the made control.
   std::function<TControl*(TControl*)> sized = {};
   bool freesSized = false;
-  // The change moves the control without sizing it: only the events that
-  // every move asks (OnCanResize, OnConstrainedResize) fire.
-  bool movedOnly = false;
+  // No case binds OnResize: the change only moves the control (every move
+  // asks OnCanResize and OnConstrainedResize), or its holder handles it.
+  bool withoutOnResize = false;
 };
 
 enum TEventId { evResize, evCanResize, evConstrainedResize };
@@ -81,7 +81,7 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
                                  (form ? "_FreesItsForm" : "_FreesItself"),
                              k, c, e, by, form});
   std::erase_if(cases, [&](const TCase& C) {
-    return C.event == evResize && AKinds[C.kind].movedOnly;
+    return C.event == evResize && AKinds[C.kind].withoutOnResize;
   });
   return cases;
 }

@@ -112,7 +112,7 @@ const std::vector<move_table::TKind>& BarKinds() {
                              ContentChanges(ItselfAsToolbar), 200, 26};
     placed.sized = [](TControl* C) -> TControl* { return AsToolbar(C)->Controls(0); };
     placed.freesSized = true;
-    placed.movedOnly = true;
+    placed.withoutOnResize = true;
     k.push_back(placed);
     move_table::TKind placedHolder = placed;
     placedHolder.name = "PlacedControlFreesTheToolbar";

@@ -139,6 +139,19 @@ TKind AutoSizingEdit(const char* AName, bool AOwnFont = true) {
   return kind;
 }
 
+// A key pressed and released on the keyboard, with AControl focused.
+inline void PressKey(TWinControl* AControl, WORD AKey) {
+  ::SetFocus(AControl->Handle());
+  INPUT keys[2]{};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = AKey;
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+  Application->ProcessMessages();
+}
+
 // Drives one case on a form of its own; true when the handler ran.
 inline bool RunOne(const TKind& AKind, const TCase& ACase) {
   TForm* form = Create<TForm>(nullptr);

@@ -42,17 +42,7 @@ void EditFirstColumn(TControl* C) {
 }
 
 // F2 pressed on the keyboard, with the tree list focused.
-void PressF2(TControl* C) {
-  ::SetFocus(static_cast<TWinControl*>(C)->Handle());
-  INPUT keys[2]{};
-  for (INPUT& key : keys) {
-    key.type = INPUT_KEYBOARD;
-    key.ki.wVk = VK_F2;
-  }
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
-  Application->ProcessMessages();
-}
+void PressF2(TControl* C) { move_table::PressKey(AsTreeList(C), VK_F2); }
 
 // The edit starts on a cell of another size, by code or by F2.
 const std::vector<move_table::TChange> editorChanges = {

@@ -58,7 +58,7 @@ void TkxGridEditingController::AfterViewInfoCalculate() {
   if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
   editUpdateNeeded_ = false;
   if (!editPreparing_)
-    if (TkxCustomEdit* edit = InplaceEdit()) edit->SetLeft(kParkedEditLeft);
+    if (TkxCustomEdit* edit = InplaceEdit()) MoveOwn(edit, [&] { edit->SetLeft(kParkedEditLeft); });
 }
 
 void TkxGridEditingController::PlaceEdit() {

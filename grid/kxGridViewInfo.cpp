@@ -180,7 +180,9 @@ void TkxCustomGridViewInfo::VisibilityChanged(bool AVisible) {
   }
   TkxCustomGridView* view = GridView();
   TkxCustomGrid* grid = view->Grid();
-  if (grid && !view->IsDestroying()) {
+  // A grid going keeps nothing focused: its site leaves without a move that
+  // would reach the site's resize handlers.
+  if (grid && !view->IsDestroying() && !grid->IsDestroying()) {
     TkxCustomGridView* focused = grid->FocusedView();
     TWinControl* focusedSite = focused ? focused->GetSite() : nullptr;
     if ((site_->HandleAllocated() && site_->Focused()) ||
@@ -255,7 +257,8 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
     // loop, which serves the messages that wait in between.
     const auto calculate = [&] {
       if (GridView()->TakeDroppedDataChange()) GridView()->RemakeRecords();
-      site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+      // The site's resize handlers may free the grid, the view and this.
+      MoveOwn(site_, [&] { site_->SetBounds(R.Left, R.Top, R.Width(), R.Height()); });
       site_->GetContentBounds(Bounds);
       Calculate();
     };

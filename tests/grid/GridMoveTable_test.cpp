@@ -1,6 +1,6 @@
 // The grid's in-place editor, which the grid sizes to the cell at the start
-// of an edit, survives a resize handler that frees the grid or its form (see
-// MoveTable.h).
+// of an edit, and the view's site, which the grid sizes to its room, survive
+// a resize handler that frees the grid or its form (see MoveTable.h).
 #include "../common/MoveTable.h"
 #include "GridFixture.h"
 #include "kxGridLevel.h"
@@ -58,16 +58,25 @@ const std::vector<move_table::TChange> editorChanges = {
      [](TControl* C) { move_table::PressKey(ViewOf(C)->GetSite(), VK_F2); }},
 };
 
+// The level's tabs shown along the top.
+const std::vector<move_table::TChange> siteChanges = {
+    {"DetailTabsPosition",
+     [](TControl* C) { AsGrid(C)->RootLevelOptions()->SetDetailTabsPosition(dtpTop); }},
+};
+
 const std::vector<move_table::TKind>& GridKinds() {
   static const std::vector<move_table::TKind> kinds = [] {
     move_table::TKind editor{"GridEditor", GridOf, editorChanges, 320, 200};
     editor.sized = EditorOf;
-    return std::vector<move_table::TKind>{editor};
+    // The view's site takes the room the level's tabs leave.
+    move_table::TKind site{"GridSite", GridOf, siteChanges, 320, 200};
+    site.sized = [](TControl* C) -> TControl* { return ViewOf(C)->GetSite(); };
+    return std::vector<move_table::TKind>{editor, site};
   }();
   return kinds;
 }
 
 KL_MOVE_TABLE_SUITE(GridTest, GridMoveTable, EndsTheGridsOwnCodeOnceAResizeHandlerFreedIt,
-                    "the grid's editor", GridKinds);
+                    "the grid's editor and site", GridKinds);
 
 }  // namespace

@@ -180,15 +180,14 @@ void TkxCustomGridViewInfo::VisibilityChanged(bool AVisible) {
   }
   TkxCustomGridView* view = GridView();
   TkxCustomGrid* grid = view->Grid();
-  // A grid going keeps nothing focused: its site leaves without a move that
-  // would reach the site's resize handlers.
-  if (grid && !view->IsDestroying() && !grid->IsDestroying()) {
+  if (grid && !view->IsDestroying()) {
     TkxCustomGridView* focused = grid->FocusedView();
     TWinControl* focusedSite = focused ? focused->GetSite() : nullptr;
     if ((site_->HandleAllocated() && site_->Focused()) ||
         (focusedSite && site_->ContainsControl(focusedSite))) {
-      // Kept focused without being seen.
-      site_->SetLeft(kxGridParkedSiteLeft);
+      // Kept focused without being seen; a grid going keeps it where it is,
+      // without a move that would reach the site's resize handlers.
+      if (!grid->IsDestroying()) site_->SetLeft(kxGridParkedSiteLeft);
       return;
     }
   }

@@ -57,9 +57,16 @@ void AddRows(TControl* C) {
   for (int i = 0; i < 40 && alive; ++i) AsTree(C)->Items()->AddChild(nullptr, L"row");
 }
 
-// What places the vertical scroll bar: rows enough to scroll; then the bar
-// moves to the other side.
-const std::vector<move_table::TChange> scrollBarChanges = {{"Rows", AddRows}};
+// What places or sizes the vertical scroll bar: rows enough to scroll, the
+// width its styles give it; then the bar moves to the other side.
+const std::vector<move_table::TChange> scrollBarChanges = {
+    {"Rows", AddRows},
+    {"StylesWidth", [](TControl* C) { AsTree(C)->VertScrollBarStyles()->SetWidth(30); },
+     [](TControl* C) {
+       AddRows(C);
+       AsTree(C)->VertScrollBar()->SetUseSystemMetrics(false);
+     }},
+};
 const std::vector<move_table::TChange> scrollBarMoves = {
     {"ScrollbarOpposite", [](TControl* C) { AsTree(C)->SetScrollbarOpposite(true); }, AddRows}};
 

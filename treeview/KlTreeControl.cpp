@@ -693,7 +693,7 @@ void TCustomKlTree::Loaded() {
   RefreshHTMLItems();
   if (selectColumn_ >= header_->Sections()->Count()) selectColumn_ = -1;
   if (headerHeightWhileLoading_ >= 0 && header_->Height() != headerHeightWhileLoading_) {
-    header_->SetHeight(headerHeightWhileLoading_);
+    MoveOwn(this, [&] { header_->SetHeight(headerHeightWhileLoading_); });
     ArrangeChildren();
     if (backgroundType_ != bgtColorFill && backgroundType_ != bgtCenterBitmap)
       view_->UpdateBackgroundBitmap();

@@ -4,9 +4,33 @@
 #include "../common/MoveTable.h"
 #include "../framework/FormsFixture.h"
 #include "KlTreeControl.h"
+#include "support/KlHeader.h"
 #include "support/KlScrollBar.h"
 
 namespace {
+
+kl::TKlHeader* AsHeader(TControl* C) { return static_cast<kl::TKlHeader*>(C); }
+
+// A header of its own with two sections, its height its content's.
+TControl* HeaderOf(TForm* AForm) {
+  auto* header = Create<kl::TKlHeader>(AForm);
+  header->SetAlign(alNone);
+  header->SetParent(AForm);
+  header->HandleNeeded();
+  for (int w : {80, 80}) header->Sections()->AddSection()->SetWidth(w);
+  return header;
+}
+
+// What gives the header another height: its flat look, a section's lookup
+// button on a low header.
+const std::vector<move_table::TChange> headerOwnChanges = {
+    {"Flat", [](TControl* C) { AsHeader(C)->SetFlat(true); }},
+    {"SectionLookup", [](TControl* C) { AsHeader(C)->Sections()->Item(0)->SetLookupEnabled(true); },
+     [](TControl* C) {
+       AsHeader(C)->SetLockHeight(true);
+       C->SetHeight(14);
+     }},
+};
 
 const std::vector<move_table::TKind>& MoveKinds() {
   static const std::vector<move_table::TKind> kinds = {
@@ -23,6 +47,7 @@ const std::vector<move_table::TKind>& MoveKinds() {
          [](TControl* C) { static_cast<kl::TKlScrollBar*>(C)->SetUseSystemMetrics(true); }}},
        180,
        30},
+      {"Header", HeaderOf, headerOwnChanges, 180, 24},
   };
   return kinds;
 }

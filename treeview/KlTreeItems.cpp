@@ -40,34 +40,17 @@ void TKlTreeItems::BeforeDestruction() {
 TKlTreeItem* TKlTreeItems::CreateItem(IKlTreeHost* Tree) { return itemClass_->Create(Tree); }
 
 TKlTreeItem* TKlTreeItems::AddItem(TKlTreeItem* Parent) {
-  TKlTreeItem* parent = Parent ? Parent : root_;
-  // The bracket's end lays the tree out, and a resize handler may free the
-  // tree with its items: the caller then gets none.
-  TKlTreeItem* item = nullptr;
-  TLiveToken alive;
-  {
-    TKlTreeUpdateBracket bracket(owner_);
-    item = CreateItem(owner_);
-    alive = TLiveToken(item);
-    item->ownerItems_ = this;
-    item->parent_ = parent;
-    parent->AddLastChild(item);
-    if (owner_) {
-      if (parent->GetExpanded() && parent->GetFullyExpanded()) {
-        owner_->MarkRowsStale();
-        owner_->MarkRecountVisible();
-      }
-      owner_->MarkUpdateNeeded();
-      owner_->MarkRepaintRows();
-    }
-  }
-  return alive ? item : nullptr;
+  return PlaceNewItem(Parent ? Parent : root_, -1);
 }
 
 TKlTreeItem* TKlTreeItems::InsertItem(int Index, TKlTreeItem* Parent) {
   TKlTreeItem* parent = Parent ? Parent : root_;
   if (Index < 0 || Index > parent->GetChildrenCount())
     throw EKlTreeError(LoadResString(&SKlTreeItemIndexError));
+  return PlaceNewItem(parent, Index);
+}
+
+TKlTreeItem* TKlTreeItems::PlaceNewItem(TKlTreeItem* Parent, int Index) {
   // The bracket's end lays the tree out, and a resize handler may free the
   // tree with its items: the caller then gets none.
   TKlTreeItem* item = nullptr;
@@ -77,12 +60,16 @@ TKlTreeItem* TKlTreeItems::InsertItem(int Index, TKlTreeItem* Parent) {
     item = CreateItem(owner_);
     alive = TLiveToken(item);
     item->ownerItems_ = this;
-    item->parent_ = parent;
-    parent->InsertChild(Index, item);
+    item->parent_ = Parent;
+    if (Index < 0)
+      Parent->AddLastChild(item);
+    else
+      Parent->InsertChild(Index, item);
     if (owner_) {
-      if (parent->GetFullyExpanded() && parent->GetExpanded()) {
+      if (Parent->GetExpanded() && Parent->GetFullyExpanded()) {
         owner_->MarkRowsStale();
-        owner_->MarkRepaintAll();
+        // A row in between moves the rows below it.
+        if (Index >= 0) owner_->MarkRepaintAll();
         owner_->MarkRecountVisible();
       }
       owner_->MarkUpdateNeeded();

@@ -274,19 +274,17 @@ void TCustomKlTree::SetUseCustomScrollBars(bool Value) {
 void TCustomKlTree::SetHideHorzScrollBar(bool Value) {
   if (hideHorzScrollBar_ == Value) return;
   hideHorzScrollBar_ = Value;
-  RunStep(this, [&] {
-    TKlTreeUpdateBracket b(this);
-    MarkRecountVisible();
-    MarkRepaintAll();
-    MarkRowsStale();
-    MarkUpdateNeeded();
-    ArrangeChildren();
-  });
+  ScrollBarHidingChanged();
 }
 
 void TCustomKlTree::SetHideVertScrollBar(bool Value) {
   if (hideVertScrollBar_ == Value) return;
   hideVertScrollBar_ = Value;
+  ScrollBarHidingChanged();
+}
+
+void TCustomKlTree::ScrollBarHidingChanged() {
+  // Placing the parts reaches their resize handlers: a step of the tree.
   RunStep(this, [&] {
     TKlTreeUpdateBracket b(this);
     MarkRecountVisible();

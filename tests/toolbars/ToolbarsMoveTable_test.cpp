@@ -69,33 +69,24 @@ TBarToolbar* DockedToolbar(TControl* C) {
   return AsToolbar(static_cast<TBarDock*>(C)->Controls(0));
 }
 
+// A dock on the form with a toolbar docked.
+TControl* DockOf(TForm* AForm) {
+  auto* dock = Create<TBarDock>(AForm);
+  dock->SetAllowDrag(false);
+  dock->SetParent(AForm);
+  ToolbarOf(AForm, dock);
+  return dock;
+}
+
 const std::vector<move_table::TKind>& BarKinds() {
   static const std::vector<move_table::TKind> kinds = [] {
     std::vector<move_table::TKind> k;
     k.push_back({"Toolbar", [](TForm* AForm) -> TControl* { return ToolbarOf(AForm, AForm); },
                  ContentChanges(ItselfAsToolbar), 60, 22});
     // The dock takes the height of its row.
-    k.push_back({"Dock",
-                 [](TForm* AForm) -> TControl* {
-                   auto* dock = Create<TBarDock>(AForm);
-                   dock->SetAllowDrag(false);
-                   dock->SetParent(AForm);
-                   ToolbarOf(AForm, dock);
-                   return dock;
-                 },
-                 {ContentChanges(DockedToolbar)[2]},
-                 180,
-                 24});
+    k.push_back({"Dock", DockOf, {ContentChanges(DockedToolbar)[2]}, 180, 24});
     // The toolbar docked: its dock gives it its size.
-    move_table::TKind docked{"DockedToolbar",
-                             [](TForm* AForm) -> TControl* {
-                               auto* dock = Create<TBarDock>(AForm);
-                               dock->SetAllowDrag(false);
-                               dock->SetParent(AForm);
-                               ToolbarOf(AForm, dock);
-                               return dock;
-                             },
-                             ContentChanges(DockedToolbar, true), 180, 24};
+    move_table::TKind docked{"DockedToolbar", DockOf, ContentChanges(DockedToolbar, true), 180, 24};
     docked.sized = [](TControl* C) -> TControl* { return DockedToolbar(C); };
     docked.freesSized = true;
     k.push_back(docked);

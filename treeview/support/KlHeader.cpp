@@ -353,34 +353,24 @@ void TKlHeaderSection::SetPopupMenu(TPopupMenu* Value) {
 }
 
 void TKlHeaderSection::SetLookupEnabled(bool Value) {
-  if (lookupEnabled_ == Value) return;
-  lookupEnabled_ = Value;
-  if (!owner_) {
-    if (Value) filterEnabled_ = false;
-    return;
-  }
-  // The button may make the header taller: a step of the header.
-  RunStep(owner_, [&] {
-    if (Value) {
-      filterEnabled_ = false;
-      ApplyButtonHeight();
-    }
-    if (autoSize_) owner_->DoSectionAutoSize(this);
-    UpdateSection();
-  });
+  SetButton(lookupEnabled_, filterEnabled_, Value);
 }
 
 void TKlHeaderSection::SetFilterEnabled(bool Value) {
-  if (filterEnabled_ == Value) return;
-  filterEnabled_ = Value;
+  SetButton(filterEnabled_, lookupEnabled_, Value);
+}
+
+void TKlHeaderSection::SetButton(bool& AButton, bool& AOther, bool Value) {
+  if (AButton == Value) return;
+  AButton = Value;
   if (!owner_) {
-    if (Value) lookupEnabled_ = false;
+    if (Value) AOther = false;
     return;
   }
   // The button may make the header taller: a step of the header.
   RunStep(owner_, [&] {
     if (Value) {
-      lookupEnabled_ = false;
+      AOther = false;
       ApplyButtonHeight();
     }
     if (autoSize_) owner_->DoSectionAutoSize(this);

@@ -130,7 +130,9 @@ void TkxCustomGrid::Loaded() {
 
 void TkxCustomGrid::EndUpdate() {
   if (changesLockCount_ == 0) return;
-  if (--changesLockCount_ == 0) ProcessChanges(changes_);
+  // The changes lay the grid out, which reaches its parts' resize handlers: a
+  // step of the grid, which ends there when one freed it.
+  if (--changesLockCount_ == 0) RunStep(this, [&] { ProcessChanges(changes_); });
 }
 
 void TkxCustomGrid::CancelUpdate() {
@@ -153,7 +155,7 @@ void TkxCustomGrid::AddChange(TkxCustomGridChange* AChange) {
   if (queue)
     changes_.push_back(AChange);
   else
-    ExecuteChange(AChange);
+    RunStep(this, [&] { ExecuteChange(AChange); });
 }
 
 void TkxCustomGrid::ExecuteChange(TkxCustomGridChange* AChange) {

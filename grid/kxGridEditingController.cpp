@@ -58,7 +58,7 @@ void TkxGridEditingController::AfterViewInfoCalculate() {
   if (isEditPlaced_ && !editingItem_->IsEditPartlyHidden()) return;
   editUpdateNeeded_ = false;
   if (!editPreparing_)
-    if (TkxCustomEdit* edit = InplaceEdit()) edit->SetLeft(kParkedEditLeft);
+    if (TkxCustomEdit* edit = InplaceEdit()) MoveOwn(edit, [&] { edit->SetLeft(kParkedEditLeft); });
 }
 
 void TkxGridEditingController::PlaceEdit() {
@@ -82,7 +82,8 @@ void TkxGridEditingController::UpdateEdit() {
   if (!cell || cell->Bounds.IsEmpty()) return;
   TRect R;
   cell->GetEditBounds(R);
-  edit->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  // The editor's resize handlers may free the grid, the cell and the editor.
+  MoveOwn(edit, [&] { edit->SetBounds(R.Left, R.Top, R.Width(), R.Height()); });
   cell->InitStyle();
   if (cell->Style()) edit->SetStyle(cell->Style());
 }
@@ -211,21 +212,27 @@ void TkxGridEditingController::InitEdit() {
 }
 
 void TkxGridEditingController::ShowEdit(TkxCustomGridTableItem* AItem, char AKey) {
-  if (!AItem) AItem = controller_->FocusedItem();
-  if (!PrepareEdit(AItem, false)) return;
-  TkxCustomEdit* edit = InplaceEdit();
-  if (AKey)
-    edit->ActivateByKey(AKey, AItem->EditDataRef());
-  else
-    edit->Activate(AItem->EditDataRef());
+  // Sizing the editor to its cell reaches the editor's resize handlers: a
+  // step of the grid, which ends there when one freed it.
+  RunStep(controller_->GridView()->Grid(), [&] {
+    if (!AItem) AItem = controller_->FocusedItem();
+    if (!PrepareEdit(AItem, false)) return;
+    TkxCustomEdit* edit = InplaceEdit();
+    if (AKey)
+      edit->ActivateByKey(AKey, AItem->EditDataRef());
+    else
+      edit->Activate(AItem->EditDataRef());
+  });
 }
 
 void TkxGridEditingController::ShowEditByKey(char AKey) { ShowEdit(nullptr, AKey); }
 
 void TkxGridEditingController::ShowEditByMouse(int X, int Y, TShiftState Shift) {
-  TkxCustomGridTableItem* item = controller_->FocusedItem();
-  if (!PrepareEdit(item, true)) return;
-  InplaceEdit()->ActivateByMouse(Shift, X, Y, item->EditDataRef());
+  RunStep(controller_->GridView()->Grid(), [&] {
+    TkxCustomGridTableItem* item = controller_->FocusedItem();
+    if (!PrepareEdit(item, true)) return;
+    InplaceEdit()->ActivateByMouse(Shift, X, Y, item->EditDataRef());
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -185,8 +185,9 @@ void TkxCustomGridViewInfo::VisibilityChanged(bool AVisible) {
     TWinControl* focusedSite = focused ? focused->GetSite() : nullptr;
     if ((site_->HandleAllocated() && site_->Focused()) ||
         (focusedSite && site_->ContainsControl(focusedSite))) {
-      // Kept focused without being seen.
-      site_->SetLeft(kxGridParkedSiteLeft);
+      // Kept focused without being seen; a grid going keeps it where it is,
+      // without a move that would reach the site's resize handlers.
+      if (!grid->IsDestroying()) site_->SetLeft(kxGridParkedSiteLeft);
       return;
     }
   }
@@ -255,7 +256,8 @@ void TkxCustomGridViewInfo::MainCalculate(const TRect& R) {
     // loop, which serves the messages that wait in between.
     const auto calculate = [&] {
       if (GridView()->TakeDroppedDataChange()) GridView()->RemakeRecords();
-      site_->SetBounds(R.Left, R.Top, R.Width(), R.Height());
+      // The site's resize handlers may free the grid, the view and this.
+      MoveOwn(site_, [&] { site_->SetBounds(R.Left, R.Top, R.Width(), R.Height()); });
       site_->GetContentBounds(Bounds);
       Calculate();
     };

@@ -91,7 +91,7 @@ void TBarDock::SetBoundLines(TBarDockBoundLines Value) {
   boundLines_ = Value;
   ncWidth_ = Value.Contains(blLeft) + Value.Contains(blRight);
   ncHeight_ = Value.Contains(blTop) + Value.Contains(blBottom);
-  RecalcFrame();
+  RunStep(this, [&] { RecalcFrame(); });
 }
 
 void TBarDock::SetBackground(TBarBasicBackground* Value) {
@@ -115,7 +115,7 @@ void TBarDock::SetBackgroundOnToolbars(bool Value) {
 void TBarDock::SetFixAlign(bool Value) {
   if (fixAlign_ == Value) return;
   fixAlign_ = Value;
-  RelayoutRows();
+  RunStep(this, [&] { RelayoutRows(); });
 }
 
 void TBarDock::SetParent(TWinControl* AParent) {

@@ -317,14 +317,18 @@ void TBarCustomDockableWindow::SetBounds(int ALeft, int ATop, int AWidth, int AH
 void TBarCustomDockableWindow::SetAutoResize(bool Value) {
   if (autoResize_ == Value) return;
   autoResize_ = Value;
-  if (Value) RecalcSize();
+  RunStep(this, [&] {
+    if (Value) RecalcSize();
+  });
 }
 
 void TBarCustomDockableWindow::SetBorderStyle(TBorderStyle Value) {
   if (borderStyle_ == Value) return;
   borderStyle_ = Value;
-  if (docked_) RecalcFrame();
-  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  RunStep(this, [&] {
+    if (docked_) RecalcFrame();
+    if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  });
 }
 
 void TBarCustomDockableWindow::SetCloseButton(bool Value) {
@@ -337,8 +341,10 @@ void TBarCustomDockableWindow::SetCloseButton(bool Value) {
 void TBarCustomDockableWindow::SetCloseButtonWhenDocked(bool Value) {
   if (closeButtonWhenDocked_ == Value) return;
   closeButtonWhenDocked_ = Value;
-  if (docked_) RecalcFrame();
-  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  RunStep(this, [&] {
+    if (docked_) RecalcFrame();
+    if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  });
 }
 
 void TBarCustomDockableWindow::SetDefaultDock(TBarDock* Value) {
@@ -350,8 +356,10 @@ void TBarCustomDockableWindow::SetDefaultDock(TBarDock* Value) {
 void TBarCustomDockableWindow::SetDragHandleStyle(TBarDragHandleStyle Value) {
   if (dragHandleStyle_ == Value) return;
   dragHandleStyle_ = Value;
-  if (docked_) RecalcFrame();
-  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  RunStep(this, [&] {
+    if (docked_) RecalcFrame();
+    if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  });
 }
 
 void TBarCustomDockableWindow::SetLastDock(TBarDock* Value) {
@@ -379,24 +387,30 @@ void TBarCustomDockableWindow::SetDockRow(int Value) {
 void TBarCustomDockableWindow::SetFullSize(bool Value) {
   if (fullSize_ == Value) return;
   fullSize_ = Value;
-  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  RunStep(this, [&] {
+    if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  });
 }
 
 void TBarCustomDockableWindow::SetStretch(bool Value) {
   if (stretch_ == Value) return;
   stretch_ = Value;
-  if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  RunStep(this, [&] {
+    if (docked_ && currentDock_) currentDock_->RelayoutRows();
+  });
 }
 
 void TBarCustomDockableWindow::SetShowCaption(bool Value) {
   if (showCaption_ == Value) return;
   showCaption_ = Value;
-  if (TBarFloatingWindowParent* host = HostWindow()) {
-    if (host->HandleAllocated())
-      SetWindowPos(host->WindowHandle(), nullptr, 0, 0, 0, 0,
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    RecalcSize();
-  }
+  RunStep(this, [&] {
+    if (TBarFloatingWindowParent* host = HostWindow()) {
+      if (host->HandleAllocated())
+        SetWindowPos(host->WindowHandle(), nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      RecalcSize();
+    }
+  });
 }
 
 void TBarCustomDockableWindow::SetUseLastDock(bool Value) {
@@ -503,8 +517,8 @@ void TBarCustomDockableWindow::WndProc(TMessage& Message) {
         return;
       }
       if (static_cast<LRESULT>(Message.WParam) == HitDragHandle && DragAllowed()) {
-        const TPoint at = ScreenToClient(
-            TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
+        const TPoint at =
+            ScreenToClient(TPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)));
         DragLoop(at.X, at.Y);
         return;
       }

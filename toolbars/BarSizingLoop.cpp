@@ -7,7 +7,7 @@
 #include "BarDragLoop.h"
 
 TBarSizingLoop::TBarSizingLoop(TBarCustomDockableWindow* Window, int Edge)
-    : window_(Window), edge_(Edge) {}
+    : window_(Window), alive_(Window), edge_(Edge) {}
 
 void TBarSizingLoop::Run() {
   if (!window_->Floating() || !window_->HandleAllocated()) return;
@@ -44,13 +44,13 @@ void TBarSizingLoop::Run() {
   } catch (...) {
     dropped_ = false;
     Finish();
-    window_->SizingEnded();
+    if (alive_) window_->SizingEnded();
     throw;
   }
   try {
     Finish();
   } catch (...) {
-    window_->SizingEnded();
+    if (alive_) window_->SizingEnded();
     throw;
   }
   window_->SizingEnded();
@@ -79,7 +79,7 @@ void TBarSizingLoop::Loop() {
 
 void TBarSizingLoop::Finish() {
   // 5.
-  HWND wnd = window_->HandleAllocated() ? window_->WindowHandle() : nullptr;
+  HWND wnd = alive_ && window_->HandleAllocated() ? window_->WindowHandle() : nullptr;
   if (captured_ && wnd && GetCapture() == wnd) ReleaseCapture();
   captured_ = false;
   if (clipped_) {
@@ -91,7 +91,7 @@ void TBarSizingLoop::Finish() {
     UnlockDesktop(desktopDC_);
     desktopDC_ = nullptr;
   }
-  if (!smooth_ && dropped_) ApplySize();
+  if (!smooth_ && dropped_ && alive_) ApplySize();
 }
 
 void TBarSizingLoop::DrawOutline(const TRect* New, const TRect* Old) {
@@ -138,11 +138,13 @@ void TBarSizingLoop::ApplySize() {
   window_->BeginSizeLock();
   try {
     window_->SizingCommitted();
-    parent_->SetBounds(newBounds_.Left, newBounds_.Top, newBounds_.Width(), newBounds_.Height());
+    MoveOwn(window_, [&] {
+      parent_->SetBounds(newBounds_.Left, newBounds_.Top, newBounds_.Width(), newBounds_.Height());
+    });
     const TRect client = parent_->ClientRect();
-    window_->SetBounds(0, 0, client.Width(), client.Height());
+    MoveOwn(window_, [&] { window_->SetBounds(0, 0, client.Width(), client.Height()); });
   } catch (...) {
-    window_->EndSizeLock();
+    if (alive_) window_->EndSizeLock();
     throw;
   }
   window_->EndSizeLock();

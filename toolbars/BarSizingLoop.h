@@ -36,6 +36,8 @@ class TBarSizingLoop {
   void DrawOutline(const TRect* New, const TRect* Old);
 
   TBarCustomDockableWindow* window_;
+  // The window's resize handlers, which the sizing reaches, may free it.
+  TLiveToken alive_;
   TWinControl* parent_ = nullptr;
   int edge_;
   TRect startBounds_;

@@ -58,15 +58,18 @@ void TBarToolbarView::DoLayoutViewers(TPoint& TotalSize) {
     if (Orientation() == axHorizontal) TotalSize.X = std::max<LONG>(TotalSize.X, WrapExtent());
     if (Orientation() == axVertical) TotalSize.Y = std::max<LONG>(TotalSize.Y, WrapExtent());
   }
-  // Moving the controls of control items must not realign the toolbar.
-  ++toolbar_->layoutLock_;
+  // Moving the controls of control items must not realign the toolbar; a
+  // resize handler may free the toolbar, and this view with it.
+  TBarCustomToolbar* const toolbar = toolbar_;
+  const TLiveToken alive(toolbar);
+  ++toolbar->layoutLock_;
   try {
     inherited::DoLayoutViewers(TotalSize);
   } catch (...) {
-    --toolbar_->layoutLock_;
+    if (alive) --toolbar->layoutLock_;
     throw;
   }
-  --toolbar_->layoutLock_;
+  --toolbar->layoutLock_;
 }
 
 void TBarToolbarView::MarkLayoutStale() {
@@ -328,10 +331,12 @@ void TBarCustomToolbar::SetChevronMoveItems(bool Value) {
 void TBarCustomToolbar::SetFloatingWidth(int Value) {
   if (floatingWidth_ == Value) return;
   floatingWidth_ = Value;
-  if (Floating()) {
-    PrepareView();
-    RecalcSize();
-  }
+  RunStep(this, [&] {
+    if (Floating()) {
+      PrepareView();
+      RecalcSize();
+    }
+  });
 }
 
 TCustomImageList* TBarCustomToolbar::Images() const {
@@ -361,16 +366,18 @@ void TBarCustomToolbar::SetOptions(TBarItemOptions Value) {
 void TBarCustomToolbar::SetShrinkMode(TBarShrinkMode Value) {
   if (shrinkMode_ == Value) return;
   shrinkMode_ = Value;
-  if (Docked() && CurrentDock())
-    CurrentDock()->RelayoutRows();
-  else if (!Floating())
-    RecalcSize();
+  RunStep(this, [&] {
+    if (Docked() && CurrentDock())
+      CurrentDock()->RelayoutRows();
+    else if (!Floating())
+      RecalcSize();
+  });
 }
 
 void TBarCustomToolbar::SetSystemFont(bool Value) {
   if (systemFont_ == Value) return;
   systemFont_ = Value;
-  RecalcSize();
+  RunStep(this, [&] { RecalcSize(); });
 }
 
 // ---------------------------------------------------------------------------

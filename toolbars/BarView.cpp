@@ -117,24 +117,27 @@ void TBarView::SizeWindowToContent(int Width, int Height) {
 void TBarView::DoLayoutViewers(TPoint& TotalSize) {
   TPoint base;
   int lines = 0;
-  const bool changed = ComputeLayout(true, orientation_, wrapExtent_, chevronGap_, chevronExtent_,
-                                     base, TotalSize, lines);
+  bool changed = false;
+  const TPoint given = TotalSize;
+  do {
+    controlLost_ = false;
+    TotalSize = given;
+    changed |= ComputeLayout(true, orientation_, wrapExtent_, chevronGap_, chevronExtent_, base,
+                             TotalSize, lines);
+  } while (controlLost_);
   baseSize_ = base;
   const bool hasWindow = window_ && window_->HandleAllocated();
-  if (!changed) {
-    validated_ = true;
-    SizeWindowToContent(TotalSize.X, TotalSize.Y);
-  } else if (ComponentState().Contains(csDesigning)) {
-    if (hasWindow) InvalidateRect(window_->Handle(), nullptr, TRUE);
-    validated_ = true;
-    SizeWindowToContent(TotalSize.X, TotalSize.Y);
-  } else {
-    validated_ = true;
-    // What was waiting to be painted is painted below, at once.
-    if (hasWindow) ValidateRect(window_->Handle(), nullptr);
-    SizeWindowToContent(TotalSize.X, TotalSize.Y);
-    RepaintWithoutFlicker();
-  }
+  validated_ = true;
+  const bool repaint = changed && !ComponentState().Contains(csDesigning);
+  if (changed && !repaint && hasWindow) InvalidateRect(window_->Handle(), nullptr, TRUE);
+  // What was waiting to be painted is painted below, at once.
+  if (repaint && hasWindow) ValidateRect(window_->Handle(), nullptr);
+  // Sizing the window reaches its resize handlers, which may free it and
+  // this view with it.
+  const TLiveToken alive(this);
+  SizeWindowToContent(TotalSize.X, TotalSize.Y);
+  EndPathIfFreed(alive);
+  if (repaint) RepaintWithoutFlicker();
 }
 
 TBarCustomItem* TBarView::GetChevronButtonItem() { return nullptr; }
@@ -468,6 +471,17 @@ void TBarView::BringSelectedIntoView() {
 
 void TBarView::ItemNotify(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
                           TBarCustomItem* Item) {
+  // The item's change moves the window and its placed controls: a step of
+  // the window, which ends here when a resize handler freed it.
+  if (window_) {
+    RunStep(window_, [&] { ApplyItemNotice(Ancestor, Relayed, Kind, Index, Item); });
+  } else {
+    ApplyItemNotice(Ancestor, Relayed, Kind, Index, Item);
+  }
+}
+
+void TBarView::ApplyItemNotice(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
+                               TBarCustomItem* Item) {
   (void)Relayed;
   (void)Index;
   switch (Kind) {
@@ -627,11 +641,17 @@ bool TBarView::ComputeLayout(bool CanMoveControls, TViewAxis AOrientation, int A
                              TPoint& TotalSize, int& LineCount) {
   const TViewAxis savedOrientation = orientation_;
   orientation_ = AOrientation;
+  // Moving a placed control reaches its resize handlers, which may free the
+  // view's window and the view with it.
+  const TLiveToken alive(this);
   struct TRestore {
     TBarView* view;
     TViewAxis orientation;
-    ~TRestore() { view->orientation_ = orientation; }
-  } restoreOrientation{this, savedOrientation};
+    const TLiveToken& alive;
+    ~TRestore() {
+      if (alive) view->orientation_ = orientation;
+    }
+  } restoreOrientation{this, savedOrientation, alive};
 
   const bool vertical = AOrientation == axVertical;
   // Length runs along the line, the cross direction across it.
@@ -980,11 +1000,19 @@ bool TBarView::ComputeLayout(bool CanMoveControls, TViewAxis AOrientation, int A
       auto* controlItem = dynamic_cast<TBarControlItem*>(viewer(i)->Item());
       if (!controlItem || !controlItem->Control()) continue;
       TControl* control = controlItem->Control();
+      const TLiveToken controlAlive(control);
       if (rec(i).Show) {
         if (control->BoundsRect() != rec(i).R) control->SetBoundsRect(rec(i).R);
       } else if ((rec(i).PastEdge || rec(i).Clipped) && window_) {
         control->SetBounds(window_->ClientWidth(), window_->ClientHeight(), control->Width(),
                            control->Height());
+      }
+      EndPathIfFreed(alive);
+      // A freed control took its item and viewer along: the records no
+      // longer match the viewers, and the layout starts over.
+      if (!controlAlive) {
+        controlLost_ = true;
+        return true;
       }
     }
   }

@@ -376,6 +376,8 @@ class TBarView : public TComponent {
   void RefreshPositions();
   void ItemNotify(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
                   TBarCustomItem* Item);
+  void ApplyItemNotice(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
+                       TBarCustomItem* Item);
   void ParentItemNotify(TBarCustomItem* Ancestor, bool Relayed, TItemNotice Kind, int Index,
                         TBarCustomItem* Item);
   void ItemAdded(TBarCustomItem* Ancestor, TBarCustomItem* Item);
@@ -430,6 +432,8 @@ class TBarView : public TComponent {
   int updateCount_ = 0;
   bool priorityOrdering_ = false;
   bool validated_ = false;
+  // A placed control freed while the layout moved it.
+  bool controlLost_ = false;
   std::vector<TBarItemViewer*> viewers_;
   TWinControl* window_ = nullptr;
   int wrapExtent_ = 0;

@@ -503,7 +503,7 @@ void TktInplaceEdit::ShowEdit() {
 
 void TktInplaceEdit::ShowEditAt(const TRect& Rect) {
   const bool wasShown = shown_;
-  SetBoundsRect(Rect);
+  MoveOwn(this, [&] { SetBoundsRect(Rect); });
   // The show notification comes once the editor has the focus and its text
   // is selected, and only for an editor that was not on screen yet.
   ++editShownLock_;

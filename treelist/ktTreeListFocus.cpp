@@ -180,35 +180,41 @@ void TCustomktTreeList::MakeBandVisible(int VisiblePosition) {
 // --- the in-place editor ---------------------------------------------------------------------
 
 void TCustomktTreeList::ShowEditor() {
-  if (!CanEdit() || IsRowSelect() || !focusedNode_) return;
-  bool allow = true;
-  const TktTreeListBracket alive(this);
-  if (IsNewItemRowActive())
-    DoNewItemRowEditing(allow);
-  else
-    DoEditing(focusedNode_, allow);
-  if (!alive) return;
-  if (!allow) {
-    inplaceEditor_ = nullptr;
-    return;
-  }
-  if (state_ != tsNone || !focusedNode_) return;
-  const int column = GetFocusedAbsoluteColumn();
-  if (column < 0 || GetVisibleColumnCount() == 0) return;
-  MakeColumnVisible(column);
-  MakeNodeVisible(focusedNode_);
-  if (!alive || !focusedNode_) return;
-  state_ = tsEditing;
-  EndSearch();
-  UpdateInplaceEditor(true);
-  if (!alive) return;
-  // Without an editor nothing is being edited.
-  TktInplaceEdit* editor = inplaceEditor_;
-  if (state_ == tsEditing && (!editor || !editor->Shown())) state_ = tsNone;
+  // Sizing the editor to the cell reaches its resize handlers: a step of the
+  // tree list, which ends there when one freed it.
+  RunStep(this, [&] {
+    if (!CanEdit() || IsRowSelect() || !focusedNode_) return;
+    bool allow = true;
+    const TktTreeListBracket alive(this);
+    if (IsNewItemRowActive())
+      DoNewItemRowEditing(allow);
+    else
+      DoEditing(focusedNode_, allow);
+    if (!alive) return;
+    if (!allow) {
+      inplaceEditor_ = nullptr;
+      return;
+    }
+    if (state_ != tsNone || !focusedNode_) return;
+    const int column = GetFocusedAbsoluteColumn();
+    if (column < 0 || GetVisibleColumnCount() == 0) return;
+    MakeColumnVisible(column);
+    MakeNodeVisible(focusedNode_);
+    if (!alive || !focusedNode_) return;
+    state_ = tsEditing;
+    EndSearch();
+    UpdateInplaceEditor(true);
+    if (!alive) return;
+    // Without an editor nothing is being edited.
+    TktInplaceEdit* editor = inplaceEditor_;
+    if (state_ == tsEditing && (!editor || !editor->Shown())) state_ = tsNone;
+  });
 }
 
 void TCustomktTreeList::ShowEditorChar(char Key) {
+  const TLiveToken alive(this);
   ShowEditor();
+  if (!alive) return;
   TktInplaceEdit* editor = inplaceEditor_;
   if (!IsEditorActive() || !editor || !editor->HandleAllocated()) return;
   const unsigned char code = static_cast<unsigned char>(Key);
@@ -221,13 +227,17 @@ void TCustomktTreeList::ShowEditorChar(char Key) {
 }
 
 void TCustomktTreeList::ShowEditorMouse(int X, int Y) {
+  const TLiveToken alive(this);
   ShowEditor();
+  if (!alive) return;
   TktInplaceEdit* editor = inplaceEditor_;
   if (IsEditorActive() && editor) editor->EditMouseDown(X, Y);
 }
 
 void TCustomktTreeList::ShowEditorMouseUp() {
+  const TLiveToken alive(this);
   ShowEditor();
+  if (!alive) return;
   TktInplaceEdit* editor = inplaceEditor_;
   if (IsEditorActive() && editor) editor->EditMouseUp();
 }

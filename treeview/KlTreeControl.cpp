@@ -362,10 +362,14 @@ void TCustomKlTree::SetUpdating(bool Value) {
   }
   if (updateCount_ > 0 || IsDestroying() || IsLoading()) return;
   inEndUpdate_ = true;
+  // The work below moves the tree's parts: a resize handler may free the tree.
   struct TClear {
     bool& flag;
-    ~TClear() { flag = false; }
-  } clear{inEndUpdate_};
+    TLiveToken alive;
+    ~TClear() {
+      if (alive) flag = false;
+    }
+  } clear{inEndUpdate_, TLiveToken(this)};
   if (filteredVisibility_) ApplyFilterVisibility();
   if (autoLineHeight_) {
     int h = DefaultLineHeight();
@@ -554,10 +558,15 @@ bool TCustomKlTree::UpdateVertScrollBar() {
 void TCustomKlTree::ArrangeChildren() {
   if (!HandleAllocated() || arranging_) return;
   arranging_ = true;
+  // Placing a part reaches its resize handlers, which may free the tree: the
+  // tree's path ends there.
   struct TClear {
     bool& flag;
-    ~TClear() { flag = false; }
-  } clear{arranging_};
+    TLiveToken alive;
+    ~TClear() {
+      if (alive) flag = false;
+    }
+  } clear{arranging_, TLiveToken(this)};
   TKlArrangeInput in;
   in.Client = ClientRect();
   in.ShowColumns = showColumns_;
@@ -576,9 +585,12 @@ void TCustomKlTree::ArrangeChildren() {
       SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
   auto place = [&](TWinControl* w, const TRect& rect, bool shown, UINT flags) {
     if (shown) {
-      w->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
+      // Its window shown with its bounds may get its size only then.
+      MoveOwn(this, [&] { w->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); });
       w->SetVisible(true);
-      SetWindowPos(w->Handle(), nullptr, rect.Left, rect.Top, rect.Width(), rect.Height(), flags);
+      MoveOwn(this, [&] {
+        SetWindowPos(w->Handle(), nullptr, rect.Left, rect.Top, rect.Width(), rect.Height(), flags);
+      });
     } else {
       w->SetVisible(false);
     }
@@ -681,7 +693,7 @@ void TCustomKlTree::Loaded() {
   RefreshHTMLItems();
   if (selectColumn_ >= header_->Sections()->Count()) selectColumn_ = -1;
   if (headerHeightWhileLoading_ >= 0 && header_->Height() != headerHeightWhileLoading_) {
-    header_->SetHeight(headerHeightWhileLoading_);
+    MoveOwn(this, [&] { header_->SetHeight(headerHeightWhileLoading_); });
     ArrangeChildren();
     if (backgroundType_ != bgtColorFill && backgroundType_ != bgtCenterBitmap)
       view_->UpdateBackgroundBitmap();

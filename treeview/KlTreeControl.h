@@ -666,6 +666,8 @@ class TCustomKlTree : public kl::TKlXPThemedControl, public IKlTreeHost {
   void ApplyFilterVisibility() override;
 
  private:
+  // A scroll bar's hiding changed: the tree lays its parts out again.
+  void ScrollBarHidingChanged();
   void WalkItems(bool SkipHidden, bool SkipCollapsed,
                  const std::function<void(TKlTreeItem*)>& Step);
   void SelectItems(bool SkipHidden, bool SkipCollapsed, bool Invert);

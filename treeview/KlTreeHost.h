@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "Classes.h"
 #include "Controls.h"
 #include "Graphics.h"
@@ -70,12 +72,18 @@ class IKlTreeHost;
 class TKlTreeUpdateBracket {
  public:
   explicit TKlTreeUpdateBracket(IKlTreeHost* Host);
-  ~TKlTreeUpdateBracket();
+  // The outermost end lays out, which may move the tree's parts: a step of
+  // the tree, as code outside it asked. A tree a handler freed meanwhile is
+  // not touched again.
+  ~TKlTreeUpdateBracket() noexcept(false);
   TKlTreeUpdateBracket(const TKlTreeUpdateBracket&) = delete;
   TKlTreeUpdateBracket& operator=(const TKlTreeUpdateBracket&) = delete;
 
  private:
   IKlTreeHost* host_;
+  const TObject* object_;
+  TLiveToken alive_;
+  int unwinding_;
 };
 
 class IKlTreeHost {
@@ -215,9 +223,24 @@ class IKlTreeHost {
   ~IKlTreeHost() = default;
 };
 
-inline TKlTreeUpdateBracket::TKlTreeUpdateBracket(IKlTreeHost* Host) : host_(Host) {
+inline TKlTreeUpdateBracket::TKlTreeUpdateBracket(IKlTreeHost* Host)
+    : host_(Host),
+      object_(dynamic_cast<const TObject*>(Host)),
+      alive_(object_),
+      unwinding_(std::uncaught_exceptions()) {
   if (host_) host_->SetUpdating(true);
 }
-inline TKlTreeUpdateBracket::~TKlTreeUpdateBracket() {
-  if (host_) host_->SetUpdating(false);
+inline TKlTreeUpdateBracket::~TKlTreeUpdateBracket() noexcept(false) {
+  if (!host_ || (object_ && !alive_)) return;
+  if (!object_) {
+    host_->SetUpdating(false);
+  } else if (std::uncaught_exceptions() > unwinding_) {
+    // Another exception passes: the tree's freeing ends nothing more.
+    try {
+      RunStep(object_, [&] { host_->SetUpdating(false); });
+    } catch (const EControlFreed&) {
+    }
+  } else {
+    RunStep(object_, [&] { host_->SetUpdating(false); });
+  }
 }

@@ -40,53 +40,54 @@ void TKlTreeItems::BeforeDestruction() {
 TKlTreeItem* TKlTreeItems::CreateItem(IKlTreeHost* Tree) { return itemClass_->Create(Tree); }
 
 TKlTreeItem* TKlTreeItems::AddItem(TKlTreeItem* Parent) {
-  TKlTreeItem* parent = Parent ? Parent : root_;
-  TKlTreeUpdateBracket bracket(owner_);
-  TKlTreeItem* item = CreateItem(owner_);
-  item->ownerItems_ = this;
-  item->parent_ = parent;
-  parent->AddLastChild(item);
-  if (owner_) {
-    if (parent->GetExpanded() && parent->GetFullyExpanded()) {
-      owner_->MarkRowsStale();
-      owner_->MarkRecountVisible();
-    }
-    owner_->MarkUpdateNeeded();
-    owner_->MarkRepaintRows();
-  }
-  return item;
+  return PlaceNewItem(Parent ? Parent : root_, -1);
 }
 
 TKlTreeItem* TKlTreeItems::InsertItem(int Index, TKlTreeItem* Parent) {
   TKlTreeItem* parent = Parent ? Parent : root_;
   if (Index < 0 || Index > parent->GetChildrenCount())
     throw EKlTreeError(LoadResString(&SKlTreeItemIndexError));
-  TKlTreeUpdateBracket bracket(owner_);
-  TKlTreeItem* item = CreateItem(owner_);
-  item->ownerItems_ = this;
-  item->parent_ = parent;
-  parent->InsertChild(Index, item);
-  if (owner_) {
-    if (parent->GetFullyExpanded() && parent->GetExpanded()) {
-      owner_->MarkRowsStale();
-      owner_->MarkRepaintAll();
-      owner_->MarkRecountVisible();
+  return PlaceNewItem(parent, Index);
+}
+
+TKlTreeItem* TKlTreeItems::PlaceNewItem(TKlTreeItem* Parent, int Index) {
+  // The bracket's end lays the tree out, and a resize handler may free the
+  // tree with its items: the caller then gets none.
+  TKlTreeItem* item = nullptr;
+  TLiveToken alive;
+  {
+    TKlTreeUpdateBracket bracket(owner_);
+    item = CreateItem(owner_);
+    alive = TLiveToken(item);
+    item->ownerItems_ = this;
+    item->parent_ = Parent;
+    if (Index < 0)
+      Parent->AddLastChild(item);
+    else
+      Parent->InsertChild(Index, item);
+    if (owner_) {
+      if (Parent->GetExpanded() && Parent->GetFullyExpanded()) {
+        owner_->MarkRowsStale();
+        // A row in between moves the rows below it.
+        if (Index >= 0) owner_->MarkRepaintAll();
+        owner_->MarkRecountVisible();
+      }
+      owner_->MarkUpdateNeeded();
+      owner_->MarkRepaintRows();
     }
-    owner_->MarkUpdateNeeded();
-    owner_->MarkRepaintRows();
   }
-  return item;
+  return alive ? item : nullptr;
 }
 
 // ---------------------------------------------------------------- the add family
 
 namespace {
 TKlTreeItem* Named(TKlTreeItem* Item, const WideString& Text) {
-  Item->SetText(Text);
+  if (Item) Item->SetText(Text);
   return Item;
 }
 TKlTreeItem* WithData(TKlTreeItem* Item, void* Data) {
-  Item->SetData(Data);
+  if (Item) Item->SetData(Data);
   return Item;
 }
 TKlTreeItem* ParentOf(TKlTreeItem* Item) { return Item ? Item->GetParent() : nullptr; }

@@ -124,6 +124,8 @@ class TKlTreeItems : public TPersistent {
   TKlTreeItemClass ItemClass() const { return itemClass_; }
 
  private:
+  // A new child of Parent at Index (below 0: the last).
+  TKlTreeItem* PlaceNewItem(TKlTreeItem* Parent, int Index);
   friend class TKlTreeItem;
   friend class TKlTreeDeletion;
   struct TWalk;

@@ -20,13 +20,16 @@ void TCustomKlTree::SetShowColumns(bool Value) {
   if (showColumns_ == Value) return;
   showColumns_ = Value;
   if (!Value) MarkContentWidth();
-  TKlTreeUpdateBracket b(this);
-  MarkUpdateNeeded();
-  MarkRecountVisible();
-  MarkRepaintAll();
-  MarkRowsStale();
-  if (NeedsBackgroundBitmap(backgroundType_)) view_->UpdateBackgroundBitmap();
-  ArrangeChildren();
+  // Placing the header reaches its resize handlers: a step of the tree.
+  RunStep(this, [&] {
+    TKlTreeUpdateBracket b(this);
+    MarkUpdateNeeded();
+    MarkRecountVisible();
+    MarkRepaintAll();
+    MarkRowsStale();
+    if (NeedsBackgroundBitmap(backgroundType_)) view_->UpdateBackgroundBitmap();
+    ArrangeChildren();
+  });
 }
 
 void TCustomKlTree::SetLineHeight(int Value) {
@@ -51,17 +54,20 @@ void TCustomKlTree::SetAutoLineHeight(bool Value) {
 }
 
 void TCustomKlTree::SetHeaderHeight(int Value) {
-  TKlTreeUpdateBracket b(this);
   if (IsLoading()) {
     headerHeightWhileLoading_ = Value;
     return;
   }
-  header_->SetHeight(Value);
-  ArrangeChildren();
-  if (NeedsBackgroundBitmap(backgroundType_)) view_->UpdateBackgroundBitmap();
-  MarkRepaintAll();
-  MarkRowsStale();
-  MarkUpdateNeeded();
+  // Sizing and placing the header reach its resize handlers: a step of the tree.
+  RunStep(this, [&] {
+    TKlTreeUpdateBracket b(this);
+    MoveOwn(this, [&] { header_->SetHeight(Value); });
+    ArrangeChildren();
+    if (NeedsBackgroundBitmap(backgroundType_)) view_->UpdateBackgroundBitmap();
+    MarkRepaintAll();
+    MarkRowsStale();
+    MarkUpdateNeeded();
+  });
 }
 
 void TCustomKlTree::SetItemIndent(int Value) {
@@ -268,29 +274,31 @@ void TCustomKlTree::SetUseCustomScrollBars(bool Value) {
 void TCustomKlTree::SetHideHorzScrollBar(bool Value) {
   if (hideHorzScrollBar_ == Value) return;
   hideHorzScrollBar_ = Value;
-  TKlTreeUpdateBracket b(this);
-  MarkRecountVisible();
-  MarkRepaintAll();
-  MarkRowsStale();
-  MarkUpdateNeeded();
-  ArrangeChildren();
+  ScrollBarHidingChanged();
 }
 
 void TCustomKlTree::SetHideVertScrollBar(bool Value) {
   if (hideVertScrollBar_ == Value) return;
   hideVertScrollBar_ = Value;
-  TKlTreeUpdateBracket b(this);
-  MarkRecountVisible();
-  MarkRepaintAll();
-  MarkRowsStale();
-  MarkUpdateNeeded();
-  ArrangeChildren();
+  ScrollBarHidingChanged();
+}
+
+void TCustomKlTree::ScrollBarHidingChanged() {
+  // Placing the parts reaches their resize handlers: a step of the tree.
+  RunStep(this, [&] {
+    TKlTreeUpdateBracket b(this);
+    MarkRecountVisible();
+    MarkRepaintAll();
+    MarkRowsStale();
+    MarkUpdateNeeded();
+    ArrangeChildren();
+  });
 }
 
 void TCustomKlTree::SetScrollbarOpposite(bool Value) {
   if (scrollbarOpposite_ == Value) return;
   scrollbarOpposite_ = Value;
-  if (useCustomScrollBars_) ArrangeChildren();
+  if (useCustomScrollBars_) RunStep(this, [&] { ArrangeChildren(); });
 }
 
 void TCustomKlTree::SetForcedScrollBars(TScrollStyle Value) {
@@ -493,7 +501,9 @@ void TCustomKlTree::CMFontChanged(TMessage& Message) {
 }
 
 void TCustomKlTree::HeaderFontChange(TObject*) {
-  if (!headerUseTreeFont_ && header_) header_->Font()->Assign(headerFont_);
+  // The header takes the font's height: a step of the tree.
+  if (!headerUseTreeFont_ && header_)
+    RunStep(this, [&] { MoveOwn(this, [&] { header_->Font()->Assign(headerFont_); }); });
 }
 
 void TCustomKlTree::ImageListChange(TObject*) {
@@ -548,8 +558,10 @@ void TCustomKlTree::ScrollBarMouseDown(TObject*, TMouseButton, TShiftState, int,
 
 void TCustomKlTree::ScrollBarStylesChange(TObject*) {
   if (arranging_ || IsLoading()) return;
-  ArrangeChildren();
-  UpdateScrollBars();
+  RunStep(this, [&] {
+    ArrangeChildren();
+    UpdateScrollBars();
+  });
 }
 
 void TCustomKlTree::HorzScrollDrawPart(TObject* Sender, TCanvas* Canvas, const TRect& R,

@@ -305,12 +305,16 @@ void TWinControl::CreateWnd() {
     if (!RegisterClassA(&wc)) RaiseLastOSError();
   }
   controlState_.Include(csCreating);
+  // The window's first messages (its sizing) reach handlers that may free
+  // the control: its path ends there.
+  TLiveToken alive(this);
   try {
     CreateWindowHandle(params);
   } catch (...) {
-    controlState_.Exclude(csCreating);
+    if (alive) controlState_.Exclude(csCreating);
     throw;
   }
+  EndPathIfFreed(alive);
   controlState_.Exclude(csCreating);
   if (!handle_) RaiseLastOSError();
   // A child's identifier is its window handle, unique among its siblings.
@@ -343,10 +347,12 @@ void TWinControl::ApplyWindowState() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   TWinControl* saved = creationControl;
   creationControl = this;
+  TLiveToken alive(this);
   HWND wnd = CreateWindowExA(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
                              Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
                              Params.WndParent, nullptr, Params.WindowClass.hInstance, Params.Param);
   creationControl = saved;
+  EndPathIfFreed(alive);
   if (!wnd) handle_ = nullptr;
 }
 

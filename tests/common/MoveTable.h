@@ -36,6 +36,9 @@ struct TChange {
   const char* name;
   std::function<void(TControl*)> apply;
   std::function<void(TControl*)> prepare = {};
+  // Where a user makes the change on the control itself (a real click or
+  // key), the click case does that instead of clicking the button.
+  std::function<void(TControl*)> byUser = {};
 };
 
 // A kind of control, made on the form with what it needs, and its changes.
@@ -44,6 +47,14 @@ struct TKind {
   std::function<TControl*(TForm*)> make;
   std::vector<TChange> changes;
   int width = 180, height = 24;
+  // The control that resizes, when it is one the made control holds (its
+  // editor, its header, a control placed on it): the case binds its resize
+  // events and, with freesSized, frees it instead of the made control.
+  std::function<TControl*(TControl*)> sized = {};
+  bool freesSized = false;
+  // No case binds OnResize: the change only moves the control (every move
+  // asks OnCanResize and OnConstrainedResize), or its holder handles it.
+  bool withoutOnResize = false;
 };
 
 enum TEventId { evResize, evCanResize, evConstrainedResize };
@@ -69,6 +80,9 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
                                  events[e] + (by == byCode ? "_ByCode" : "_ByClick") +
                                  (form ? "_FreesItsForm" : "_FreesItself"),
                              k, c, e, by, form});
+  std::erase_if(cases, [&](const TCase& C) {
+    return C.event == evResize && AKinds[C.kind].withoutOnResize;
+  });
   return cases;
 }
 
@@ -125,6 +139,19 @@ TKind AutoSizingEdit(const char* AName, bool AOwnFont = true) {
   return kind;
 }
 
+// A key pressed and released on the keyboard, with AControl focused.
+inline void PressKey(TWinControl* AControl, WORD AKey) {
+  ::SetFocus(AControl->Handle());
+  INPUT keys[2]{};
+  for (INPUT& key : keys) {
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = AKey;
+  }
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  EXPECT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+  Application->ProcessMessages();
+}
+
 // Drives one case on a form of its own; true when the handler ran.
 inline bool RunOne(const TKind& AKind, const TCase& ACase) {
   TForm* form = Create<TForm>(nullptr);
@@ -146,12 +173,14 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
   const TChange& change = AKind.changes[ACase.change];
   if (change.prepare) change.prepare(control);
   Application->ProcessMessages();
-  TLiveToken alive(control);
+  TControl* const made = control;
+  if (AKind.sized) control = AKind.sized(made);
+  TLiveToken alive(AKind.freesSized ? control : made);
   TFreer freer;
-  freer.victim = ACase.freesForm ? static_cast<TObject*>(form) : control;
+  freer.victim = ACase.freesForm ? static_cast<TObject*>(form) : AKind.freesSized ? control : made;
   TClicker clicker;
   clicker.apply = change.apply;
-  clicker.control = control;
+  clicker.control = made;
   button->OnClick = TNotifyEvent(&clicker, &TClicker::Click);
   {
     poison_tests::TFaultCounter faults;
@@ -170,7 +199,7 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
     if (ACase.by == byCode) {
       std::string escaped;
       try {
-        clicker.apply(control);
+        clicker.apply(made);
       } catch (const EControlFreed&) {
         escaped = "the end of the control's path";
       } catch (const Exception& E) {
@@ -180,6 +209,8 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
       }
       // The program's next statements run.
       EXPECT_EQ(escaped, "") << "escaped to the program";
+    } else if (change.byUser) {
+      change.byUser(made);
     } else {
       clicker.armed = true;
       real_mouse::TRealMouse mouse;

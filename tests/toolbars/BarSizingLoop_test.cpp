@@ -2,6 +2,8 @@
 // snapping with given values, and the loop driven by posted messages.
 #include "BarSizingLoop.h"
 
+#include "../controls/PoisonOnFree.h"
+#include "../editors/FreedMemoryPoison.h"
 #include "BarDragFixture.h"
 #include "BarFloatingWindowParent.h"
 
@@ -248,6 +250,46 @@ TEST_F(BarSizingTest, TheBottomEdgeGrowsInWholeLinesEachNarrower) {
   Press(HTBOTTOM, 250, bottom - 1);
   EXPECT_EQ(shown, (std::vector<TPoint>{outer[0], outer[1], outer[2]}));
   EXPECT_EQ(tb->FloatingWidth(), 54);
+}
+
+// Frees the toolbar from its resize handler, once.
+struct TToolbarFreer : TObject {
+  void Resized(TObject*) {
+    if (++calls == 1) toolbar->Free();
+  }
+  TControl* toolbar = nullptr;
+  int calls = 0;
+};
+
+TEST_F(BarSizingTest, AResizeHandlerThatFreesTheToolbarEndsTheSizing) {
+  for (bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth ? "sized as the mouse moves" : "sized on release");
+    Float(smooth);
+    TToolbarFreer freer;
+    freer.toolbar = tb;
+    Owned<TBarToolbar> alive(tb);
+    HWND wnd = tb->WindowHandle();
+    const int right = host->Left() + host->Width();
+    {
+      poison_tests::TFaultCounter faults;
+      TFreedMemoryPoison poison;
+      tb->OnResize = TNotifyEvent(&freer, &TToolbarFreer::Resized);
+      MoveTo(wnd, right - 60, 210);
+      Release(wnd);
+      DragFake().cursor = POINT{right - 1, 210};
+      const UINT_PTR watchdog = SetTimer(nullptr, 0, 3000, DragWatchdog);
+      SendMessageA(host->Handle(), WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(right - 1, 210));
+      KillTimer(nullptr, watchdog);
+      Application->ProcessMessages();
+      EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
+    }
+    DragFake().steps.clear();
+    EXPECT_FALSE(DragFake().timedOut);
+    EXPECT_EQ(freer.calls, 1);
+    EXPECT_FALSE(alive.Alive());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+  }
 }
 
 TEST_F(BarSizingTest, EscapeDuringAnOutlineResizeLeavesTheBoundsUnchanged) {

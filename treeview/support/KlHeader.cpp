@@ -142,17 +142,22 @@ void TKlHeaderSection::UpdateSection() {
 }
 
 void TKlHeaderSection::ApplyButtonHeight() {
-  if (owner_ && owner_->Height() >= 1 && owner_->Height() <= 16) owner_->SetHeight(17);
+  if (owner_ && owner_->Height() >= 1 && owner_->Height() <= 16)
+    MoveOwn(owner_, [&] { owner_->SetHeight(17); });
 }
 
 void TKlHeaderSection::SetText(const WideString& Value) {
   if (text_ == Value) return;
   text_ = Value;
   if (!owner_) return;
-  if (autoSize_) owner_->DoSectionAutoSize(this);
-  owner_->UpdateHeight();
-  if (style_ == KlhsText) UpdateSection();
-  owner_->DoSectionChange(this, scmText);
+  // The header takes the text's height: a step of the header, which ends
+  // there when its resize handlers freed it, and this section with it.
+  RunStep(owner_, [&] {
+    if (autoSize_) owner_->DoSectionAutoSize(this);
+    owner_->UpdateHeight();
+    if (style_ == KlhsText) UpdateSection();
+    owner_->DoSectionChange(this, scmText);
+  });
 }
 
 void TKlHeaderSection::SetStyle(TKlSectionStyle Value) {
@@ -348,27 +353,29 @@ void TKlHeaderSection::SetPopupMenu(TPopupMenu* Value) {
 }
 
 void TKlHeaderSection::SetLookupEnabled(bool Value) {
-  if (lookupEnabled_ == Value) return;
-  lookupEnabled_ = Value;
-  if (Value) {
-    filterEnabled_ = false;
-    ApplyButtonHeight();
-  }
-  if (!owner_) return;
-  if (autoSize_) owner_->DoSectionAutoSize(this);
-  UpdateSection();
+  SetButton(lookupEnabled_, filterEnabled_, Value);
 }
 
 void TKlHeaderSection::SetFilterEnabled(bool Value) {
-  if (filterEnabled_ == Value) return;
-  filterEnabled_ = Value;
-  if (Value) {
-    lookupEnabled_ = false;
-    ApplyButtonHeight();
+  SetButton(filterEnabled_, lookupEnabled_, Value);
+}
+
+void TKlHeaderSection::SetButton(bool& AButton, bool& AOther, bool Value) {
+  if (AButton == Value) return;
+  AButton = Value;
+  if (!owner_) {
+    if (Value) AOther = false;
+    return;
   }
-  if (!owner_) return;
-  if (autoSize_) owner_->DoSectionAutoSize(this);
-  UpdateSection();
+  // The button may make the header taller: a step of the header.
+  RunStep(owner_, [&] {
+    if (Value) {
+      AOther = false;
+      ApplyButtonHeight();
+    }
+    if (autoSize_) owner_->DoSectionAutoSize(this);
+    UpdateSection();
+  });
 }
 
 void TKlHeaderSection::SetFilterIsActive(bool Value) {
@@ -987,7 +994,7 @@ void TCustomKlHeader::FontChanged() {
 void TCustomKlHeader::SetWrapCaptions(bool Value) {
   if (wrapCaptions_ == Value) return;
   wrapCaptions_ = Value;
-  UpdateHeight();
+  RunStep(this, [&] { UpdateHeight(); });
 }
 
 void TCustomKlHeader::SetLockedSection(TKlHeaderSection* Value) {
@@ -1012,7 +1019,7 @@ void TCustomKlHeader::SetInvertSortArrows(bool Value) {
 void TCustomKlHeader::SetFlat(bool Value) {
   if (flat_ == Value) return;
   flat_ = Value;
-  if (HandleAllocated()) UpdateHeight();
+  if (HandleAllocated()) RunStep(this, [&] { UpdateHeight(); });
 }
 
 void TCustomKlHeader::SetImageForm(TKlImageForm* Value) {
@@ -1053,7 +1060,8 @@ void TCustomKlHeader::SetFilterColor(TColor Value) {
 void TCustomKlHeader::SetLockHeight(bool Value) {
   if (lockHeight_ == Value) return;
   lockHeight_ = Value;
-  if (!Value && Parent() && !Parent()->ComponentState().Contains(csLoading)) UpdateHeight();
+  if (!Value && Parent() && !Parent()->ComponentState().Contains(csLoading))
+    RunStep(this, [&] { UpdateHeight(); });
 }
 
 void TCustomKlHeader::SetRightAlignedText(bool Value) {
@@ -1221,7 +1229,7 @@ int TCustomKlHeader::ComputeHeight() {
 void TCustomKlHeader::UpdateHeight() {
   if (lockHeight_ || !HandleAllocated() || !sections_) return;
   int h = ComputeHeight();
-  if (ClientHeight() != h) SetClientHeight(h);
+  if (ClientHeight() != h) MoveOwn(this, [&] { SetClientHeight(h); });
 }
 
 void TCustomKlHeader::EnsureButtonHeight() {
@@ -1229,7 +1237,7 @@ void TCustomKlHeader::EnsureButtonHeight() {
   for (int p = 0; p < sections_->Count(); ++p) {
     TKlHeaderSection* s = sections_->ItemByPos(p);
     if (s->LookupEnabled() || s->FilterEnabled()) {
-      SetHeight(17);
+      MoveOwn(this, [&] { SetHeight(17); });
       return;
     }
   }

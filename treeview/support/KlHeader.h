@@ -168,6 +168,9 @@ class TKlHeaderSection : public TPersistent {
   friend class TKlHeaderSections;
   friend class TCustomKlHeader;
   void ApplyButtonHeight();
+  // One of the lookup and filter buttons (AButton) on or off; on, the other
+  // goes.
+  void SetButton(bool& AButton, bool& AOther, bool Value);
 
   bool filterIsActive_ = false;
   bool filterEnabled_ = false;

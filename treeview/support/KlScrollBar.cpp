@@ -1517,15 +1517,21 @@ int TKlScrollBarStyles::Width() const {
 }
 
 void TKlScrollBarStyles::SetWidth(int Value) {
-  if (bar_->UseSystemMetrics()) {
-    bar_->SetUseSystemMetrics(false);
-    bar_->SetUseSystemMetrics(true);
-  } else if (bar_->Kind() == sbVertical) {
-    bar_->SetWidth(Value);
-  } else {
-    bar_->SetHeight(Value);
-  }
-  if (OnChange) OnChange(this);
+  // Sizing the bar reaches its resize handlers: a step of the bar, which ends
+  // there when one freed it (and with it the control holding these styles).
+  RunStep(bar_, [&] {
+    MoveOwn(bar_, [&] {
+      if (bar_->UseSystemMetrics()) {
+        bar_->SetUseSystemMetrics(false);
+        bar_->SetUseSystemMetrics(true);
+      } else if (bar_->Kind() == sbVertical) {
+        bar_->SetWidth(Value);
+      } else {
+        bar_->SetHeight(Value);
+      }
+    });
+    if (OnChange) OnChange(this);
+  });
 }
 
 void TKlScrollBarStyles::SetUseSystemMetrics(bool Value) {

@@ -14,6 +14,10 @@ namespace {
 // attaches the window to it.
 thread_local TWinControl* creationControl = nullptr;
 
+// A window's creation ended because a handler of its first messages
+// destroyed it: CreateHandle returns with whatever window the control has.
+struct ECreationEnded {};
+
 bool IsMouseClientMessage(UINT Msg) { return Msg >= WM_MOUSEMOVE && Msg <= WM_MBUTTONDBLCLK; }
 
 struct TFocusQueries {
@@ -234,14 +238,21 @@ void TWinControl::AttachHandle(HWND Wnd) {
 // The window
 
 HWND TWinControl::Handle() {
+  if (handle_) return handle_;
+  const TLiveToken alive(this);
   HandleNeeded();
-  return handle_;
+  return alive ? handle_ : nullptr;
 }
 
 void TWinControl::HandleNeeded() {
   if (handle_) return;
-  if (Parent()) Parent()->HandleNeeded();
-  CreateHandle();
+  // A step: the window's creation may reach a handler that frees the control.
+  RunStep(this, [&] {
+    const TLiveToken alive(this);
+    if (Parent()) Parent()->HandleNeeded();
+    EndPathIfFreed(alive);
+    if (!handle_) CreateHandle();
+  });
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {
@@ -305,12 +316,17 @@ void TWinControl::CreateWnd() {
     if (!RegisterClassA(&wc)) RaiseLastOSError();
   }
   controlState_.Include(csCreating);
+  const TLiveToken alive(this);
   try {
     CreateWindowHandle(params);
   } catch (...) {
-    controlState_.Exclude(csCreating);
+    if (alive) controlState_.Exclude(csCreating);
     throw;
   }
+  // A handler of the window's first messages destroyed it (the control was
+  // put elsewhere, and may have been given another window there, whole):
+  // this creation ends.
+  if (!controlState_.Contains(csCreating)) throw ECreationEnded();
   controlState_.Exclude(csCreating);
   if (!handle_) RaiseLastOSError();
   // A child's identifier is its window handle, unique among its siblings.
@@ -343,11 +359,16 @@ void TWinControl::ApplyWindowState() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   TWinControl* saved = creationControl;
   creationControl = this;
+  const TLiveToken alive(this);
   HWND wnd = CreateWindowExA(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
                              Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
                              Params.WndParent, nullptr, Params.WindowClass.hInstance, Params.Param);
   creationControl = saved;
-  if (!wnd) handle_ = nullptr;
+  // A handler of the window's first messages (its size) may have freed the
+  // control: its creation ends there.
+  EndPathIfFreed(alive);
+  // A window the control was given meanwhile stays its (see CreateWnd).
+  if (!wnd && controlState_.Contains(csCreating)) handle_ = nullptr;
 }
 
 void TWinControl::CreateHandle() {
@@ -356,7 +377,11 @@ void TWinControl::CreateHandle() {
     AttachKeptWindowHandle();
     if (handle_) return;
   }
-  CreateWnd();
+  try {
+    CreateWnd();
+  } catch (const ECreationEnded&) {
+    return;
+  }
   if (Parent())
     SetWindowPos(handle_, Parent()->PrecedingWindow(this), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -421,6 +446,8 @@ void TWinControl::DestroyWindowHandle() {
   }
   showing_ = false;
   recreatePending_ = false;
+  // A window destroyed while it is being made: its creation ends.
+  controlState_.Exclude(csCreating);
 }
 
 void TWinControl::SendMouseLeaveForHandle() {
@@ -539,11 +566,13 @@ void TWinControl::UpdateShowing() {
   bool show = Visible() && !ControlState().Contains(csReadingState);
   if (show) {
     if (!handle_) CreateHandle();
-    // A handler of one child may free another.
+    // A handler of one child may free another, or this control.
+    const TLiveToken self(this);
     std::vector<std::pair<TWinControl*, TLiveToken>> children;
     for (TWinControl* c : winControls_) children.emplace_back(c, TLiveToken(c));
     for (auto& [child, alive] : children)
-      if (alive) DeliverTo(child, this, [c = child] { c->UpdateShowing(); });
+      if (alive && self) DeliverTo(child, this, [c = child] { c->UpdateShowing(); });
+    EndPathIfFreed(self);
   }
   if (handle_ && showing_ != show) {
     showing_ = show;

@@ -411,8 +411,7 @@ void TkxCustomDropDownEdit::DropDown() {
     if (UsesLookupData()) ILookupData()->DropDown();
     PreparePopupWindow();
     if (!alive) return;
-    PostMessageA(popupWindow_->Handle(), KXM_SHOWPOPUPWINDOW,
-                 reinterpret_cast<WPARAM>(GetPopupFocusedControl()), 0);
+    popupWindow_->PostPopup(GetPopupFocusedControl());
   });
 }
 

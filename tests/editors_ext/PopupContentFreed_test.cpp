@@ -31,14 +31,16 @@ struct TContentCase {
   TWay way;
   TEventId event;
   TVictim victim;
+  int call;  // the handler frees at its call of this number
   bool Closing() const { return way == wyClickBeside || way == wyClosedByCode; }
   std::string Name() const {
+    static const char* const calls[] = {"", "", "_AtItsSecondCall", "_AtItsThirdCall"};
     static const char* const ways[] = {"DroppedDown", "DropDown",    "ButtonClick",
                                        "AltDown",     "ClickBeside", "ClosedByCode"};
     static const char* const events[] = {"OnResize", "OnCanResize", "OnConstrainedResize"};
     static const char* const victims[] = {"FreesThePanel", "FreesTheEditor", "FreesTheForm"};
     return std::string(Closing() ? "Closed_" : "Opened_") + ways[way] + "_" + events[event] + "_" +
-           victims[victim];
+           victims[victim] + calls[call];
   }
 };
 
@@ -46,12 +48,20 @@ std::vector<TContentCase> ContentCases() {
   std::vector<TContentCase> cases;
   for (TWay w :
        {wyDroppedDown, wyDropDown, wyButtonClick, wyAltDown, wyClickBeside, wyClosedByCode})
-    for (TEventId e : {evResize, evCanResize, evConstrainedResize})
-      for (TVictim v : {vPanel, vEditor, vForm}) cases.push_back({w, e, v});
+    for (TEventId e : {evResize, evCanResize, evConstrainedResize}) {
+      // The size is asked three times as the popup opens (the content put
+      // into the popup, the popup placed, the content arranged in it), twice
+      // as it closes; the size changes once, as the content's window comes
+      // or goes.
+      const bool closing = w == wyClickBeside || w == wyClosedByCode;
+      const int calls = e == evResize ? 1 : closing ? 2 : 3;
+      for (TVictim v : {vPanel, vEditor, vForm})
+        for (int call = 1; call <= calls; ++call) cases.push_back({w, e, v, call});
+    }
   return cases;
 }
 
-// Frees the victim at its first call. A live panel may hear more resizes
+// Frees the victim at the call the case names. A live panel may hear more resizes
 // (as it goes back to the form, also while its form is being freed); a
 // freed one none.
 class TContentFreer : public TObject {
@@ -62,12 +72,12 @@ class TContentFreer : public TObject {
   void Constrained(TObject*, int&, int&, int&, int&) { Go(); }
   TObject* victim = nullptr;
   TLiveToken panel;
-  int calls = 0, callsOfAFreedPanel = 0;
+  int freeAt = 1, calls = 0, callsOfAFreedPanel = 0;
 
  private:
   void Go() {
     if (!panel) ++callsOfAFreedPanel;
-    if (++calls == 1) victim->Free();
+    if (++calls == freeAt) victim->Free();
   }
 };
 
@@ -170,6 +180,7 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
   TLiveToken alive(e), panelAlive(panel);
   TContentFreer freer;
   freer.panel = TLiveToken(panel);
+  freer.freeAt = c.call;
   freer.victim = c.victim == vPanel    ? static_cast<TObject*>(panel)
                  : c.victim == vEditor ? static_cast<TObject*>(e)
                                        : static_cast<TObject*>(form);
@@ -220,7 +231,8 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
     }
     // The program's next statements run.
     EXPECT_EQ(escaped, "") << "escaped to the program";
-    EXPECT_TRUE(PumpBoundedUntil([&] { return freer.calls > 0; })) << "the panel was not resized";
+    EXPECT_TRUE(PumpBoundedUntil([&] { return freer.calls >= c.call; }))
+        << "the panel's size was not asked so often";
     PumpBounded();
     // The program goes on with the form's other controls.
     if (formAlive) other->SetBounds(20, 250, 100, 24);

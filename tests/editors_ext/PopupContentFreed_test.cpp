@@ -25,6 +25,7 @@ namespace popup_content_freed_test {
 enum TVictim { vPanel, vEditor, vForm };
 enum TEventId { evResize, evCanResize, evConstrainedResize };
 // How the popup opens or closes.
+// How the popup opens or closes.
 enum TWay { wyDroppedDown, wyDropDown, wyButtonClick, wyAltDown, wyClickBeside, wyClosedByCode };
 
 struct TContentCase {
@@ -32,6 +33,10 @@ struct TContentCase {
   TEventId event;
   TVictim victim;
   int call;  // the handler frees at its call of this number
+  // The content is aligned to the right, and the popup opened and closed
+  // once before: the popup's window is there as the content goes into it
+  // and takes its height.
+  bool reopened;
   bool Closing() const { return way == wyClickBeside || way == wyClosedByCode; }
   std::string Name() const {
     static const char* const calls[] = {"", "", "_AtItsSecondCall", "_AtItsThirdCall"};
@@ -39,7 +44,8 @@ struct TContentCase {
                                        "AltDown",     "ClickBeside", "ClosedByCode"};
     static const char* const events[] = {"OnResize", "OnCanResize", "OnConstrainedResize"};
     static const char* const victims[] = {"FreesThePanel", "FreesTheEditor", "FreesTheForm"};
-    return std::string(Closing() ? "Closed_" : "Opened_") + ways[way] + "_" + events[event] + "_" +
+    return std::string(Closing() ? "Closed_" : "Opened_") +
+           (reopened ? "Again_AlignedRight_" : "") + ways[way] + "_" + events[event] + "_" +
            victims[victim] + calls[call];
   }
 };
@@ -48,16 +54,18 @@ std::vector<TContentCase> ContentCases() {
   std::vector<TContentCase> cases;
   for (TWay w :
        {wyDroppedDown, wyDropDown, wyButtonClick, wyAltDown, wyClickBeside, wyClosedByCode})
-    for (TEventId e : {evResize, evCanResize, evConstrainedResize}) {
-      // The size is asked three times as the popup opens (the content put
-      // into the popup, the popup placed, the content arranged in it), twice
-      // as it closes; the size changes once, as the content's window comes
-      // or goes.
-      const bool closing = w == wyClickBeside || w == wyClosedByCode;
-      const int calls = e == evResize ? 1 : closing ? 2 : 3;
-      for (TVictim v : {vPanel, vEditor, vForm})
-        for (int call = 1; call <= calls; ++call) cases.push_back({w, e, v, call});
-    }
+    for (bool reopened : {false, true})
+      for (TEventId e : {evResize, evCanResize, evConstrainedResize}) {
+        const TContentCase base{w, e, vPanel, 1, reopened};
+        if (reopened && base.Closing()) continue;
+        // The size is asked three times as the popup opens (the content put
+        // into the popup or arranged in it), twice as it closes; the size
+        // changes once, as the content's window comes or goes, or as it
+        // takes the popup's height.
+        const int calls = e == evResize ? 1 : base.Closing() ? 2 : 3;
+        for (TVictim v : {vPanel, vEditor, vForm})
+          for (int call = 1; call <= calls; ++call) cases.push_back({w, e, v, call, reopened});
+      }
   return cases;
 }
 
@@ -168,6 +176,13 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
   e->PopupWindow()->SetModalLoop(false);
   e->Properties()->SetPopupControl(panel);
   PumpBounded();
+  if (c.reopened) {
+    panel->SetAlign(alRight);
+    e->SetDroppedDown(true);
+    ASSERT_TRUE(PumpBoundedUntil([e] { return e->HasPopupWindow(); }));
+    e->SetDroppedDown(false);
+    PumpBounded();
+  }
   {
     real_mouse::TRealMouse mouse;
     mouse.Click(e->InnerControl(), TPoint(10, 8));

@@ -1130,21 +1130,24 @@ void TWinControl::Remove(TControl* AControl) {
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
+  // The control's handlers (of what it takes from its parent, of its window
+  // made as it shows, of its alignment) may free it: its removal told the
+  // change.
+  const TLiveToken alive(AControl);
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), TRUE);
   Insert(AControl);
   if (!AControl->ComponentState().Contains(csReading)) {
-    AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+    for (UINT msg : {CM_PARENTCOLORCHANGED, CM_PARENTFONTCHANGED, CM_PARENTSHOWHINTCHANGED,
+                     CM_PARENTBIDIMODECHANGED})
+      if (alive) AControl->Perform(msg, 0, 0);
+    if (!alive) return;
     if (Is<TWinControl>(AControl)) {
       AControl->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
-      UpdateControlState();
+      if (alive) UpdateControlState();
     } else if (handle_) {
       AControl->Invalidate();
     }
-    // The control's resize handler may free it: its removal told the change.
-    TLiveToken alive(AControl);
+    if (!alive) return;
     AlignControl(AControl);
     if (!alive) return;
   }
@@ -1273,8 +1276,10 @@ void TWinControl::AdjustClientRect(TRect& Rect) { (void)Rect; }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   AdjustClientRect(Rect);
+  // A handler of the control that asked may free it; the others are placed still.
+  const TLiveToken asked(AControl);
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone})
-    DoAlign(AControl, a, Rect);
+    DoAlign(asked ? AControl : nullptr, a, Rect);
 }
 
 void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect) {

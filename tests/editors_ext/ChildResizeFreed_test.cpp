@@ -1,6 +1,7 @@
 // Containers that lay out their children anew as a property changes: a
 // group box whose caption moves to the left, a page control whose tabs are
-// hidden, a page given to a page control. The child's resize handler
+// hidden, a page given to a page control, a child aligned to its client
+// given to a panel. The child's resize handler
 // (OnResize, OnCanResize or OnConstrainedResize) frees the child, the
 // container or the form, with the change made by code outside any message or
 // by a button's OnClick after a real click. The container's code stops there,
@@ -65,11 +66,40 @@ TLayout PageGiven(TForm* AForm) {
   return {pc, page, [pc, page] { page->SetPageControl(pc); }};
 }
 
+// The container's messages: CM_CONTROLCHANGE tells it of a child inserted;
+// it must never name a child freed meanwhile.
+class TChangeListener : public TObject {
+  KL_CLASS(TChangeListener, TObject)
+ public:
+  void Proc(TMessage& Message) {
+    if (Message.Msg == CM_CONTROLCHANGE && Message.LParam && !child) ++toldOfAFreedChild;
+    original(Message);
+  }
+  TWndMethod original;
+  TLiveToken child;
+  int toldOfAFreedChild = 0;
+};
+TChangeListener* listener = nullptr;
+
+// The child's memory can be neither read nor written once it is freed.
+TLayout ParentGiven(TForm* AForm) {
+  auto* panel = Create<TPanel>(AForm);
+  panel->SetParent(AForm);
+  panel->SetBounds(10, 10, 200, 150);
+  auto* child = Create<poison_tests::TNoAccessOnFree<TPanel>>(AForm);
+  child->SetAlign(alClient);
+  listener->original = panel->WindowProc();
+  listener->child = TLiveToken(child);
+  panel->SetWindowProc(TWndMethod(listener, &TChangeListener::Proc));
+  return {panel, child, [panel, child] { child->SetParent(panel); }};
+}
+
 const std::vector<TKind>& Kinds() {
   static const std::vector<TKind> kinds = {
       {"GroupBoxCaptionToTheLeft", GroupBoxCaptionToTheLeft},
       {"TabsHidden", TabsHidden},
       {"PageGiven", PageGiven},
+      {"ParentGiven", ParentGiven},
   };
   return kinds;
 }
@@ -146,6 +176,8 @@ TEST_P(ChildResizeFreedTest, TheContainerStopsOnceTheChildsResizeHandlerFreedIt)
   auto* other = Create<TEdit>(form);
   other->SetParent(form);
   other->SetBounds(200, 250, 100, 24);
+  TChangeListener changes;
+  listener = &changes;
   const TLayout layout = Kinds()[c.kind].make(form);
   ShowOnTop(form);
   SetForegroundWindow(form->Handle());
@@ -197,6 +229,7 @@ TEST_P(ChildResizeFreedTest, TheContainerStopsOnceTheChildsResizeHandlerFreedIt)
   }
   EXPECT_EQ(freer.calls > 0, true) << "the change did not resize the child";
   EXPECT_EQ(freer.callsOfAFreedChild, 0) << "a freed child heard a resize";
+  EXPECT_EQ(changes.toldOfAFreedChild, 0) << "the container was told of a freed child";
   EXPECT_FALSE(c.victim == vChild && childAlive);
   EXPECT_FALSE(c.victim == vContainer && containerAlive);
   EXPECT_EQ(static_cast<bool>(formAlive), c.victim != vForm);

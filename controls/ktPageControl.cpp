@@ -380,8 +380,12 @@ bool TktCustomPageControl::ChangeActivePage(TktTabSheet* Page, bool Force) {
   }
   bool oldHadFocus = form && old && form->ActiveControl() == old;
   if (Page) {
+    // Shown, the page may get its window: its resize handler may free it, or
+    // this control with its form.
+    const TLiveToken pageAlive(Page);
     Page->BringToFront();
     Page->SetVisible(true);
+    if (!alive || !pageAlive) return false;
     if (oldHadFocus) {
       if (Page->CanFocus())
         form->SetActiveControl(Page);
@@ -392,6 +396,7 @@ bool TktCustomPageControl::ChangeActivePage(TktTabSheet* Page, bool Force) {
     form->SetActiveControl(this);
   }
   if (old) old->SetVisible(false);
+  if (!alive) return false;
   activePage_ = Page;
   if (form && Page && form->ActiveControl() == Page) Page->SelectFirst();
   if (!ComponentState().Contains(csDestroying)) {

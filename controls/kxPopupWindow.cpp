@@ -456,6 +456,14 @@ void TkxCustomPopupWindow::Popup(TWinControl* AFocusedControl) {
   if (alive && captureFocus_ && modalLoop_) RunModalLoop();
 }
 
+void TkxCustomPopupWindow::PostPopup(TWinControl* AFocusedControl) {
+  // A handler may free the control before the message comes: it is held so
+  // that it reads nil then.
+  postedFocusAt_ = AFocusedControl;
+  postedFocus_ = AFocusedControl;
+  PostMessageA(Handle(), KXM_SHOWPOPUPWINDOW, reinterpret_cast<WPARAM>(AFocusedControl), 0);
+}
+
 void TkxCustomPopupWindow::RunModalLoop() {
   TLiveToken alive(this);
   while (alive && Visible() && !Application->Terminated()) {
@@ -569,9 +577,13 @@ void TkxCustomPopupWindow::WndProc(TMessage& Message) {
     case KXM_CLOSEPOPUPWINDOW:
       CloseByMessage();
       return;
-    case KXM_SHOWPOPUPWINDOW:
-      Popup(reinterpret_cast<TWinControl*>(Message.WParam));
+    case KXM_SHOWPOPUPWINDOW: {
+      auto* focus = reinterpret_cast<TWinControl*>(Message.WParam);
+      // What PostPopup posted may have been freed since.
+      if (focus && focus == postedFocusAt_) focus = postedFocus_.Get();
+      Popup(focus);
       return;
+    }
     case WM_ERASEBKGND:
       if (!HasBackground()) {
         Message.Result = 1;

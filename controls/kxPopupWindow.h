@@ -146,6 +146,9 @@ class TkxCustomPopupWindow : public TkxPopupWindow {
     return &TkxContainerViewInfo::StaticClass();
   }
   virtual void Popup(TWinControl* AFocusedControl);
+  // Shows the popup once the message posted now is handled, the focus on
+  // AFocusedControl if that still lives then.
+  void PostPopup(TWinControl* AFocusedControl);
 
   void AdjustClientRect(TRect& Rect) override;
 
@@ -170,6 +173,9 @@ class TkxCustomPopupWindow : public TkxPopupWindow {
 
   TControlRef<TWinControl> ownerControl_;
   TControlRef<TWinControl> focusedControl_;
+  // The focus PostPopup posted, at the address the message carries.
+  TWinControl* postedFocusAt_ = nullptr;
+  TControlRef<TWinControl> postedFocus_;
   bool captureFocus_ = true;
   bool topMost_ = false;
   bool modalLoop_ = true;

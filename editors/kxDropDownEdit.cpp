@@ -403,14 +403,16 @@ void TkxCustomDropDownEdit::PreparePopupWindow() {
 }
 
 void TkxCustomDropDownEdit::DropDown() {
-  TLiveToken alive(this);
-  DoInitPopup();
-  if (!alive || !CanDropDown() || !popupWindow_) return;
-  if (UsesLookupData()) ILookupData()->DropDown();
-  PreparePopupWindow();
-  if (!alive) return;
-  PostMessageA(popupWindow_->Handle(), KXM_SHOWPOPUPWINDOW,
-               reinterpret_cast<WPARAM>(GetPopupFocusedControl()), 0);
+  // A step: the handlers of the popup's content may free the editor.
+  RunStep(this, [&] {
+    TLiveToken alive(this);
+    DoInitPopup();
+    if (!alive || !CanDropDown() || !popupWindow_) return;
+    if (UsesLookupData()) ILookupData()->DropDown();
+    PreparePopupWindow();
+    if (!alive) return;
+    popupWindow_->PostPopup(GetPopupFocusedControl());
+  });
 }
 
 void TkxCustomDropDownEdit::ClickIfKeyChanged(const Variant& APrevKey) {
@@ -419,33 +421,36 @@ void TkxCustomDropDownEdit::ClickIfKeyChanged(const Variant& APrevKey) {
 }
 
 void TkxCustomDropDownEdit::CloseUp(bool AAccept) {
-  if (!HasPopupWindow()) return;
-  TLiveToken alive(this);
-  {
-    LockChangeEvents(true);
-    TkxEditScopeExit unlock([this, &alive] {
-      if (alive) LockChangeEvents(false);
-    });
-    if (AAccept) {
-      if (UsesLookupData()) {
-        const Variant prevKey = ILookupData()->GetCurrentKey();
-        {
-          LockClick(true);
-          TkxEditScopeExit unlockClick([this, &alive] {
-            if (alive) LockClick(false);
-          });
-          ILookupData()->SelectItem();
+  // A step: the content's handlers, as it goes back, may free the editor.
+  RunStep(this, [&] {
+    if (!HasPopupWindow()) return;
+    TLiveToken alive(this);
+    {
+      LockChangeEvents(true);
+      TkxEditScopeExit unlock([this, &alive] {
+        if (alive) LockChangeEvents(false);
+      });
+      if (AAccept) {
+        if (UsesLookupData()) {
+          const Variant prevKey = ILookupData()->GetCurrentKey();
+          {
+            LockClick(true);
+            TkxEditScopeExit unlockClick([this, &alive] {
+              if (alive) LockClick(false);
+            });
+            ILookupData()->SelectItem();
+          }
+          if (!alive) return;
+          if (ModifiedAfterEnter()) ClickIfKeyChanged(prevKey);
+          if (!alive) return;
         }
-        if (!alive) return;
-        if (ModifiedAfterEnter()) ClickIfKeyChanged(prevKey);
-        if (!alive) return;
+        if (!ActiveProperties()->DefersPostToCloseUp() && ActiveProperties()->ImmediatePost() &&
+            CanPostEditValue())
+          PostEditValue(true);
       }
-      if (!ActiveProperties()->DefersPostToCloseUp() && ActiveProperties()->ImmediatePost() &&
-          CanPostEditValue())
-        PostEditValue(true);
     }
-  }
-  if (alive && popupWindow_) popupWindow_->ClosePopup(false);
+    if (alive && popupWindow_) popupWindow_->ClosePopup(false);
+  });
 }
 
 void TkxCustomDropDownEdit::PopupWindowClosed(TObject*) {

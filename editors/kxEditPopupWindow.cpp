@@ -178,7 +178,8 @@ void TkxCustomEditPopupWindow::RecalculateLayout() {
   TkxCustomDropDownEdit* edit = GetEdit();
   if (edit) SetOwnerBounds(edit->GetPopupAnchorRect());
   CalculateViewInfo();
-  if (edit) edit->ArrangePopupContent(GetViewInfo()->ClientRect);
+  // The content's resize handlers may free the popup with its editor.
+  if (edit) MoveOwn(this, [&] { edit->ArrangePopupContent(GetViewInfo()->ClientRect); });
   InvalidateArea(GetViewInfo()->Bounds);
   if (HandleAllocated()) Refresh();
 }

@@ -97,8 +97,11 @@ void TkxCustomCalculator::AfterConstruction() {
 void TkxCustomCalculator::SetAutoFontSize(bool Value) {
   if (autoFontSize_ == Value) return;
   autoFontSize_ = Value;
-  CalculateMetrics();
-  Invalidate();
+  // A step: the calculator takes a new size, whose handlers may free it.
+  RunStep(this, [&] {
+    CalculateMetrics();
+    Invalidate();
+  });
 }
 
 void TkxCustomCalculator::SetBorderStyle(TBorderStyle Value) {
@@ -348,7 +351,6 @@ void TkxCustomCalculator::PasteFromClipboard() {
 void TkxCustomCalculator::CalculateMetrics() {
   if (sizing_) return;
   sizing_ = true;
-  TLiveToken alive(this);
   int h;
   if (autoFontSize_) {
     const int n = std::min(MulDiv(ClientWidth(), 131, 198), ClientHeight());
@@ -375,8 +377,8 @@ void TkxCustomCalculator::CalculateMetrics() {
   totalWidth_ = 6 * buttonWidth_ + 8 * horzSpacing_ + 4;
   CalculateLayout();
   if (ClientWidth() != totalWidth_ || ClientHeight() != totalHeight_)
-    SetClientSize(TPoint(totalWidth_, totalHeight_));
-  if (alive) sizing_ = false;
+    MoveOwn(this, [&] { SetClientSize(TPoint(totalWidth_, totalHeight_)); });
+  sizing_ = false;
 }
 
 void TkxCustomCalculator::CalculateLayout() {

@@ -586,9 +586,10 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent == this) throw EInvalidOperation(SControlParentSetToSelf);
   if (parent_) parent_->RemoveControl(this);
   if (AParent) {
-    // The new parent's alignment may reach a resize handler that frees the control.
+    // A step: the insertion may reach a handler (a resize as the new parent
+    // aligns the control) that frees the control, or the parent with it.
     TLiveToken alive(this);
-    AParent->InsertControl(this);
+    RunStep(this, [&] { AParent->InsertControl(this); });
     if (alive) UpdateAnchorRules();
   }
 }

@@ -33,10 +33,12 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomEdit::CreateWnd() {
   creating_ = true;
+  // A handler of the new window's first messages may free the edit.
+  const TLiveToken alive(this);
   try {
     TWinControl::CreateWnd();
   } catch (...) {
-    creating_ = false;
+    if (alive) creating_ = false;
     throw;
   }
   creating_ = false;

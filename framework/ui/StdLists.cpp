@@ -560,10 +560,12 @@ void TCustomComboBox::CreateParams(TCreateParams& Params) {
 void TCustomComboBox::CreateWnd() {
   AnsiString text = text_;
   creating_ = true;
+  // A handler of the new window's first messages may free the box.
+  const TLiveToken alive(this);
   try {
     TWinControl::CreateWnd();
   } catch (...) {
-    creating_ = false;
+    if (alive) creating_ = false;
     throw;
   }
   HWND wnd = WindowHandle();

@@ -14,6 +14,10 @@ namespace {
 // attaches the window to it.
 thread_local TWinControl* creationControl = nullptr;
 
+// A window's creation ended because a handler of its first messages
+// destroyed it: CreateHandle returns with whatever window the control has.
+struct ECreationEnded {};
+
 bool IsMouseClientMessage(UINT Msg) { return Msg >= WM_MOUSEMOVE && Msg <= WM_MBUTTONDBLCLK; }
 
 struct TFocusQueries {
@@ -234,14 +238,21 @@ void TWinControl::AttachHandle(HWND Wnd) {
 // The window
 
 HWND TWinControl::Handle() {
+  if (handle_) return handle_;
+  const TLiveToken alive(this);
   HandleNeeded();
-  return handle_;
+  return alive ? handle_ : nullptr;
 }
 
 void TWinControl::HandleNeeded() {
   if (handle_) return;
-  if (Parent()) Parent()->HandleNeeded();
-  CreateHandle();
+  // A step: the window's creation may reach a handler that frees the control.
+  RunStep(this, [&] {
+    const TLiveToken alive(this);
+    if (Parent()) Parent()->HandleNeeded();
+    EndPathIfFreed(alive);
+    if (!handle_) CreateHandle();
+  });
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {
@@ -305,16 +316,20 @@ void TWinControl::CreateWnd() {
     if (!RegisterClassA(&wc)) RaiseLastOSError();
   }
   controlState_.Include(csCreating);
-  // The window's first messages (its sizing) reach handlers that may free
-  // the control: its path ends there.
-  TLiveToken alive(this);
+  const TLiveToken alive(this);
   try {
     CreateWindowHandle(params);
   } catch (...) {
     if (alive) controlState_.Exclude(csCreating);
     throw;
   }
+  // An override of the window's making that goes on after a handler freed
+  // the control ends here.
   EndPathIfFreed(alive);
+  // A handler of the window's first messages destroyed it (the control was
+  // put elsewhere, and may have been given another window there, whole):
+  // this creation ends.
+  if (!controlState_.Contains(csCreating)) throw ECreationEnded();
   controlState_.Exclude(csCreating);
   if (!handle_) RaiseLastOSError();
   // A child's identifier is its window handle, unique among its siblings.
@@ -347,13 +362,16 @@ void TWinControl::ApplyWindowState() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   TWinControl* saved = creationControl;
   creationControl = this;
-  TLiveToken alive(this);
+  const TLiveToken alive(this);
   HWND wnd = CreateWindowExA(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
                              Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
                              Params.WndParent, nullptr, Params.WindowClass.hInstance, Params.Param);
   creationControl = saved;
+  // A handler of the window's first messages (its size) may have freed the
+  // control: its creation ends there.
   EndPathIfFreed(alive);
-  if (!wnd) handle_ = nullptr;
+  // A window the control was given meanwhile stays its (see CreateWnd).
+  if (!wnd && controlState_.Contains(csCreating)) handle_ = nullptr;
 }
 
 void TWinControl::CreateHandle() {
@@ -362,7 +380,11 @@ void TWinControl::CreateHandle() {
     AttachKeptWindowHandle();
     if (handle_) return;
   }
-  CreateWnd();
+  try {
+    CreateWnd();
+  } catch (const ECreationEnded&) {
+    return;
+  }
   if (Parent())
     SetWindowPos(handle_, Parent()->PrecedingWindow(this), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -427,6 +449,8 @@ void TWinControl::DestroyWindowHandle() {
   }
   showing_ = false;
   recreatePending_ = false;
+  // A window destroyed while it is being made: its creation ends.
+  controlState_.Exclude(csCreating);
 }
 
 void TWinControl::SendMouseLeaveForHandle() {
@@ -545,11 +569,13 @@ void TWinControl::UpdateShowing() {
   bool show = Visible() && !ControlState().Contains(csReadingState);
   if (show) {
     if (!handle_) CreateHandle();
-    // A handler of one child may free another.
+    // A handler of one child may free another, or this control.
+    const TLiveToken self(this);
     std::vector<std::pair<TWinControl*, TLiveToken>> children;
     for (TWinControl* c : winControls_) children.emplace_back(c, TLiveToken(c));
     for (auto& [child, alive] : children)
-      if (alive) DeliverTo(child, this, [c = child] { c->UpdateShowing(); });
+      if (alive && self) DeliverTo(child, this, [c = child] { c->UpdateShowing(); });
+    EndPathIfFreed(self);
   }
   if (handle_ && showing_ != show) {
     showing_ = show;
@@ -1107,21 +1133,24 @@ void TWinControl::Remove(TControl* AControl) {
 }
 
 void TWinControl::InsertControl(TControl* AControl) {
+  // The control's handlers (of what it takes from its parent, of its window
+  // made as it shows, of its alignment) may free it: its removal told the
+  // change.
+  const TLiveToken alive(AControl);
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), TRUE);
   Insert(AControl);
   if (!AControl->ComponentState().Contains(csReading)) {
-    AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-    AControl->Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+    for (UINT msg : {CM_PARENTCOLORCHANGED, CM_PARENTFONTCHANGED, CM_PARENTSHOWHINTCHANGED,
+                     CM_PARENTBIDIMODECHANGED})
+      if (alive) AControl->Perform(msg, 0, 0);
+    if (!alive) return;
     if (Is<TWinControl>(AControl)) {
       AControl->Perform(CM_PARENTCTL3DCHANGED, 0, 0);
-      UpdateControlState();
+      if (alive) UpdateControlState();
     } else if (handle_) {
       AControl->Invalidate();
     }
-    // The control's resize handler may free it: its removal told the change.
-    TLiveToken alive(AControl);
+    if (!alive) return;
     AlignControl(AControl);
     if (!alive) return;
   }
@@ -1250,8 +1279,10 @@ void TWinControl::AdjustClientRect(TRect& Rect) { (void)Rect; }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
   AdjustClientRect(Rect);
+  // A handler of the control that asked may free it; the others are placed still.
+  const TLiveToken asked(AControl);
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom, alNone})
-    DoAlign(AControl, a, Rect);
+    DoAlign(asked ? AControl : nullptr, a, Rect);
 }
 
 void TWinControl::DoAlign(TControl* AControl, TAlign AAlign, TRect& Rect) {

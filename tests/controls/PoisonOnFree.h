@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace poison_tests {
@@ -31,6 +32,25 @@ class TPoisonOnFree : public Base {
   static void operator delete(void* P, std::size_t Size) {
     std::memset(P, kFreedPattern, Size);
     FreedBlocks().push_back(P);
+  }
+};
+
+// A test descendant whose memory, once the object is freed, can be neither
+// read nor written: any touch of the freed object faults at once, also one
+// that would read a pattern as a harmless value (a flag that makes the code
+// return early). The pages are never handed back.
+template <class Base>
+class TNoAccessOnFree : public Base {
+ public:
+  using Base::Base;
+  [[gnu::noinline]] static void* operator new(std::size_t Size) {
+    void* p = VirtualAlloc(nullptr, Size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  static void operator delete(void* P, std::size_t Size) {
+    DWORD old;
+    VirtualProtect(P, Size, PAGE_NOACCESS, &old);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "kxCalcEdit.h"
 #include "kxCalendar.h"
 #include "kxCurrencyEdit.h"
+#include "kxDBDateEdit.h"
 #include "kxDateEdit.h"
 #include "kxGroupBox.h"
 #include "kxHyperLinkEdit.h"
@@ -44,10 +45,25 @@ move_table::TKind CalendarMoves() {
           200};
 }
 
+// The calculator takes the size its buttons need: for its own font once
+// the font no longer follows the size, or for a larger font.
+move_table::TKind CalculatorMoves() {
+  auto calc = [](TControl* C) { return static_cast<TkxPopupCalculator*>(C); };
+  return {"Calculator",
+          [](TForm* AForm) -> TControl* { return Create<TkxPopupCalculator>(AForm); },
+          {{"AutoFontSize", [calc](TControl* C) { calc(C)->SetAutoFontSize(false); },
+            [](TControl* C) { C->Font()->SetSize(16); }},
+           {"FontSize", [](TControl* C) { C->Font()->SetSize(20); },
+            [calc](TControl* C) { calc(C)->SetAutoFontSize(false); }}},
+          200,
+          200};
+}
+
 const std::vector<move_table::TKind>& MoveKinds() {
   static const std::vector<move_table::TKind> kinds = {
       move_table::AutoSizingEdit<TkxButtonEdit>("ButtonEdit"),
       move_table::AutoSizingEdit<TkxDateEdit>("DateEdit"),
+      move_table::AutoSizingEdit<TkxDBDateEdit>("DBDateEdit"),
       move_table::AutoSizingEdit<TkxCalcEdit>("CalcEdit"),
       move_table::AutoSizingEdit<TkxBlobEdit>("BlobEdit"),
       move_table::AutoSizingEdit<TkxCurrencyEdit>("CurrencyEdit"),
@@ -56,7 +72,9 @@ const std::vector<move_table::TKind>& MoveKinds() {
       move_table::AutoSizingEdit<TkxMRUEdit>("MRUEdit"),
       move_table::AutoSizingEdit<TkxImageComboBox>("ImageComboBox"),
       move_table::AutoSizingEdit<TkxLookupComboBox>("LookupComboBox"),
+      move_table::AutoSizingEdit<TkxDBLookupComboBox>("DBLookupComboBox"),
       CalendarMoves(),
+      CalculatorMoves(),
   };
   return kinds;
 }

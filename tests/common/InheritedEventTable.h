@@ -26,6 +26,7 @@
 #include "../editors/RealMouse.h"
 #include "CaseTally.h"
 #include "Forms.h"
+#include "RealKeys.h"
 #include "StdCtrls.h"
 
 namespace inherited_event_table {
@@ -309,14 +310,6 @@ class TCaseRun {
   static void Pump() { Application->ProcessMessages(); }
   static void ReleaseKeys() {
     for (WORD vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) KeyInput(vk, true);
-  }
-  static void KeyInput(WORD AKey, bool AUp) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = AKey;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(AKey, 0));
-    input.ki.dwFlags = AUp ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
   }
   // Keys pressed in order and released in reverse, as the user does.
   static void Keys(std::initializer_list<WORD> AKeys) {

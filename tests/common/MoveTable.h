@@ -5,9 +5,10 @@
 // code must stop there, and the program's code that set the property outside
 // any message goes on with its next statement (a click's handler that set
 // the control's font, which the framework sends it as a message, ends with
-// the freed control's path, as any such message's handler does). Freed memory is filled with a pattern meanwhile and
-// access faults are counted (also those the message loop swallows); the
-// counts are printed when the program ends.
+// the freed control's path, as any such message's handler does). Freed
+// memory is filled with a pattern meanwhile and access faults are counted
+// (also those the message loop swallows); the counts are printed when the
+// program ends.
 //
 // A test program lists its kinds of control, each with its resizing
 // changes, and runs each case of MakeCases(kinds) through RunCase, in a
@@ -26,6 +27,7 @@
 #include "../editors/RealMouse.h"
 #include "CaseTally.h"
 #include "Forms.h"
+#include "ResizeFreer.h"
 #include "StdCtrls.h"
 
 namespace move_table {
@@ -57,7 +59,10 @@ struct TKind {
   bool withoutOnResize = false;
 };
 
-enum TEventId { evResize, evCanResize, evConstrainedResize };
+using resize_freer::evCanResize;
+using resize_freer::evConstrainedResize;
+using resize_freer::evResize;
+using resize_freer::TEventId;
 enum TBy { byCode, byClick };
 
 struct TCase {
@@ -80,29 +85,10 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
                                  events[e] + (by == byCode ? "_ByCode" : "_ByClick") +
                                  (form ? "_FreesItsForm" : "_FreesItself"),
                              k, c, e, by, form});
-  std::erase_if(cases, [&](const TCase& C) {
-    return C.event == evResize && AKinds[C.kind].withoutOnResize;
-  });
+  std::erase_if(
+      cases, [&](const TCase& C) { return C.event == evResize && AKinds[C.kind].withoutOnResize; });
   return cases;
 }
-
-// The resize handlers: free what the case frees, once.
-class TFreer : public TObject {
-  KL_CLASS(TFreer, TObject)
- public:
-  void Notify(TObject*) { Go(); }
-  void CanResize(TObject*, int&, int&, bool&) { Go(); }
-  void Constrained(TObject*, int&, int&, int&, int&) { Go(); }
-
-  TObject* victim = nullptr;
-  int calls = 0;
-
- private:
-  // A second call would come from a freed control: the count shows it.
-  void Go() {
-    if (++calls == 1) victim->Free();
-  }
-};
 
 // The button's OnClick: sets the property.
 class TClicker : public TObject {
@@ -122,17 +108,17 @@ class TClicker : public TObject {
 // font (and, with AOwnFont, its own) made larger with AutoSize on.
 template <class T>
 TKind AutoSizingEdit(const char* AName, bool AOwnFont = true) {
-  TKind kind{AName,
-             [](TForm* AForm) -> TControl* {
-               auto* e = Create<T>(AForm);
-               e->SetAutoSize(false);
-               return e;
-             },
-             {{"AutoSize", [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); },
-               [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(16); }},
-              {"StyleFontSize",
-               [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(20); },
-               [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }}}};
+  TKind kind{
+      AName,
+      [](TForm* AForm) -> TControl* {
+        auto* e = Create<T>(AForm);
+        e->SetAutoSize(false);
+        return e;
+      },
+      {{"AutoSize", [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); },
+        [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(16); }},
+       {"StyleFontSize", [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(20); },
+        [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }}}};
   if (AOwnFont)
     kind.changes.push_back({"FontSize", [](TControl* C) { C->Font()->SetSize(20); },
                             [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }});
@@ -176,7 +162,8 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
   TControl* const made = control;
   if (AKind.sized) control = AKind.sized(made);
   TLiveToken alive(AKind.freesSized ? control : made);
-  TFreer freer;
+  // A second call would come from a freed control: the count shows it.
+  resize_freer::TResizeFreer freer;
   freer.victim = ACase.freesForm ? static_cast<TObject*>(form) : AKind.freesSized ? control : made;
   TClicker clicker;
   clicker.apply = change.apply;
@@ -185,17 +172,7 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
   {
     poison_tests::TFaultCounter faults;
     TFreedMemoryPoison poison;
-    switch (ACase.event) {
-      case evResize:
-        control->OnResize = TNotifyEvent(&freer, &TFreer::Notify);
-        break;
-      case evCanResize:
-        control->OnCanResize = TCanResizeEvent(&freer, &TFreer::CanResize);
-        break;
-      case evConstrainedResize:
-        control->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TFreer::Constrained);
-        break;
-    }
+    freer.BindTo(control, ACase.event);
     if (ACase.by == byCode) {
       std::string escaped;
       try {
@@ -250,17 +227,17 @@ inline void RunCase(const TKind& AKind, const TCase& ACase, case_tally::TTally& 
 
 // Defines the parameterized suite SUITE (on BASE, a FormsTest) whose test
 // TEST runs every case of the kinds KINDS() answers, tallied under TITLE.
-#define KL_MOVE_TABLE_SUITE(BASE, SUITE, TEST, TITLE, KINDS)                                  \
-  const std::vector<move_table::TCase>& SUITE##Cases() {                                  \
-    static const std::vector<move_table::TCase> cases = move_table::MakeCases(KINDS());   \
-    return cases;                                                                         \
-  }                                                                                       \
-  case_tally::TTally& SUITE##Tally = case_tally::NewTally("Own moves of " TITLE);         \
-  class SUITE : public BASE, public ::testing::WithParamInterface<int> {};                \
-  TEST_P(SUITE, TEST) {                                                                   \
-    const move_table::TCase& c = SUITE##Cases()[GetParam()];                              \
-    move_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);               \
-  }                                                                                       \
-  INSTANTIATE_TEST_SUITE_P(                                                               \
-      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),         \
+#define KL_MOVE_TABLE_SUITE(BASE, SUITE, TEST, TITLE, KINDS)                            \
+  const std::vector<move_table::TCase>& SUITE##Cases() {                                \
+    static const std::vector<move_table::TCase> cases = move_table::MakeCases(KINDS()); \
+    return cases;                                                                       \
+  }                                                                                     \
+  case_tally::TTally& SUITE##Tally = case_tally::NewTally("Own moves of " TITLE);       \
+  class SUITE : public BASE, public ::testing::WithParamInterface<int> {};              \
+  TEST_P(SUITE, TEST) {                                                                 \
+    const move_table::TCase& c = SUITE##Cases()[GetParam()];                            \
+    move_table::RunCase(KINDS()[c.kind], c, SUITE##Tally, errors.messages);             \
+  }                                                                                     \
+  INSTANTIATE_TEST_SUITE_P(                                                             \
+      Cases, SUITE, ::testing::Range(0, static_cast<int>(SUITE##Cases().size())),       \
       [](const ::testing::TestParamInfo<int>& AInfo) { return SUITE##Cases()[AInfo.param].name; })

@@ -17,6 +17,7 @@
 #include "../editors/RealMouse.h"
 #include "../framework/FormsFixture.h"
 #include "ExtCtrls.h"
+#include "ResizeFreer.h"
 #include "StdCtrls.h"
 #include "ktPageControl.h"
 #include "kxGroupBox.h"
@@ -104,7 +105,10 @@ const std::vector<TKind>& Kinds() {
   return kinds;
 }
 
-enum TEventId { evResize, evCanResize, evConstrainedResize };
+using resize_freer::evCanResize;
+using resize_freer::evConstrainedResize;
+using resize_freer::evResize;
+using resize_freer::TEventId;
 enum TVictim { vChild, vContainer, vForm };
 
 struct TCase {
@@ -131,24 +135,6 @@ std::vector<TCase> Cases() {
     }
   return cases;
 }
-
-// Frees the victim at its first call; a call from a freed child counts.
-class TFreer : public TObject {
-  KL_CLASS(TFreer, TObject)
- public:
-  void Notify(TObject*) { Go(); }
-  void CanResize(TObject*, int&, int&, bool&) { Go(); }
-  void Constrained(TObject*, int&, int&, int&, int&) { Go(); }
-  TObject* victim = nullptr;
-  TLiveToken child;
-  int calls = 0, callsOfAFreedChild = 0;
-
- private:
-  void Go() {
-    if (!child) ++callsOfAFreedChild;
-    if (++calls == 1) victim->Free();
-  }
-};
 
 // The button's OnClick: makes the change once.
 class TClicker : public TObject {
@@ -183,8 +169,10 @@ TEST_P(ChildResizeFreedTest, TheContainerStopsOnceTheChildsResizeHandlerFreedIt)
   SetForegroundWindow(form->Handle());
   Application->ProcessMessages();
   TLiveToken childAlive(layout.child), containerAlive(layout.container);
-  TFreer freer;
-  freer.child = TLiveToken(layout.child);
+  // Frees the victim at its first call; a call that reaches a freed child
+  // counts.
+  resize_freer::TResizeFreer freer;
+  freer.Watch(layout.child);
   freer.victim = c.victim == vChild       ? static_cast<TObject*>(layout.child)
                  : c.victim == vContainer ? static_cast<TObject*>(layout.container)
                                           : static_cast<TObject*>(form);
@@ -194,17 +182,7 @@ TEST_P(ChildResizeFreedTest, TheContainerStopsOnceTheChildsResizeHandlerFreedIt)
   {
     poison_tests::TFaultCounter faults;
     TFreedMemoryPoison poison;
-    switch (c.event) {
-      case evResize:
-        layout.child->OnResize = TNotifyEvent(&freer, &TFreer::Notify);
-        break;
-      case evCanResize:
-        layout.child->OnCanResize = TCanResizeEvent(&freer, &TFreer::CanResize);
-        break;
-      case evConstrainedResize:
-        layout.child->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TFreer::Constrained);
-        break;
-    }
+    freer.BindTo(layout.child, c.event);
     if (c.byClick) {
       clicker.armed = true;
       real_mouse::TRealMouse mouse;
@@ -228,7 +206,7 @@ TEST_P(ChildResizeFreedTest, TheContainerStopsOnceTheChildsResizeHandlerFreedIt)
     EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
   }
   EXPECT_EQ(freer.calls > 0, true) << "the change did not resize the child";
-  EXPECT_EQ(freer.callsOfAFreedChild, 0) << "a freed child heard a resize";
+  EXPECT_EQ(freer.callsOfAFreedOne, 0) << "a freed child heard a resize";
   EXPECT_EQ(changes.toldOfAFreedChild, 0) << "the container was told of a freed child";
   EXPECT_FALSE(c.victim == vChild && childAlive);
   EXPECT_FALSE(c.victim == vContainer && containerAlive);

@@ -13,6 +13,8 @@
 #include "../editors/RealMouse.h"
 #include "../framework/FormsFixture.h"
 #include "ExtCtrls.h"
+#include "PopupEditForm.h"
+#include "RealKeys.h"
 #include "StdCtrls.h"
 #include "kxBlobEdit.h"
 #include "kxPopupEdit.h"
@@ -56,47 +58,30 @@ class TExitFreer : public TObject {
   int calls = 0;
 };
 
-void KeyInput(WORD AKey, bool AUp) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = AKey;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(AKey, 0));
-  input.ki.dwFlags = AUp ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &input, sizeof(input));
-}
-
-class EditorExitFreedTest : public FormsTest, public ::testing::WithParamInterface<TExitCase> {
+class EditorExitFreedTest : public PopupEditFormTest,
+                            public ::testing::WithParamInterface<TExitCase> {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
+    PopupEditFormTest::SetUp();
     kxBlobEditUnit.Initialize();
   }
   void TearDown() override {
     kxBlobEditUnit.Finalize();
-    FormsTest::TearDown();
+    PopupEditFormTest::TearDown();
   }
 };
 
 TEST_P(EditorExitFreedTest, LeavingTheEditorEndsOnceOnExitFreedIt) {
   const TExitCase& c = GetParam();
-  TForm* form = Create<TForm>(nullptr);
+  const TPopupEditForm made = MakePopupEditForm([&](TForm* AForm) {
+    return c.blob ? static_cast<TkxCustomPopupEdit*>(Create<TkxBlobEdit>(AForm))
+                  : Create<TkxPopupEdit>(AForm);
+  });
+  TForm* form = made.form;
   TLiveToken formAlive(form);
-  form->SetBounds(60, 60, 420, 320);
-  auto* panel = Create<TPanel>(form);
-  panel->SetParent(form);
-  panel->SetBounds(200, 10, 140, 90);
-  TkxCustomPopupEdit* e = c.blob ? static_cast<TkxCustomPopupEdit*>(Create<TkxBlobEdit>(form))
-                                 : Create<TkxPopupEdit>(form);
-  e->SetParent(form);
-  e->SetBounds(10, 10, 150, 24);
-  auto* other = Create<TEdit>(form);
-  other->SetParent(form);
-  other->SetBounds(10, 250, 100, 24);
-  ShowOnTop(form);
-  SetForegroundWindow(form->Handle());
-  e->HandleNeeded();
-  // The focus-taking popup's own message loop would hold the test.
-  e->PopupWindow()->SetModalLoop(false);
+  TPanel* panel = made.panel;
+  TkxCustomPopupEdit* e = made.editor;
+  TEdit* other = made.other;
   if (!c.blob) static_cast<TkxPopupEdit*>(e)->Properties()->SetPopupControl(panel);
   Application->ProcessMessages();
   real_mouse::TRealMouse mouse;

@@ -17,14 +17,19 @@
 #include "../editors/RealMouse.h"
 #include "../framework/FormsFixture.h"
 #include "ExtCtrls.h"
+#include "PopupEditForm.h"
+#include "RealKeys.h"
+#include "ResizeFreer.h"
 #include "StdCtrls.h"
 #include "kxPopupEdit.h"
 
 namespace popup_content_freed_test {
 
 enum TVictim { vPanel, vEditor, vForm };
-enum TEventId { evResize, evCanResize, evConstrainedResize };
-// How the popup opens or closes.
+using resize_freer::evCanResize;
+using resize_freer::evConstrainedResize;
+using resize_freer::evResize;
+using resize_freer::TEventId;
 // How the popup opens or closes.
 enum TWay { wyDroppedDown, wyDropDown, wyButtonClick, wyAltDown, wyClickBeside, wyClosedByCode };
 
@@ -68,26 +73,6 @@ std::vector<TContentCase> ContentCases() {
       }
   return cases;
 }
-
-// Frees the victim at the call the case names. A live panel may hear more resizes
-// (as it goes back to the form, also while its form is being freed); a
-// freed one none.
-class TContentFreer : public TObject {
-  KL_CLASS(TContentFreer, TObject)
- public:
-  void Notify(TObject*) { Go(); }
-  void CanResize(TObject*, int&, int&, bool&) { Go(); }
-  void Constrained(TObject*, int&, int&, int&, int&) { Go(); }
-  TObject* victim = nullptr;
-  TLiveToken panel;
-  int freeAt = 1, calls = 0, callsOfAFreedPanel = 0;
-
- private:
-  void Go() {
-    if (!panel) ++callsOfAFreedPanel;
-    if (++calls == freeAt) victim->Free();
-  }
-};
 
 // Handles the waiting messages, at most a number far above what any case
 // needs: a queue that never empties (a window whose painting never ends)
@@ -143,37 +128,18 @@ void Click(TControl* AControl, TPoint AP) {
   PumpBounded();
 }
 
-void KeyInput(WORD AKey, bool AUp) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = AKey;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(AKey, 0));
-  input.ki.dwFlags = AUp ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &input, sizeof(input));
-}
-
-class PopupContentFreedTest : public FormsTest,
+class PopupContentFreedTest : public PopupEditFormTest,
                               public ::testing::WithParamInterface<TContentCase> {};
 
 TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt) {
   const TContentCase& c = GetParam();
-  TForm* form = Create<TForm>(nullptr);
+  const TPopupEditForm made =
+      MakePopupEditForm([](TForm* AForm) { return Create<TkxPopupEdit>(AForm); });
+  TForm* form = made.form;
   TLiveToken formAlive(form);
-  form->SetBounds(60, 60, 420, 320);
-  auto* panel = Create<TPanel>(form);
-  panel->SetParent(form);
-  panel->SetBounds(200, 10, 140, 90);
-  auto* e = Create<TkxPopupEdit>(form);
-  e->SetParent(form);
-  e->SetBounds(10, 10, 150, 24);
-  auto* other = Create<TEdit>(form);
-  other->SetParent(form);
-  other->SetBounds(10, 250, 100, 24);
-  ShowOnTop(form);
-  SetForegroundWindow(form->Handle());
-  e->HandleNeeded();
-  // The focus-taking popup's own message loop would hold the test.
-  e->PopupWindow()->SetModalLoop(false);
+  TPanel* panel = made.panel;
+  auto* e = static_cast<TkxPopupEdit*>(made.editor);
+  TEdit* other = made.other;
   e->Properties()->SetPopupControl(panel);
   PumpBounded();
   if (c.reopened) {
@@ -193,8 +159,10 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
     ASSERT_TRUE(PumpBoundedUntil([e] { return e->HasPopupWindow(); }));
   }
   TLiveToken alive(e), panelAlive(panel);
-  TContentFreer freer;
-  freer.panel = TLiveToken(panel);
+  // A live panel may hear more resizes (as it goes back to the form, also
+  // while its form is being freed); a freed one none.
+  resize_freer::TResizeFreer freer;
+  freer.Watch(panel);
   freer.freeAt = c.call;
   freer.victim = c.victim == vPanel    ? static_cast<TObject*>(panel)
                  : c.victim == vEditor ? static_cast<TObject*>(e)
@@ -202,17 +170,7 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
   {
     poison_tests::TFaultCounter faults;
     TFreedMemoryPoison poison;
-    switch (c.event) {
-      case evResize:
-        panel->OnResize = TNotifyEvent(&freer, &TContentFreer::Notify);
-        break;
-      case evCanResize:
-        panel->OnCanResize = TCanResizeEvent(&freer, &TContentFreer::CanResize);
-        break;
-      case evConstrainedResize:
-        panel->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TContentFreer::Constrained);
-        break;
-    }
+    freer.BindTo(panel, c.event);
     std::string escaped;
     try {
       switch (c.way) {
@@ -256,7 +214,7 @@ TEST_P(PopupContentFreedTest, TheEditorStopsOnceTheContentsResizeHandlerFreedIt)
   }
   // The panel is the form's: freeing the editor leaves it.
   EXPECT_EQ(static_cast<bool>(panelAlive), c.victim == vEditor);
-  EXPECT_EQ(freer.callsOfAFreedPanel, 0) << "a freed panel heard a resize";
+  EXPECT_EQ(freer.callsOfAFreedOne, 0) << "a freed panel heard a resize";
   EXPECT_EQ(static_cast<bool>(alive), c.victim == vPanel);
   EXPECT_EQ(static_cast<bool>(formAlive), c.victim != vForm);
   EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();

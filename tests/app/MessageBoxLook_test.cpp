@@ -18,6 +18,9 @@ namespace {
 struct TBoxLook {
   bool seen = false;
   int width = 0, inkAtRightEdge = 0, inkRows = 0, looks = 0;
+  // The text window's place and pixels at the last look.
+  RECT lastArea{};
+  std::vector<DWORD> lastPixels;
 };
 
 thread_local TBoxLook* tLook = nullptr;
@@ -30,8 +33,9 @@ BOOL CALLBACK FindBox(HWND Wnd, LPARAM Found) {
   return FALSE;
 }
 
-// Once the box is up and its text on the screen: the dark pixels of its text
-// window there, those in its last column counted; then the box is closed.
+// Once the box is up and its text on the screen, the same at two looks in a
+// row: the dark pixels of its text window there, those in its last column
+// counted; then the box is closed.
 void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
   HWND box = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
@@ -56,9 +60,14 @@ void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
       }
       tLook->inkRows += row;
     }
-    // The window manager maps the box a while after it is made: until its
-    // text shows, a minute at most, it is looked at again.
-    if (tLook->inkRows == 0 && ++tLook->looks < 600) return;
+    // The window manager maps the box, frames it and places it a while after
+    // it is made, and a busy display shows that late: until its text shows
+    // and the screen there stays as it is, a minute at most, it is looked at
+    // again.
+    const bool settled = EqualRect(&area, &tLook->lastArea) && pixels == tLook->lastPixels;
+    tLook->lastArea = area;
+    tLook->lastPixels = pixels;
+    if ((tLook->inkRows == 0 || !settled) && ++tLook->looks < 600) return;
   }
   KillTimer(nullptr, Timer);
   PostMessageA(box, WM_COMMAND, IDOK, 0);

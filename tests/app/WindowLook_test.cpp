@@ -228,9 +228,12 @@ std::string GraphicsDriverMet() {
 // File Exit on an X display without a window manager (x-display.sh runs it;
 // under the null driver there is no screen to look at). From the moment the
 // window is hidden until the close has done its work, a watcher on another
-// thread looks at the screen again and again: the window is never there. The
-// display's hide waits for a window manager that is not there, and the
-// window stayed drawn for that wait before the work even began.
+// thread looks at the screen again and again: the window is gone by the
+// second look and never comes back. (The display takes the hide a moment
+// after the program gives it, so the look already under way may still see
+// the window.) The display's hide waits for a window manager that is not
+// there, and the window stayed drawn for that wait before the work even
+// began.
 class XDisplayLookTest : public TrayLookTest {};
 
 TEST_F(XDisplayLookTest, FileExitTakesTheWindowOffTheScreenAtOnce) {
@@ -245,12 +248,15 @@ TEST_F(XDisplayLookTest, FileExitTakesTheWindowOffTheScreenAtOnce) {
   ASSERT_TRUE(StillShows(ScreenPixels(area), shown));
   const HWND window = frmMain->Handle();
   std::atomic<bool> closed{false};
-  int looks = 0, windowSeen = 0;
+  int looks = 0, seenBeforeGone = 0, seenAfterGone = 0;
   std::thread watcher([&] {
     while (IsWindowVisible(window) && !closed) Sleep(1);
+    bool gone = false;
     while (!closed) {
       ++looks;
-      if (StillShows(ScreenPixels(area), shown)) ++windowSeen;
+      const bool seen = StillShows(ScreenPixels(area), shown);
+      gone = gone || !seen;
+      if (seen) ++(gone ? seenAfterGone : seenBeforeGone);
     }
   });
   frmMain->mnuFileExit->Click();
@@ -258,7 +264,8 @@ TEST_F(XDisplayLookTest, FileExitTakesTheWindowOffTheScreenAtOnce) {
   watcher.join();
   AppState.CloseForReal = false;
   EXPECT_FALSE(DM->DB->Connected());
-  EXPECT_EQ(windowSeen, 0) << "of " << looks << " looks at the screen during the close";
+  EXPECT_LE(seenBeforeGone, 1) << "of " << looks << " looks at the screen during the close";
+  EXPECT_EQ(seenAfterGone, 0) << "of " << looks << " looks: the window came back";
   EXPECT_FALSE(StillShows(ScreenPixels(area), shown)) << "the window left the screen";
 }
 

@@ -339,6 +339,7 @@ void TkxContainerStyle::ControllerRemoved(TkxStyleController* AController) {
   if (fallback && fallback != AController) {
     controller_ = fallback;
     fallback->AddStyle(this);
+    if (!alive) return;
   }
   StyleControllerChanged();
 }
@@ -356,13 +357,19 @@ void TkxContainerStyle::SetStyleController(TkxStyleController* Value) {
     c = c->Style()->controller_;
   }
   if (Value == controller_) return;
+  // Leaving the old controller and joining the new one each change the
+  // look-and-feel, which restyles the owner, whose handlers may free it with
+  // this style.
+  TLiveToken alive(this);
   if (controller_) {
-    TLiveToken alive(this);
     controller_->RemoveStyle(this);
     if (!alive) return;
   }
   controller_ = Value;
-  if (controller_) controller_->AddStyle(this);
+  if (controller_) {
+    controller_->AddStyle(this);
+    if (!alive) return;
+  }
   StyleControllerChanged();
 }
 

@@ -1,8 +1,9 @@
 // A style controller freed while it styles two editors: each style falls back
 // to the default look, and a handler that this reaches (the first editor's
 // look-and-feel changed) frees the editors' form. The controller's walk over
-// its styles, and the first style's own fallback, end there. Freed memory is
-// filled with a pattern meanwhile and access faults are counted.
+// its styles, and the first style's own fallback, end there. The same handler
+// reached as an editor's style joins a controller ends the joining. Freed
+// memory is filled with a pattern meanwhile and access faults are counted.
 #include "../controls/PoisonOnFree.h"
 #include "../framework/FormsFixture.h"
 #include "FreedMemoryPoison.h"
@@ -52,6 +53,37 @@ TEST_F(FormsTest, AControllerFreedStopsTellingStylesWhoseEditorsAHandlerFreed) {
   EXPECT_FALSE(second);
   EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
   if (formAlive) form->Free();
+}
+
+TEST_F(FormsTest, AStyleJoiningAControllerStopsOnceAHandlerFreedItsEditor) {
+  TForm* form = Create<TForm>(nullptr);
+  form->SetBounds(60, 60, 300, 200);
+  auto* controller = Create<TkxEditStyleController>(nullptr);
+  controller->Style()->LookAndFeel()->SetKind(lfStandard);
+  auto* edit = Create<TkxTextEdit>(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 180, 24);
+  form->Show();
+  Application->ProcessMessages();
+  TLiveToken formAlive(form);
+  TFormFreer freer;
+  freer.victim = form;
+  edit->Style()->LookAndFeel()->OnChanged =
+      TkxLookAndFeelChangedEvent(&freer, &TFormFreer::Changed);
+  {
+    poison_tests::TFaultCounter faults;
+    TFreedMemoryPoison poison;
+    edit->Style()->SetStyleController(controller);
+    Application->ProcessMessages();
+    EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
+  }
+  // The style leaving the controller as its editor is freed tells the
+  // handler once more; what counts is that the joining ended there.
+  EXPECT_GE(freer.calls, 1);
+  EXPECT_FALSE(formAlive);
+  EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+  if (formAlive) form->Free();
+  controller->Free();
 }
 
 }  // namespace

@@ -39,30 +39,52 @@ set_graphics_driver() { # prefix driver
   WINEPREFIX=$1 wineserver -w
 }
 
-# Starts a private Xvfb (1024 x 768) on a display number the server itself
-# picks as free (-displayfd): it skips every number whose lock file or socket
-# another server holds, so what answers on that display is this server. Sets
-# `xvfb` (its process) and exports DISPLAY; returns 1 with a message if it did
-# not start. The number is written to <file>; a command given before it
-# starts the server (e.g. setsid).
+# True when display number N may be another X server's: a lock file names a
+# live process, or its socket file exists (a server started with
+# "-nolisten local" has no abstract socket, so a server that looks only at
+# sockets takes its number and replaces its socket file).
+x_display_held() { # N
+  local pid
+  [[ -e /tmp/.X11-unix/X$1 ]] && return 0
+  [[ -e /tmp/.X$1-lock ]] || return 1
+  pid=$(tr -dc 0-9 </tmp/.X$1-lock 2>/dev/null)
+  # A lock that cannot be read is held; a stale one the server removes itself.
+  [[ -z $pid ]] || kill -0 "$pid" 2>/dev/null
+}
+
+# Starts a private Xvfb (1024 x 768) on the lowest display number that no
+# other X server holds (x_display_held), named to the server, which then
+# refuses it too if another server locked it meanwhile; the next number is
+# tried then. Sets `xvfb` (its process) and exports DISPLAY; returns 1 with a
+# message if no display started. The number is written to <file> once the
+# server answers on it; a command given before it starts the server (e.g.
+# setsid).
 start_private_xvfb() { # file [command...]
-  local file=$1 i
+  local file=$1 n i tries=0
   shift
-  rm -f "$file"
-  "$@" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 </dev/null &
-  xvfb=$!
-  for ((i = 0; i < 100; i++)); do
-    [[ -s $file ]] && break
-    kill -0 "$xvfb" 2>/dev/null || break
-    sleep 0.1
+  for ((n = 0; n < 1000 && tries < 20; n++)); do
+    x_display_held "$n" && continue
+    tries=$((tries + 1))
+    rm -f "$file"
+    "$@" Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 </dev/null &
+    xvfb=$!
+    for ((i = 0; i < 100; i++)); do
+      [[ -s $file ]] && break
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [[ -s $file ]] && [[ $(head -n 1 "$file") == "$n" ]]; then
+      DISPLAY=:$n
+      export DISPLAY
+      return 0
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
   done
-  if [[ ! -s $file ]]; then
-    kill "$xvfb" 2>/dev/null
-    echo "$(basename "$0"): Xvfb did not start a display" >&2
-    return 1
-  fi
-  DISPLAY=:$(head -n 1 "$file")
-  export DISPLAY
+  rm -f "$file"
+  echo "$(basename "$0"): Xvfb did not start a private display (every free number tried was refused)" >&2
+  return 1
 }
 
 # Runs the build tool on the configured build folder; arguments go to it.

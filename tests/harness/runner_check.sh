@@ -6,7 +6,9 @@
 # whose first listing fails and second works runs whole; one that leaves a
 # process holding its output passes without waiting for that process; the same
 # program run whole passes, started once (it wrote the list of its tests itself);
-# a failed case is named with its message in the run's failure summary.
+# a failed case is named with its message in the run's failure summary; one
+# killed part-way, as CTest's time limit does, is named there with the test it
+# was in.
 #   runner_check.sh <runner_probe.exe>
 set -uo pipefail
 probe=${1:?probe program}
@@ -41,6 +43,23 @@ if ((status == 0)) || ! grep -q "Probe.EndsPartWay:" "$summary" 2>/dev/null \
   echo "runner_check: a failed case was not named with its message in the failure summary" >&2
   failed=1
 fi
+# A program cut off by a kill of its whole process tree (as CTest ends one
+# past its time limit) leaves the summary naming the test it was in.
+rm -f "$summary"
+KEYLOOM_PROBE=hang setsid "$runner" "$probe" >/dev/null 2>&1 </dev/null &
+hung=$!
+for ((i = 0; i < 600; i++)); do
+  grep -q "cut off.*Probe.EndsPartWay" "$summary" 2>/dev/null && break
+  sleep 0.1
+done
+kill -KILL -- "-$hung" 2>/dev/null
+wait "$hung" 2>/dev/null
+WINEPREFIX=$KEYLOOM_WINE_TESTS/$KEYLOOM_TEST_NAME wineserver -k >/dev/null 2>&1 </dev/null
+if ! grep -q "cut off before its end.*last test started: Probe.EndsPartWay" "$summary" 2>/dev/null; then
+  cat "$summary" 2>/dev/null
+  echo "runner_check: a probe killed part-way was not named with its last test in the failure summary" >&2
+  failed=1
+fi
 out=$(KEYLOOM_PROBE=nolist "$runner" "$probe" 2>&1)
 status=$?
 if ((status == 0)) || ! grep -q "did not list its tests (exit code 1)" <<<"$out" \
@@ -66,6 +85,11 @@ rm -f "$mark"
 if ((status != 0)) || ! grep -q "all 3 tests ran and passed" <<<"$out" || [[ $starts != 1 ]]; then
   printf '%s\n' "$out"
   echo "runner_check: a probe that lists its own tests was started ${starts:-0} times, not once" >&2
+  failed=1
+fi
+if [[ -e $summary ]]; then
+  cat "$summary"
+  echo "runner_check: a run that passed left a failure summary" >&2
   failed=1
 fi
 out=$(KEYLOOM_PROBE=linger "$runner" "$probe" 2>&1)

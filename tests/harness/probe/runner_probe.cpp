@@ -11,7 +11,8 @@
 // "nolist" and "list-once", which stand for a program that writes none and is
 // asked for it; "count" adds a line to the file named in KEYLOOM_PROBE_MARK at
 // each start, so that the check sees how often the runner started it; "fail"
-// fails the second test with a message the runner's summary must repeat.
+// fails the second test with a message the runner's summary must repeat;
+// "hang" waits ten minutes in the second test, for a kill to cut it off.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -103,6 +104,7 @@ TEST(Probe, EndsPartWay) {
     EXPECT_NE(Deeper(1), 0u);
   }
   if (mode == "exit") ExitProcess(0);
+  if (mode == "hang") Sleep(600000);
   EXPECT_NE(mode, "fail") << "the probe failed as asked";
 }
 

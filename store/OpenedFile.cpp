@@ -120,8 +120,8 @@ void TOpenedFile::Hold(const AnsiString& Path) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    throw EInOutError("The database " + Path + " cannot be read: " +
-                      SysErrorMessage(GetLastError()));
+    throw EInOutError("The database " + Path +
+                      " cannot be read: " + SysErrorMessage(GetLastError()));
   handle_ = h;
   path_ = Path;
   // With its volume's mount point: under Wine most volumes have no serial
@@ -133,7 +133,7 @@ void TOpenedFile::Hold(const AnsiString& Path) {
     image_.resize(size_t(size.QuadPart));
     for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize)
       ok = ReadHeldAt(h, at, image_.data() + at,
-                  DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)));
+                      DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)));
   }
   if (!ok) {
     Release();
@@ -141,7 +141,41 @@ void TOpenedFile::Hold(const AnsiString& Path) {
   }
 }
 
+namespace {
+constexpr size_t BasePiece = 4096;
+
+void WipeChanges(std::map<size_t, std::vector<uint8_t>>& Changes) {
+  for (auto& [at, bytes] : Changes) SecureZeroMemory(bytes.data(), bytes.size());
+  Changes.clear();
+}
+}  // namespace
+
+void TOpenedFile::SetBase(std::vector<uint8_t> Base) {
+  WipeChanges(baseChanges_);
+  for (size_t at = 0; at < Base.size(); at += BasePiece) {
+    const size_t n = std::min(BasePiece, Base.size() - at);
+    if (at + n <= image_.size() && std::memcmp(Base.data() + at, image_.data() + at, n) == 0)
+      continue;
+    baseChanges_[at].assign(Base.begin() + at, Base.begin() + at + n);
+  }
+  baseSize_ = Base.size();
+  baseSet_ = true;
+  SecureZeroMemory(Base.data(), Base.size());
+}
+
+std::vector<uint8_t> TOpenedFile::Base() const {
+  if (!baseSet_) return image_;
+  std::vector<uint8_t> base(baseSize_);
+  std::memcpy(base.data(), image_.data(), std::min(baseSize_, image_.size()));
+  for (const auto& [at, bytes] : baseChanges_)
+    std::memcpy(base.data() + at, bytes.data(), bytes.size());
+  return base;
+}
+
 void TOpenedFile::Release() {
+  WipeChanges(baseChanges_);
+  baseSet_ = false;
+  baseSize_ = 0;
   if (handle_) CloseHandle(handle_);
   handle_ = nullptr;
   if (!image_.empty()) SecureZeroMemory(image_.data(), image_.size());

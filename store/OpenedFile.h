@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "FileTransfer.h"
@@ -58,9 +59,22 @@ class TOpenedFile {
   // The bytes the open left.
   const std::vector<uint8_t>& Image() const { return image_; }
 
+  // The database the session's base holds: the bytes the open left, or, once
+  // SetBase was given the database with the session's changes so far (at a
+  // change of the master password), that database: it carries the check of
+  // the new password, so that a copy made from it alone opens with it. Only
+  // where it differs from the bytes the open left is it kept apart.
+  void SetBase(std::vector<uint8_t> Base);
+  std::vector<uint8_t> Base() const;
+  bool BaseIsImage() const { return !baseSet_; }
+
  private:
   void* handle_ = nullptr;
   AnsiString path_;
   TFileIdentity identity_;
   std::vector<uint8_t> image_;
+  // The base's pieces that differ from the image, by offset, and its size.
+  bool baseSet_ = false;
+  size_t baseSize_ = 0;
+  std::map<size_t, std::vector<uint8_t>> baseChanges_;
 };

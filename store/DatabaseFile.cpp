@@ -156,6 +156,7 @@ AnsiString OlderSavedCopyRecordName(const AnsiString& Path) {
 TSessionRecord NewSessionRecord(const TOpenedFile& Opened, const AnsiString& Password) {
   TSessionRecord record;
   record.Image = FingerprintOf(Opened.Image());
+  record.Identity = Opened.Identity();
   record.Bases = {record.Image};
   record.Checks = {PasswordCheckValue(Password)};
   return record;
@@ -352,7 +353,7 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
 // record) are the file's own, for the open to replace once it has the file;
 // false when they are kept for another open.
 bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
-                          IStoreNotify& Notify) {
+                          const AnsiString& WorkFolder, IStoreNotify& Notify) {
   const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
   const AnsiString engineJournal = Path + "-wal", mark = SessionRecordName(Path);
   TSessionRecord record;
@@ -460,6 +461,27 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                       Path + " was not changed.");
     }
     DeleteWorkFile(mark);
+  }
+  // The file the session's open left, renamed in its folder by another
+  // program before a kill: the record knows it by its identity, and by its
+  // bytes whether it is still as the open left it (plain, and nothing of the
+  // session that is not in its base).
+  if (marked && !present && record.Identity.Known) {
+    const AnsiString renamed = FileInFolder(ExtractFilePath(Path), record.Identity);
+    uint64_t bytes = 0;
+    if (renamed.empty()) {
+    } else if (FingerprintOfFile(renamed, bytes) && bytes == record.Image &&
+               IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
+      EncryptDatabaseFile(Password, renamed, WorkFolder);
+      Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
+                      " while it was open. That file held the database as it was opened, in "
+                      "plain text; it was encrypted there with the master password.");
+    } else {
+      Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
+                      " while it was open, and changed it. That file was left as it is" +
+                      (IsPlainDatabaseFile(renamed) ? AnsiString(", unencrypted") : AnsiString()) +
+                      ".");
+    }
   }
   // An older version kept another program's file here while it wrote the
   // database's pages into it. With nothing at the path it goes back there
@@ -700,7 +722,9 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password) {
   wipeParams();
 }
 
-bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
+bool DatabasePathExists() {
+  return FileExists(GetDatabasePath()) || FileExists(SessionRecordName(GetDatabasePath()));
+}
 
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
@@ -713,7 +737,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
   try {
     // First what a cut-off session or close left: it may put a file back at
     // the path, or save the session under a name that becomes the path.
-    const bool ownLeftovers = HandleCloseLeftovers(GetDatabasePath(), Password, notify);
+    const bool ownLeftovers =
+        HandleCloseLeftovers(GetDatabasePath(), Password, state.WorkFolder(), notify);
     const AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
@@ -733,7 +758,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     }
     if (plain) {
       AdoptPlainFile(DM, path, Password);
-    } else if (SameText(ExtractFileExt(path), ".qxdb")) {
+    } else if (SameText(ExtractFileExt(path), ".qxdb") ||
+               (!SameText(ExtractFileExt(path), ".pdb") && IsWholeEncryptedFile(path))) {
+      // Known by its content too: another program may have renamed it (a
+      // sync client's conflicted copy) and the close encrypted it there.
       // A "db.temp" left from another time must not be taken for this file's.
       RemoveLeftWorkFile(keep, true);
       decryptedPath = path;

@@ -185,23 +185,26 @@ void TOpenedFile::Release() {
   path_.clear();
 }
 
+AnsiString FileInFolder(const AnsiString& Folder, const TFileIdentity& Identity) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((Folder + "*").c_str(), &entry);
+  AnsiString found;
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    AnsiString name = Folder + entry.cFileName;
+    if (SameFile(Identity, FileIdentityOf(name))) found = name;
+  } while (found.empty() && FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
 AnsiString TOpenedFile::CurrentName() const {
   if (!Held()) return "";
   if (SameFile(identity_, FileIdentityOf(path_))) return path_;
   // A rename in the folder (a sync client's conflicted copy, a file manager)
   // keeps it on the volume and in the folder: one of the names there is it.
-  const AnsiString folder = ExtractFilePath(path_);
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
-  AnsiString found;
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    AnsiString name = folder + entry.cFileName;
-    if (SameFile(identity_, FileIdentityOf(name))) found = name;
-  } while (found.empty() && FindNextFileA(search, &entry));
-  FindClose(search);
-  return found;
+  return FileInFolder(ExtractFilePath(path_), identity_);
 }
 
 TOpenedFile::TCheck TOpenedFile::Check() const {

@@ -88,6 +88,15 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       if (value.size() < 18 || !ParseHex(value.substr(0, 16), Record.SavedFingerprint))
         return false;
       Record.Saved = value.substr(17);
+    } else if (key == "identity") {
+      unsigned volume = 0, high = 0, low = 0;
+      int used = 0;
+      if (std::sscanf(value.c_str(), "%x %x %x %n", &volume, &high, &low, &used) < 3) return false;
+      Record.Identity.Known = true;
+      Record.Identity.Volume = volume;
+      Record.Identity.IndexHigh = high;
+      Record.Identity.IndexLow = low;
+      Record.Identity.VolumePath = value.substr(size_t(used));
     } else if (key == "closing") {
       Record.Closing = true;
     }
@@ -102,6 +111,12 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   };
   line(kHead, "");
   line("image ", Hex(Record.Image));
+  if (Record.Identity.Known) {
+    char identity[32];
+    std::snprintf(identity, sizeof identity, "%08x %08x %08x ", unsigned(Record.Identity.Volume),
+                  unsigned(Record.Identity.IndexHigh), unsigned(Record.Identity.IndexLow));
+    line("identity ", AnsiString(identity) + Record.Identity.VolumePath);
+  }
   for (uint64_t base : Record.Bases) line("base ", Hex(base));
   for (const AnsiString& check : Record.Checks) line("check ", check);
   if (!Record.Saved.empty())

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "FileTransfer.h"
 #include "SysUtils.h"
 
 struct TSessionRecord {
-  // The fingerprint of the file as the open left it.
+  // The fingerprint of the file as the open left it, and the file's identity
+  // (not Known in a record of an older version).
   uint64_t Image = 0;
+  TFileIdentity Identity;
   // The fingerprints of the databases the session's base was written from:
   // the image itself, and the image with the session's changes so far after
   // a change of the master password.

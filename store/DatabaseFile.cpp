@@ -44,8 +44,10 @@ const AnsiString kAsk2x = AnsiString(
 // The engine's code for its last failure.
 OdaResult LastEngineError() {
   uint16_t code = 0;
-  char message[16];
-  return Bde::OdaGetErrorInfo(&code, message, sizeof message) == 0 ? code : 0;
+  // The code alone: a message buffer too small for the text would fail the
+  // call.
+  Bde::OdaGetErrorInfo(&code, nullptr, 0);
+  return code;
 }
 
 AnsiString NotADatabaseOfOurs(const AnsiString& FileName) {
@@ -90,6 +92,12 @@ void ConnectWithPassword(TDatabase* DB, const AnsiString& Password) {
     throw;
   }
   CheckOwnTables(GetDatabasePath());
+}
+
+// True when the engine refused the file for the journal beside it, which
+// belongs to another file: the database itself may be sound.
+bool JournalRefused(const Exception& Error) {
+  return Error.Message().find("does not belong to it") != AnsiString::npos;
 }
 
 bool IsReadOnlyFile(const AnsiString& FileName) {
@@ -844,7 +852,13 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       // Read, never written: the encrypted file is put back below, a plain
       // one was not changed unless an upgrade began.
       if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded))
-        message = NotADatabaseOfOurs(GetDatabasePath());
+        message = JournalRefused(e)
+                      ? "The journal " + GetDatabasePath() + "-wal beside the database " +
+                            GetDatabasePath() +
+                            " does not belong to it (it is left from another copy of the "
+                            "database); neither was changed. It may hold changes in plain text: "
+                            "move it elsewhere, then log in again."
+                      : NotADatabaseOfOurs(GetDatabasePath());
     } catch (...) {
     }
     if (!declined) notify.ShowMainWindow();
@@ -1123,9 +1137,18 @@ void CloseDatabase(TDM& DM) {
       const bool journalGone = !DirectoryExists(ExcludeTrailingBackslash(ExtractFilePath(path)));
       const AnsiString written = check == TCheck::Changed ? opened.CurrentName() : AnsiString();
       const bool taken = FileExists(path);
+      // What that program did not write over: pages of this database, plain.
+      const size_t pagesLeft = check == TCheck::Changed ? opened.ImagePagesInFile() : 0;
+      const AnsiString leftPlain =
+          pagesLeft ? " " + IntToStr(int(pagesLeft)) +
+                          " pages of this database as it was opened stay in it in plain text, "
+                          "where that program did not write over them; delete it once you no "
+                          "longer need it."
+                    : AnsiString();
       if (written == path)
         message = "Another program wrote into the open database " + path +
-                  ". The file was left as that program wrote it, and no backup was made of it.";
+                  ". The file was left as that program wrote it, and no backup was made of it." +
+                  leftPlain;
       else if (!written.empty())
         message = "Another program renamed the open database " + path + " to " + written +
                   " and wrote into it. That file was left as that program wrote it" +

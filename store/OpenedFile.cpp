@@ -204,7 +204,16 @@ AnsiString TOpenedFile::CurrentName() const {
   if (SameFile(identity_, FileIdentityOf(path_))) return path_;
   // A rename in the folder (a sync client's conflicted copy, a file manager)
   // keeps it on the volume and in the folder: one of the names there is it.
-  return FileInFolder(ExtractFilePath(path_), identity_);
+  AnsiString found = FileInFolder(ExtractFilePath(path_), identity_);
+  if (!found.empty()) return found;
+  // Moved to another folder of the volume (a subfolder, the recycle bin):
+  // the handle knows its name there.
+  char name[MAX_PATH * 2];
+  const DWORD n = GetFinalPathNameByHandleA(handle_, name, sizeof name, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= sizeof name) return "";
+  found.assign(name, n);
+  if (found.compare(0, 4, "\\\\?\\") == 0) found.erase(0, 4);
+  return SameFile(identity_, FileIdentityOf(found)) ? found : AnsiString();
 }
 
 TOpenedFile::TCheck TOpenedFile::Check() const {
@@ -219,6 +228,27 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
     if (std::memcmp(piece.data(), image_.data() + at, n) != 0) return TCheck::Changed;
   }
   return TCheck::Unchanged;
+}
+
+size_t TOpenedFile::ImagePagesInFile() const {
+  if (!Held() || image_.size() < 100) return 0;
+  size_t page = size_t(image_[16]) << 8 | image_[17];
+  if (page == 1) page = 65536;
+  if (page < 512 || (page & (page - 1))) return 0;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(handle_, &size)) return 0;
+  const size_t end = std::min<size_t>(image_.size(), size_t(size.QuadPart));
+  std::vector<uint8_t> piece(page);
+  size_t same = 0;
+  for (size_t at = 0; at + page <= end; at += page) {
+    const uint8_t* own = image_.data() + at;
+    if (std::all_of(own, own + page, [](uint8_t b) { return b == 0; })) continue;
+    if (ReadHeldAt(handle_, int64_t(at), piece.data(), DWORD(page)) &&
+        std::memcmp(piece.data(), own, page) == 0)
+      ++same;
+  }
+  SecureZeroMemory(piece.data(), piece.size());
+  return same;
 }
 
 bool TOpenedFile::Removed() const {

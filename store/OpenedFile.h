@@ -56,6 +56,11 @@ class TOpenedFile {
   // it before the engine's close, so any difference is another program's.
   TCheck Check() const;
 
+  // How many pages of the bytes the open left (the database's pages, none of
+  // them all zeros) the file holds now at their places: what another program
+  // that wrote into it left of them, in plain text.
+  size_t ImagePagesInFile() const;
+
   // True when the file has no name left anywhere (removed while held); false
   // when it still has one, found or not (moved elsewhere), or cannot be asked.
   bool Removed() const;

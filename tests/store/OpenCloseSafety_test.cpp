@@ -992,3 +992,75 @@ TEST_F(OpenCloseSafetyTest, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTh
   Close();
   DeleteFileA(copy.c_str());
 }
+
+// Another program wrote over the first page of the open database only: the
+// rest of the file is this database's pages in plain text, which the close's
+// message says, with how many, as it leaves the file as that program wrote it.
+TEST_F(OpenCloseSafetyTest, APartialWriteInPlaceSaysWherePlainPagesStay) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  const TBytes theirs = Pattern(4096, true, 5);
+  HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, theirs.data(), DWORD(theirs.size()), &done, nullptr));
+  CloseHandle(h);
+  const TBytes written = ReadBytes(path_);
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  EXPECT_EQ(written, ReadBytes(path_));
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  const std::string head = "ShowInfo(Another program wrote into the open database " + path_ +
+                           ". The file was left as that program wrote it, and no backup was "
+                           "made of it. ";
+  ASSERT_EQ(0u, shown[0].find(head)) << shown[0];
+  const std::string tail = shown[0].substr(head.size());
+  EXPECT_GT(std::atoi(tail.c_str()), 0) << tail;
+  EXPECT_NE(tail.find(" pages of this database as it was opened stay in it in plain text, where "
+                      "that program did not write over them; delete it once you no longer need "
+                      "it."),
+            std::string::npos)
+      << tail;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find(" (saved ") != std::string::npos) DeleteFileA((folder_ / name).c_str());
+}
+
+// A file manager moves the open database into a subfolder (or the recycle
+// bin's folder) of its volume: the close follows it through the handle,
+// encrypts it there under its new name, which is the database's from now on,
+// and says so; nothing plain stays.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedToAnotherFolderOfItsVolumeIsEncryptedThere) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  Encrypt();
+  const std::string sub = folder_ / "Moved";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  const std::string there = sub + "\\" + std::string(ExtractFileName(path_));
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(path_, there));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ("ShowInfo(Another program renamed the open database " + path_ + " to " + there +
+                ". The database was closed and encrypted under its new name, " + there + ".)",
+            shown[0]);
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+  EXPECT_EQ(there, std::string(GetDatabasePath()));
+  EXPECT_EQ(std::vector<std::string>{ExtractFileName(path_).c_str()}, FileNames(sub));
+  for (const std::string& name : FileNames(folder_.Path())) {
+    EXPECT_FALSE(IsPlainDatabaseFile(folder_ / name)) << name;
+    EXPECT_EQ(std::string::npos, name.find("~kl")) << name;
+    EXPECT_EQ(std::string::npos, name.find("-wal")) << name;
+  }
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+}

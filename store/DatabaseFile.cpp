@@ -475,7 +475,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // bytes whether it is still as the open left it (plain, and nothing of the
   // session that is not in its base).
   if (marked && !present && record.Identity.Known) {
-    const AnsiString renamed = FileInFolder(ExtractFilePath(Path), record.Identity);
+    const AnsiString renamed = FileUnderFolder(ExtractFilePath(Path), record.Identity);
     uint64_t bytes = 0;
     if (renamed.empty()) {
     } else if (FingerprintOfFile(renamed, bytes) && bytes == record.Image &&

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "Classes.h"
@@ -185,26 +186,43 @@ void TOpenedFile::Release() {
   path_.clear();
 }
 
-AnsiString FileInFolder(const AnsiString& Folder, const TFileIdentity& Identity) {
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((Folder + "*").c_str(), &entry);
-  AnsiString found;
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    AnsiString name = Folder + entry.cFileName;
-    if (SameFile(Identity, FileIdentityOf(name))) found = name;
-  } while (found.empty() && FindNextFileA(search, &entry));
-  FindClose(search);
-  return found;
+AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identity) {
+  // Breadth first, the folder's own files first, through an explicit queue;
+  // links to elsewhere are not followed, and a tree too large to look through
+  // at a close is not looked through further.
+  std::deque<AnsiString> folders{Folder};
+  size_t entries = 0;
+  while (!folders.empty() && entries < 20000) {
+    const AnsiString folder = folders.front();
+    folders.pop_front();
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    AnsiString found;
+    do {
+      ++entries;
+      const AnsiString name = folder + entry.cFileName;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (std::strcmp(entry.cFileName, ".") && std::strcmp(entry.cFileName, "..") &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+          folders.push_back(name + "\\");
+      } else if (SameFile(Identity, FileIdentityOf(name))) {
+        found = name;
+      }
+    } while (found.empty() && FindNextFileA(search, &entry));
+    FindClose(search);
+    if (!found.empty()) return found;
+  }
+  return "";
 }
 
 AnsiString TOpenedFile::CurrentName() const {
   if (!Held()) return "";
   if (SameFile(identity_, FileIdentityOf(path_))) return path_;
   // A rename in the folder (a sync client's conflicted copy, a file manager)
-  // keeps it on the volume and in the folder: one of the names there is it.
-  AnsiString found = FileInFolder(ExtractFilePath(path_), identity_);
+  // keeps it on the volume, in the folder or one below it: one of the names
+  // there is it.
+  AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
   if (!found.empty()) return found;
   // Moved to another folder of the volume (a subfolder, the recycle bin):
   // the handle knows its name there.

@@ -22,9 +22,9 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
 uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
 
-// The name in Folder (with its trailing backslash) of the file Identity;
-// empty when none there is it.
-AnsiString FileInFolder(const AnsiString& Folder, const TFileIdentity& Identity);
+// The name in Folder (with its trailing backslash), or in a folder below it,
+// of the file Identity; empty when none there is it.
+AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identity);
 
 class TOpenedFile {
  public:

@@ -663,4 +663,46 @@ TEST_F(KilledProcessTest, ADatabaseRenamedAsideBeforeAKillIsFoundAndItsSessionSa
   EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
 }
 
+// A killed session's journal beside another machine's database copied over
+// the file, with no record of the session left to tell them apart: the open
+// is refused for the journal, which the message names, not for a database it
+// calls damaged; with the journal moved away, the database opens as it came.
+TEST_F(KilledProcessTest, AStaleJournalBesideAnotherCopyIsNamedNotTheDatabase) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  CreateStoreDatabase(theirs);
+  SetDatabasePath(theirs);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Theirs");
+  Close();
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(DeleteFileA((db + ".~kl-open").c_str()));
+  ASSERT_TRUE(DeleteFileA((db + ".~kl-base").c_str()));
+  ASSERT_TRUE(CopyFileA(theirs.c_str(), db.c_str(), FALSE));
+  const TBytes brought = ReadBytes(db), journal = ReadBytes(db + "-wal");
+
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open();
+  EXPECT_FALSE(Connected());
+  const std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_NE(shown[0].find("The journal " + db + "-wal beside the database " + db +
+                          " does not belong to it"),
+            std::string::npos)
+      << shown[0];
+  EXPECT_EQ(std::string::npos, shown[0].find("is not a Keyloom database")) << shown[0];
+  EXPECT_EQ(brought, ReadBytes(db));
+  EXPECT_EQ(journal, ReadBytes(db + "-wal"));
+  ASSERT_TRUE(DeleteFileA((db + "-wal").c_str()));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+  Close();
+}
+
 }  // namespace

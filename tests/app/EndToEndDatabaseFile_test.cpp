@@ -407,6 +407,52 @@ TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart)
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
 }
 
+// The program killed at the close, and a file under the name an older
+// version kept another program's file with beside the database: the next
+// start and log-in keep the session's accounts (the plain database is never
+// taken for a mixture and wiped), name that file and leave it as it was.
+TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccounts) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  const std::string kept = path + ".~kl-kept";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
+  HWND main = StartAndLogIn(app, path);
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+  const std::string other = app / "Other.qxdb";
+  CreateNewDatabase(other.c_str(), kFixturePassword, true);
+  ASSERT_TRUE(MoveFileA(other.c_str(), kept.c_str()));
+  const std::string keptBytes = outside_files::Content(kept);
+
+  app.StartOn(path);
+  HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, kFixturePassword);
+  app.Press(login, VK_RETURN);
+  HWND told = nullptr;
+  TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+  ASSERT_NE(told, nullptr) << "nothing said at the start";
+  const std::string text = app.MessageText(told);
+  app.Answer(told);
+  EXPECT_NE(text.find("is kept as " + kept + ". Neither was changed."), std::string::npos) << text;
+  main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+  EXPECT_TRUE(outside_files::Content(kept) == keptBytes) << "the kept file changed";
+  // Moved elsewhere as the message says, the database opens without a word.
+  ASSERT_TRUE(MoveFileA(kept.c_str(), other.c_str()));
+  EXPECT_EQ(3, CreatedAccountsIn(path));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+}
+
 // What keeps a close from encrypting, and what a close cut off by a power cut
 // left: a work file of the encryption cut short beside the plain database is
 // removed at the next open, which says so by name, and File, Exit encrypts;

@@ -453,6 +453,66 @@ TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccount
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
 }
 
+// The master password changed in File, Change Master Password, then the
+// database's folder gone while it was open (a stick pulled; its journal with
+// it): File, Exit saves what it holds, which opens with the new password at
+// the next start, as the message says.
+TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+  TAppDriver app;
+  const std::string stick = app / "Stick", moved = app / "Stick again";
+  if (UnixNameOf(app.Folder()).empty()) GTEST_SKIP() << "no system outside Wine to move with";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  const std::string path = stick + "\\Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  HWND main = StartAndLogIn(app, path);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  HWND change = nullptr;
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'M', [&] {
+    return (change = app.FindForm("TfrmChangePassword", "Change Master Password")) != nullptr;
+  }));
+  app.Type(change, kFixturePassword);
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_RETURN);
+  HWND done = app.WaitForDialog("Keyloom");
+  ASSERT_NE(done, nullptr) << "no confirmation";
+  EXPECT_EQ(app.MessageText(done), "Master Password Changed!");
+  app.Answer(done);
+  EXPECT_TRUE(app.WaitForGone(change));
+  ASSERT_TRUE(RenameOverFromOutside(stick, moved));
+
+  const std::string text = ExitAndRead(app, main);
+  EXPECT_NE(text.find(" The database as it was when the master password was changed, without the "
+                      "changes made after that, was saved encrypted with the master password as "),
+            std::string::npos)
+      << text;
+  const std::string copy = SavedCopyIn(text);
+  ASSERT_TRUE(IsWholeEncryptedFile(copy.c_str())) << text;
+
+  // The next start opens the copy with the new password.
+  app.StartOn(copy);
+  HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, "second2");
+  app.Press(login, VK_RETURN);
+  EXPECT_TRUE(app.WaitForGone(login)) << "the copy did not open with the new password";
+  main = app.WaitForForm("TfrmMain", nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(main).find(" Keyloom - Fixture (saved ") == 0;
+  })) << TAppDriver::Text(main);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(copy.c_str()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+}
+
 // What keeps a close from encrypting, and what a close cut off by a power cut
 // left: a work file of the encryption cut short beside the plain database is
 // removed at the next open, which says so by name, and File, Exit encrypts;

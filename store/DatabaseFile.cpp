@@ -1,11 +1,13 @@
 #include "DatabaseFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "Backup.h"
+#include "Classes.h"
 #include "DAO.h"
 #include "DatabasePath.h"
 #include "DatabaseSchema.h"
@@ -14,6 +16,7 @@
 #include "FileUtils.h"
 #include "IniFiles.h"
 #include "PlainDatabaseFile.h"
+#include "SessionRecord.h"
 #include "StoreHelpers.h"
 #include "engine/Bde.h"
 
@@ -41,8 +44,10 @@ const AnsiString kAsk2x = AnsiString(
 // The engine's code for its last failure.
 OdaResult LastEngineError() {
   uint16_t code = 0;
-  char message[16];
-  return Bde::OdaGetErrorInfo(&code, message, sizeof message) == 0 ? code : 0;
+  // The code alone: a message buffer too small for the text would fail the
+  // call.
+  Bde::OdaGetErrorInfo(&code, nullptr, 0);
+  return code;
 }
 
 AnsiString NotADatabaseOfOurs(const AnsiString& FileName) {
@@ -76,10 +81,23 @@ void ConnectWithPassword(TDatabase* DB, const AnsiString& Password) {
   try {
     ConnectWith(DB, Password);
   } catch (const Exception&) {
-    if (LastEngineError() == ODA_ERR_PASSWORD) throw EAbort("");
+    const OdaResult code = LastEngineError();
+    if (code == ODA_ERR_PASSWORD) throw EAbort("");
+    // The engine's lock: another session has the file open.
+    if (code == ODA_ERR_LOCKED)
+      throw EOpenRefused("The database " + GetDatabasePath() +
+                         " is open in another Keyloom, on this computer or on another one, or "
+                         "in another program. It was not changed. Close it there, then log in "
+                         "again.");
     throw;
   }
   CheckOwnTables(GetDatabasePath());
+}
+
+// True when the engine refused the file for the journal beside it, which
+// belongs to another file: the database itself may be sound.
+bool JournalRefused(const Exception& Error) {
+  return Error.Message().find("does not belong to it") != AnsiString::npos;
 }
 
 bool IsReadOnlyFile(const AnsiString& FileName) {
@@ -128,21 +146,49 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
 
 // The session is on the disk from the open to the close: the bytes the open
 // left, encrypted with the master password, as "<name>.~kl-base", and the
-// engine's journal beside the file. A close that finds the file no longer the
-// database's saves the session under a name of its own in steps that each
-// leave it on the disk: the journal moved aside as "<name>.~kl-wal", the saved
-// copy, then the kept bytes removed and the journal wiped.
+// engine's journal beside the file; the session's record, "<name>.~kl-open",
+// written before them and removed last, proves each. A close that finds the
+// file no longer the database's saves the session under a name of its own in
+// steps that each leave it on the disk: the journal moved aside as
+// "<name>.~kl-wal", the saved copy (read back, then named in the record),
+// then the base removed and the journal wiped.
 AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
 AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "wal"); }
+// Where an older version named the saved copy before it was written: never
+// believed now (it named no hash), removed with the session's files.
+AnsiString OlderSavedCopyRecordName(const AnsiString& Path) {
+  return WorkNameBeside(Path, "saved");
+}
 
-// Writes the bytes the open left, encrypted with Password, as the session's
-// base beside Opened's path: under a work name first, then renamed over the
-// name in one step, so that the base there is always whole. False when it
-// could not be written; then no base of an earlier password stays either.
+// The record of the session that the open of Opened begins with Password.
+TSessionRecord NewSessionRecord(const TOpenedFile& Opened, const AnsiString& Password) {
+  TSessionRecord record;
+  record.Image = FingerprintOf(Opened.Image());
+  record.Identity = Opened.Identity();
+  record.Bases = {record.Image};
+  record.Checks = {PasswordCheckValue(Password)};
+  return record;
+}
+
+// Writes the session's base, encrypted with Password, beside Opened's path:
+// under a work name first, then renamed over the name in one step, so that
+// the base there is always whole. False when it could not be written; then no
+// base of an earlier password stays either.
 bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   const AnsiString base = SessionBaseName(Opened.Path()), work = WorkNameBeside(base);
   try {
-    EncryptImageTo(Password, Opened.Image(), work);
+    if (Opened.BaseIsImage()) {
+      EncryptImageTo(Password, Opened.Image(), work);
+    } else {
+      std::vector<uint8_t> bytes = Opened.Base();
+      try {
+        EncryptImageTo(Password, bytes, work);
+      } catch (...) {
+        SecureZeroMemory(bytes.data(), bytes.size());
+        throw;
+      }
+      SecureZeroMemory(bytes.data(), bytes.size());
+    }
     StoreSeam("open-base-written");
     if (MoveFileExA(work.c_str(), base.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
@@ -153,47 +199,21 @@ bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   return false;
 }
 
-// "<name>.~kl-saved" beside Path names the saved copy being written, from
-// before its first byte until the session's work files are removed: a start
-// after a stop in between finds the copy whole and does not save the session
-// a second time. A copy cut off while written is not there (it goes with the
-// process, as every work output does).
-AnsiString SavedCopyRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "saved"); }
-
-void RecordSavedCopy(const AnsiString& Path, const AnsiString& Saved) {
-  try {
-    TWorkFile record(SavedCopyRecordName(Path));
-    record.WriteAt(0, Saved.data(), uint32_t(Saved.size()));
-    record.Keep();
-  } catch (const Exception&) {
-    // A folder that takes no file: a stop after the copy saves it twice.
-  }
-}
-
-// The saved copy the record names, when it is there whole; else empty.
-AnsiString RecordedSavedCopy(const AnsiString& Path) {
-  FILE* f = std::fopen(SavedCopyRecordName(Path).c_str(), "rb");
-  if (!f) return "";
-  char name[MAX_PATH] = {};
-  const size_t n = std::fread(name, 1, sizeof name - 1, f);
-  std::fclose(f);
-  const AnsiString saved(name, n);
-  return !saved.empty() && IsWholeEncryptedFile(saved) ? saved : AnsiString();
-}
-
-// The session of Base (encrypted) and Journal, encrypted with Password under
-// a name of its own: beside Path, or, when that folder takes no file, in
-// WorkFolder (the program's). Returns the copy's name.
-AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Journal,
+// The session of Base and Journal, encrypted with Password under a name of
+// its own: beside Path, or, when that folder takes no file, in WorkFolder
+// (the program's). The copy is read back and compared before it counts; then
+// the session's record names it with its fingerprint, so that a start after a
+// stop from here on takes that copy, and no other, for the session's. Returns
+// the copy's name.
+AnsiString WriteSavedCopy(std::vector<uint8_t> Base, const AnsiString& Journal,
                           const AnsiString& Path, const AnsiString& WorkFolder,
                           const AnsiString& Password) {
-  std::vector<uint8_t> image = SessionImageOf(Base, Journal);
+  std::vector<uint8_t> image = SessionImageOf(std::move(Base), Journal);
   AnsiString saved;
   try {
     for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
       try {
         saved = SavedCopyName(folder, Path);
-        RecordSavedCopy(Path, saved);
         EncryptImageTo(Password, image, saved);
         break;
       } catch (const Exception&) {
@@ -202,91 +222,169 @@ AnsiString WriteSavedCopy(const std::vector<uint8_t>& Base, const AnsiString& Jo
           throw;
       }
     }
+    std::vector<uint8_t> back = DecryptImageFrom(Password, saved);
+    const bool same = back == image;
+    SecureZeroMemory(back.data(), back.size());
+    if (!same) {
+      DeleteWorkFile(saved);
+      throw EInOutError("the copy " + saved + " did not read back as it was written");
+    }
   } catch (...) {
     SecureZeroMemory(image.data(), image.size());
     throw;
   }
   SecureZeroMemory(image.data(), image.size());
+  TSessionRecord record;
+  if (ReadSessionRecord(Path, record)) {
+    record.Saved = saved;
+    FingerprintOfFile(saved, record.SavedFingerprint);
+    WriteSessionRecord(Path, record);
+  }
   return saved;
 }
 
-// Once the saved copy is whole: its record first, so that no record outlives
-// its session (a stop right after it saves the session once more: twice,
-// never lost), then the kept bytes, so that a journal found alone later is
-// known to belong to a saved copy.
+// Once the saved copy is whole and named in the record: the base, then the
+// journal, wiped; the record goes last, after this.
 void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
-  DeleteWorkFile(SavedCopyRecordName(Path));
   DeleteWorkFile(SessionBaseName(Path));
   StoreSeam("close-saved");
   WipeFile(Journal);
   DeleteWorkFile(Journal);
-}
-
-// While a database is open, "<name>.~kl-open" beside it records the
-// fingerprint of its file as the open left it: a start after a session that
-// was cut off knows by it whether the journal beside the file is still the
-// file's own.
-AnsiString OpenMarkName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
-
-void WriteOpenMark(const AnsiString& Path, uint64_t Fingerprint) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Fingerprint));
-  try {
-    TWorkFile mark(OpenMarkName(Path));
-    mark.WriteAt(0, text, 16);
-    mark.Keep();
-  } catch (const Exception&) {
-    // A folder that takes no file: the start after a cut-off session then
-    // has only the journal to go by, as before.
-  }
-}
-
-bool ReadOpenMark(const AnsiString& Path, uint64_t& Fingerprint) {
-  FILE* f = std::fopen(OpenMarkName(Path).c_str(), "rb");
-  if (!f) return false;
-  unsigned long long value = 0;
-  const bool read = std::fscanf(f, "%16llx", &value) == 1;
-  std::fclose(f);
-  Fingerprint = value;
-  return read;
+  DeleteWorkFile(OlderSavedCopyRecordName(Path));
 }
 
 const char kCutOffSaving[] =
     " was cut off while it saved the database under a name of its own (another program had "
     "changed the file).";
 
+// The session's base as the record proves it, decrypted with Password.
+// Raises EOpenRefused, naming what stays, when Password is not the one it was
+// written with, or when it is not a base this session wrote (damaged, or
+// another file under its name).
+std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& Path,
+                                const AnsiString& Password, const AnsiString& Head,
+                                const AnsiString& Left) {
+  const AnsiString Base = SessionBaseName(Path);
+  const AnsiString unproven =
+      Head + " What it left cannot be saved: " + Base +
+      " does not hold the database as that session had it (it is damaged, or it is another "
+      "file). " +
+      Left +
+      " were left where they are, and the database is not opened while they are beside it: "
+      "move them elsewhere, then open it again.";
+  const AnsiString otherPassword =
+      Head + " What it left is kept: " + Left + ". To save it, open " + Path +
+      " with the master password of that session; until then it is not opened.";
+  // The first block tells the password a file was encrypted with.
+  AnsiString written;
+  if (FILE* f = std::fopen(Base.c_str(), "rb")) {
+    uint8_t block[20];
+    if (std::fread(block, 1, sizeof block, f) == sizeof block) {
+      char hex[33];
+      for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", block[4 + i]);
+      written.assign(hex, 32);
+    }
+    std::fclose(f);
+  }
+  const bool known = !Record.Checks.empty();
+  if (known && written != PasswordCheckValue(Password)) {
+    if (std::find(Record.Checks.begin(), Record.Checks.end(), written) != Record.Checks.end())
+      throw EOpenRefused(otherPassword);
+    throw EOpenRefused(unproven);
+  }
+  std::vector<uint8_t> kept;
+  try {
+    kept = DecryptImageFrom(Password, Base);
+  } catch (const EWrongKey&) {
+    // An older record knows no password: the wrong one, or a damaged base.
+    throw EOpenRefused(known ? unproven : otherPassword);
+  } catch (const EAESError&) {
+    throw EOpenRefused(unproven);
+  }
+  if (!Record.ProvesBase(FingerprintOf(kept))) {
+    SecureZeroMemory(kept.data(), kept.size());
+    throw EOpenRefused(unproven);
+  }
+  return kept;
+}
+
+// True when the file Path holds, page by page, either the session's base or
+// the session's database with its journal folded in: a close cut off while
+// the engine folded the journal into the file (a disk too full for the rest),
+// which the engine finishes at the next open. The bytes that name the
+// journal's format aside.
+bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
+                  const AnsiString& Password) {
+  std::vector<uint8_t> base, session, file;
+  auto wipe = [&] {
+    for (std::vector<uint8_t>* bytes : {&base, &session, &file})
+      SecureZeroMemory(bytes->data(), bytes->size());
+  };
+  try {
+    base = ProvenBase(Record, Path, Password, "", "");
+    session = SessionImageOf(base, Path + "-wal");
+    TFileStream in(Path, fmOpenRead | fmShareDenyNone);
+    file.resize(size_t(in.Size()));
+    in.ReadBuffer(file.data(), int(file.size()));
+  } catch (const Exception&) {
+    wipe();
+    return false;
+  }
+  size_t page = base.size() >= 100 ? size_t(base[16]) << 8 | base[17] : 0;
+  if (page == 1) page = 65536;
+  bool proven = page >= 512 && file.size() % page == 0;
+  for (size_t at = 0; proven && at < file.size(); at += page) {
+    auto same = [&](const std::vector<uint8_t>& Other) {
+      if (at + page > Other.size()) return false;
+      for (size_t i = 0; i < page; ++i)
+        if (file[at + i] != Other[at + i] && !(at == 0 && (i == 18 || i == 19))) return false;
+      return true;
+    };
+    proven = same(base) || same(session);
+  }
+  wipe();
+  return proven;
+}
+
 // What a session or a close that was cut off left beside the database Path
-// under the program's mark, handled before the open. The open's record tells
-// whether the file at Path is still the one the session's open left: then
-// nothing is touched here (once the open has the file, the engine takes up its
-// journal and the open replaces the base and the record), so a session still
-// running elsewhere (another machine on a shared folder) keeps its files.
-// When another program changed, replaced or removed the file, the session is
-// saved from its base and its journal under a name of its own, as the close
-// would have; a cut-off save aside is finished. Then (from older versions)
-// another program's file kept aside while the database's pages were written
-// into it. Password is the one the open was given: the session's own, as a
+// under the program's mark, handled before the open; each file only as far as
+// the session's record proves it. The record tells whether the file at Path
+// is still the one the session's open left, or the one its close put the
+// session's pages into: then nothing is touched here (once the open has the
+// file, the engine takes up its journal and the open replaces the base and
+// the record), so a session still running elsewhere (another machine on a
+// shared folder) keeps its files. When another program changed, replaced or
+// removed the file, the session is saved from its base and its journal under
+// a name of its own, as the close would have; a cut-off save aside is
+// finished. Password is the one the open was given: the session's own, as a
 // rule. True when the session's files still beside Path (its base, the
 // record) are the file's own, for the open to replace once it has the file;
 // false when they are kept for another open.
 bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
-                          IStoreNotify& Notify) {
+                          const AnsiString& WorkFolder, IStoreNotify& Notify) {
   const AnsiString base = SessionBaseName(Path), journal = SessionJournalName(Path);
-  const AnsiString engineJournal = Path + "-wal", mark = OpenMarkName(Path);
-  uint64_t opened = 0, now = 0;
-  const bool marked = ReadOpenMark(Path, opened);
+  const AnsiString engineJournal = Path + "-wal", mark = SessionRecordName(Path);
+  TSessionRecord record;
+  const bool marked = ReadSessionRecord(Path, record);
   const bool present = FileExists(Path);
+  uint64_t now = 0;
   // A file that cannot be read now (held by another program) is judged at a
   // later start.
   const bool read = present && marked && FingerprintOfFile(Path, now);
-  const bool foreign = marked && (!present || (read && now != opened));
+  // The close had folded the session's journal into the file: whole, in
+  // either form, with no journal beside it, it holds the session.
+  const bool folded = read && record.Closing && !FileExists(engineJournal) &&
+                      (IsWholePlainDatabaseFile(Path) || IsWholeEncryptedFile(Path));
   // Without a record, a base is what a close that found the file its own
   // left.
-  const bool own = !marked || (read && now == opened);
+  const bool own = !marked || (read && now == record.Image) || folded ||
+                   (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
+                    PartlyFolded(record, Path, Password));
+  const bool foreign = marked && !own && (!present || read);
   // A journal moved aside: the close had found the file another program's.
   const bool inClose = FileExists(journal);
   if (FileExists(base) && (inClose || foreign)) {
-    // The journal belongs to the kept bytes, never to what is at Path now.
+    // The journal belongs to the base, never to what is at Path now.
     if (!inClose && FileExists(engineJournal) &&
         !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
       throw EOpenRefused("The journal " + engineJournal +
@@ -296,33 +394,25 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
                                           "or removed the file.";
-    // A stop after the copy was whole: it is the session's.
-    AnsiString saved = RecordedSavedCopy(Path);
+    const AnsiString left =
+        base + " (encrypted)" +
+        (changes ? " and " + journal + " (the changes made in the session, in plain text)"
+                 : AnsiString());
+    // A stop after the copy was whole and named: it is the session's.
+    AnsiString saved = marked ? record.ProvenSavedCopy() : AnsiString();
     if (saved.empty()) {
+      if (!marked)
+        throw EOpenRefused(head + " What it left, " + left +
+                           ", cannot be saved: the record of that session, " + mark +
+                           ", is missing or damaged. They were left where they are, and the "
+                           "database is not opened while they are beside it: move them "
+                           "elsewhere, then open it again.");
+      std::vector<uint8_t> kept = ProvenBase(record, Path, Password, head, left);
       try {
-        std::vector<uint8_t> kept = DecryptImageFrom(Password, base);
-        try {
-          saved = WriteSavedCopy(kept, journal, Path, ExtractFilePath(Path), Password);
-        } catch (...) {
-          SecureZeroMemory(kept.data(), kept.size());
-          throw;
-        }
-        SecureZeroMemory(kept.data(), kept.size());
-      } catch (const EWrongKey&) {
-        // Not opened: an open of the file there would write its own session's
-        // files over these.
-        throw EOpenRefused(
-            head + " What it left is kept: " + base + " (encrypted)" +
-            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                     : AnsiString()) +
-            ". To save it, open " + Path +
-            " with the master password of that session; until then it is not opened.");
+        saved = WriteSavedCopy(std::move(kept), journal, Path, ExtractFilePath(Path), Password);
       } catch (const Exception& e) {
-        throw EOpenRefused(
-            head + " What it left, " + base + " (encrypted)" +
-            (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                     : AnsiString()) +
-            ", could not be saved now: " + e.Message());
+        throw EOpenRefused(head + " What it left, " + left +
+                           ", could not be saved now: " + e.Message());
       }
     }
     StoreSeam("open-session-saved");
@@ -343,16 +433,26 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // The file is gone: the copy takes its place, as at a close.
     if (!present) SetDatabasePath(saved);
   } else if (inClose) {
-    // The saved copy was whole before the kept bytes went: the journal, plain,
-    // is of no more use.
+    // No base: the close saved the session from its memory. Only a copy the
+    // record names, as it was written, holds it.
+    const AnsiString saved = marked ? record.ProvenSavedCopy() : AnsiString();
     WipeFile(journal);
     if (!DeleteWorkFile(journal))
       throw EOpenRefused("The work file " + journal + " cannot be removed.");
+    DeleteWorkFile(OlderSavedCopyRecordName(Path));
     DeleteWorkFile(mark);
-    Notify.ShowInfo("A close of the database " + Path + kCutOffSaving + " The journal it left, " +
-                    journal + ", holds changes in plain text and was wiped. A file named \"" +
-                    ChangeFileExt(ExtractFileName(Path), "") +
-                    " (saved ...).qxdb\" beside the database holds what was saved, encrypted.");
+    Notify.ShowInfo(
+        "A close of the database " + Path + kCutOffSaving +
+        (saved.empty()
+             ? " It was cut off before the copy was whole, so no copy was saved, and the "
+               "database as it was opened is no longer anywhere: the changes made in that "
+               "session are lost. The journal it left, " +
+                   journal + ", held them in plain text and was wiped."
+             : " The journal it left, " + journal +
+                   ", held the changes in plain text and was wiped; the database had been saved "
+                   "before that, encrypted with the master password, as " +
+                   saved + ".") +
+        (present ? " What is at " + Path + " was not changed." : AnsiString()));
   } else if (foreign) {
     if (FileExists(engineJournal)) {
       // No base could be written for that session: its journal holds pages
@@ -370,32 +470,55 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     }
     DeleteWorkFile(mark);
   }
-  const AnsiString kept = WorkNameBeside(Path, "kept");
-  if (!FileExists(kept)) return own;
-  if (FileExists(Path) && !IsPlainDatabaseFile(Path)) {
-    Notify.ShowInfo("A file that another program put in place of the database " + Path +
-                    " while it was open is kept as " + kept + ". Neither was changed.");
-    return own;
+  // The file the session's open left, renamed in its folder by another
+  // program before a kill: the record knows it by its identity, and by its
+  // bytes whether it is still as the open left it (plain, and nothing of the
+  // session that is not in its base).
+  if (marked && !present && record.Identity.Known) {
+    const AnsiString renamed = FileUnderFolder(ExtractFilePath(Path), record.Identity);
+    uint64_t bytes = 0;
+    if (renamed.empty()) {
+    } else if (FingerprintOfFile(renamed, bytes) && bytes == record.Image &&
+               IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
+      EncryptDatabaseFile(Password, renamed, WorkFolder);
+      Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
+                      " while it was open. That file held the database as it was opened, in "
+                      "plain text; it was encrypted there with the master password.");
+    } else {
+      Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
+                      " while it was open, and changed it. That file was left as it is" +
+                      (IsPlainDatabaseFile(renamed) ? AnsiString(", unencrypted") : AnsiString()) +
+                      ".");
+    }
   }
-  // The database's pages written into another program's file: plain, and
-  // neither file. The file as it came goes back in its place, by a rename.
-  if (FileExists(Path)) WipeFile(Path);
-  if (FileExists(engineJournal)) WipeFile(engineJournal);
-  DeleteJournal(Path);
-  ReplaceFileWith(kept, Path);
-  Notify.ShowInfo("A close of the database " + Path +
-                  " was cut off before it put back the file that another program had put in its "
-                  "place; that file is back as it came. The database's pages that were written "
-                  "into it, in plain text, were wiped.");
+  // An older version kept another program's file here while it wrote the
+  // database's pages into it. With nothing at the path it goes back there
+  // by a rename; beside a file, nothing proves what either is now (the
+  // database is plain after every kill), so both stay as they are.
+  const AnsiString kept = WorkNameBeside(Path, "kept");
+  if (FileExists(kept) && !FileExists(Path)) {
+    ReplaceFileWith(kept, Path);
+    Notify.ShowInfo("A close of the database " + Path +
+                    " was cut off before it put back the file that another program had put in "
+                    "its place; that file is back as it came, at " +
+                    Path + ".");
+  } else if (FileExists(kept)) {
+    Notify.ShowInfo("The file " + kept + " is beside the database " + Path +
+                    ": an older version of Keyloom kept there a file that another program had "
+                    "put in place of the open database. Nothing tells what it holds now, so it "
+                    "is kept as " +
+                    kept + ". Neither was changed. Move " + kept +
+                    " elsewhere, or delete it if you do not need it.");
+  }
   return own;
 }
 
 // Saves the session of the database that the open made plain, encrypted with
 // the master password, under a name of its own, once the engine has closed
-// without writing into the file (the bytes the open left are kept beside Path
-// already, when they could be written). The journal is first renamed under
-// the program's mark (a rename needs no room on the disk), so that a close
-// cut off here leaves files the next open knows. Returns the copy's name.
+// without writing into the file (its base is kept beside Path already, when it
+// could be written). The journal is first renamed under the program's mark (a
+// rename needs no room on the disk), so that a close cut off here leaves files
+// the next open knows. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
                             const AnsiString& WorkFolder, const AnsiString& Password) {
   AnsiString journal = Path + "-wal";
@@ -406,13 +529,12 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
   StoreSeam("close-journal-aside");
   AnsiString saved;
   try {
-    saved = WriteSavedCopy(Opened.Image(), journal, Path, WorkFolder, Password);
+    saved = WriteSavedCopy(Opened.Base(), journal, Path, WorkFolder, Password);
   } catch (...) {
-    // Without the kept bytes the journal is of no use, and it is plain.
+    // Without the base the journal is of no use, and it is plain.
     if (!FileExists(SessionBaseName(Path))) {
       WipeFile(journal);
       DeleteWorkFile(journal);
-      DeleteWorkFile(SavedCopyRecordName(Path));
     }
     throw;
   }
@@ -440,7 +562,8 @@ AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure
     return "Keyloom may not write in its folder. To encrypt it, allow writing there";
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
   if (HasJournal(Database))
-    return "its journal " + Database + "-wal is held by another program. To encrypt it, end "
+    return "its journal " + Database +
+           "-wal is held by another program. To encrypt it, end "
            "that program";
   return (Failure.empty() ? AnsiString("the close failed") : Failure) +
          ". To encrypt it, mend that";
@@ -607,20 +730,23 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password) {
   wipeParams();
 }
 
-bool DatabasePathExists() { return FileExists(GetDatabasePath()); }
+bool DatabasePathExists() {
+  return FileExists(GetDatabasePath()) || FileExists(SessionRecordName(GetDatabasePath()));
+}
 
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
   IStoreNotify& notify = DM.Notify();
   const AnsiString keep = state.WorkFolder() + "db.temp";
-  AnsiString decryptedPath;  // set when this attempt made "db.temp"
-  bool journalFound = false;   // a journal was beside the file before this attempt
+  AnsiString decryptedPath;   // set when this attempt made "db.temp"
+  bool journalFound = false;  // a journal was beside the file before this attempt
   DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
   try {
     // First what a cut-off session or close left: it may put a file back at
     // the path, or save the session under a name that becomes the path.
-    const bool ownLeftovers = HandleCloseLeftovers(GetDatabasePath(), Password, notify);
+    const bool ownLeftovers =
+        HandleCloseLeftovers(GetDatabasePath(), Password, state.WorkFolder(), notify);
     const AnsiString path = GetDatabasePath();
     // Nothing to open and nothing to restore.
     if (!FileExists(path)) throw EAbort("");
@@ -640,7 +766,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     }
     if (plain) {
       AdoptPlainFile(DM, path, Password);
-    } else if (SameText(ExtractFileExt(path), ".qxdb")) {
+    } else if (SameText(ExtractFileExt(path), ".qxdb") ||
+               (!SameText(ExtractFileExt(path), ".pdb") && IsWholeEncryptedFile(path))) {
+      // Known by its content too: another program may have renamed it (a
+      // sync client's conflicted copy) and the close encrypted it there.
       // A "db.temp" left from another time must not be taken for this file's.
       RemoveLeftWorkFile(keep, true);
       decryptedPath = path;
@@ -661,7 +790,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     // judged above to be the file's own, go.
     if (ownLeftovers) {
       DeleteWorkFile(SessionBaseName(path));
-      DeleteWorkFile(OpenMarkName(path));
+      DeleteWorkFile(SessionRecordName(path));
     }
 
     notify.AddRecentFile(GetDatabasePath());
@@ -694,12 +823,11 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
       throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
     DM.OpenedFile.Hold(GetDatabasePath());
-    WriteOpenMark(GetDatabasePath(), FingerprintOf(DM.OpenedFile.Image()));
+    WriteSessionRecord(GetDatabasePath(), NewSessionRecord(DM.OpenedFile, Password));
     // The bytes the open left are on the disk, encrypted, from now on: when
     // another program writes into the file, they and the journal are the
     // session, also after a kill. A folder that takes no file leaves it to
-    // the close. No record of an earlier session's copy may name this one's.
-    DeleteWorkFile(SavedCopyRecordName(GetDatabasePath()));
+    // the close.
     WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
     // Now the encrypted copy is no longer needed.
@@ -724,7 +852,13 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       // Read, never written: the encrypted file is put back below, a plain
       // one was not changed unless an upgrade began.
       if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded))
-        message = NotADatabaseOfOurs(GetDatabasePath());
+        message = JournalRefused(e)
+                      ? "The journal " + GetDatabasePath() + "-wal beside the database " +
+                            GetDatabasePath() +
+                            " does not belong to it (it is left from another copy of the "
+                            "database); neither was changed. It may hold changes in plain text: "
+                            "move it elsewhere, then log in again."
+                      : NotADatabaseOfOurs(GetDatabasePath());
     } catch (...) {
     }
     if (!declined) notify.ShowMainWindow();
@@ -734,8 +868,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     }
     // What this open wrote once it held the file, and only that.
     if (DM.OpenedFile.Held()) {
-      DeleteWorkFile(OpenMarkName(DM.OpenedFile.Path()));
       DeleteWorkFile(SessionBaseName(DM.OpenedFile.Path()));
+      DeleteWorkFile(SessionRecordName(DM.OpenedFile.Path()));
     }
     DM.OpenedFile.Release();
     try {
@@ -766,7 +900,29 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
 
 void SetMasterPassword(TDM& DM, const AnsiString& Password) {
   DM.State().MasterPassword = Password;
-  if (DM.OpenedFile.Held()) WriteSessionBase(DM.OpenedFile, Password);
+  TOpenedFile& opened = DM.OpenedFile;
+  if (!opened.Held()) return;
+  // The engine's check of the new password is in the journal: the base takes
+  // the session's changes so far in, so that it opens with the new password
+  // also where the journal is lost with the file. The record knows the new
+  // base and password before the base is written.
+  const AnsiString path = opened.Path();
+  try {
+    opened.SetBase(SessionImageOf(opened.Image(), path + "-wal"));
+  } catch (const Exception&) {
+    // A journal that cannot be read: the base stays the bytes the open left.
+  }
+  TSessionRecord record;
+  if (ReadSessionRecord(path, record)) {
+    if (!opened.BaseIsImage()) {
+      std::vector<uint8_t> base = opened.Base();
+      record.Bases.push_back(FingerprintOf(base));
+      SecureZeroMemory(base.data(), base.size());
+    }
+    record.Checks.push_back(PasswordCheckValue(Password));
+    WriteSessionRecord(path, record);
+  }
+  WriteSessionBase(opened, Password);
 }
 
 void CloseDatabase(TDM& DM) {
@@ -853,28 +1009,38 @@ void CloseDatabase(TDM& DM) {
   // disk too full for them leaves it to the saved copy below. Then the engine
   // closes without writing into the file.
   if (!ours && held && check != TCheck::Unreadable) {
-    if (!FileExists(OpenMarkName(path))) WriteOpenMark(path, FingerprintOf(opened.Image()));
+    if (!FileExists(SessionRecordName(path)))
+      WriteSessionRecord(path, NewSessionRecord(opened, state.MasterPassword));
     if (!FileExists(SessionBaseName(path))) WriteSessionBase(opened, state.MasterPassword);
     StoreSeam("close-base-kept");
   }
-  // The open's record goes before the engine's close of a file that is its
-  // own: a start after a close cut off from here on finds the journal the
-  // file's own (folded into it once more). A record that cannot be removed
-  // (a folder nobody may write) would make the next start take the file,
-  // once the session's pages are in it, for another program's: the engine
-  // then writes nothing into it and leaves its journal, as where the file
-  // could not be encrypted anyway.
+  // The record says the close has begun before the engine puts the
+  // session's pages into the file: a start after a close cut off from here on
+  // takes the file for the session's once its journal is folded in, and saves
+  // the session from the base and the journal while the journal is beside a
+  // file that is not the one the open left. A record that cannot be written
+  // (a folder nobody may write) would make the next start take the file, once
+  // the session's pages are in it, for another program's: the engine then
+  // writes nothing into it and leaves its journal, as where the file could not
+  // be encrypted anyway.
   bool journalKept = !ours;
-  if (held && ours) {
-    // Asked again: a removal the file system refuses late (an immutable
-    // folder under Wine) is reported as done.
-    DeleteWorkFile(OpenMarkName(path));
-    if (FileExists(OpenMarkName(path)))
+  if (held && ours && FileExists(SessionRecordName(path))) {
+    // Asked again: a write the file system refuses late is reported as done.
+    TSessionRecord record;
+    if (!MarkSessionClosing(path) || !ReadSessionRecord(path, record) || !record.Closing)
       journalKept = true;
-    else
-      // Without the record a start takes the file for the session's own, as
-      // it is: the base is of no more use, and on a full disk its room is
-      // the one the session's pages and the encryption need.
+  }
+  // The fold needs room for the session's pages, at most the journal's size.
+  // Where the disk has less, the base's room is the one it needs: the base
+  // goes first, and a close cut off before the fold ends leaves the journal
+  // beside a file without it (saved at the next start while the file is the
+  // one the open left, else wiped and said to be lost).
+  if (held && ours && !journalKept) {
+    WIN32_FILE_ATTRIBUTE_DATA journal;
+    ULARGE_INTEGER free = {};
+    if (GetFileAttributesExA((path + "-wal").c_str(), GetFileExInfoStandard, &journal) &&
+        GetDiskFreeSpaceExA(ExtractFilePath(path).c_str(), &free, nullptr, nullptr) &&
+        free.QuadPart < (uint64_t(journal.nFileSizeHigh) << 32 | journal.nFileSizeLow) + 65536)
       DeleteWorkFile(SessionBaseName(path));
   }
   if (journalKept)
@@ -883,6 +1049,7 @@ void CloseDatabase(TDM& DM) {
         throw EInOutError("The database " + path + " could not be closed without writing into it.");
     });
   bool closedWhole = false;
+  if (ours) StoreSeam("close-folding");
   step([&] {
     DM.DB->Close();
     closedWhole = true;
@@ -911,6 +1078,13 @@ void CloseDatabase(TDM& DM) {
     const bool whole = closed && closedWhole && !journalKept &&
                        (!held || SameFile(opened.Identity(), FileIdentityOf(current))) &&
                        IsWholePlainDatabaseFile(current);
+    // The session's pages are in the file: the base is of no more use, and on
+    // a full disk its room is the one the encryption needs. The record stays
+    // until the file is encrypted.
+    if (held && whole) {
+      DeleteWorkFile(SessionBaseName(path));
+      StoreSeam("close-base-removed");
+    }
     // From here on the file is known by its name: the handle would keep it
     // from being replaced by its encrypted form.
     opened.Release();
@@ -963,9 +1137,18 @@ void CloseDatabase(TDM& DM) {
       const bool journalGone = !DirectoryExists(ExcludeTrailingBackslash(ExtractFilePath(path)));
       const AnsiString written = check == TCheck::Changed ? opened.CurrentName() : AnsiString();
       const bool taken = FileExists(path);
+      // What that program did not write over: pages of this database, plain.
+      const size_t pagesLeft = check == TCheck::Changed ? opened.ImagePagesInFile() : 0;
+      const AnsiString leftPlain =
+          pagesLeft ? " " + IntToStr(int(pagesLeft)) +
+                          " pages of this database as it was opened stay in it in plain text, "
+                          "where that program did not write over them; delete it once you no "
+                          "longer need it."
+                    : AnsiString();
       if (written == path)
         message = "Another program wrote into the open database " + path +
-                  ". The file was left as that program wrote it, and no backup was made of it.";
+                  ". The file was left as that program wrote it, and no backup was made of it." +
+                  leftPlain;
       else if (!written.empty())
         message = "Another program renamed the open database " + path + " to " + written +
                   " and wrote into it. That file was left as that program wrote it" +
@@ -1006,7 +1189,12 @@ void CloseDatabase(TDM& DM) {
                         : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
-        message += journalGone
+        message += journalGone && !opened.BaseIsImage()
+                       ? " The database as it was when the master password was changed, without "
+                         "the changes made after that, was saved encrypted with the master "
+                         "password as " +
+                             saved + "."
+                   : journalGone
                        ? " The database as it was when it was opened, without those changes, was "
                          "saved encrypted with the master password as " +
                              saved + "."
@@ -1019,7 +1207,7 @@ void CloseDatabase(TDM& DM) {
   }
   // A session not saved is still in its base and journal, which the record
   // makes the next start save.
-  if (held && !FileExists(SessionBaseName(path))) DeleteWorkFile(OpenMarkName(path));
+  if (held && !FileExists(SessionBaseName(path))) DeleteWorkFile(SessionRecordName(path));
   opened.Release();
   if (!message.empty()) step([&] { notify.ShowInfo(message); });
   AnsiString failure;
@@ -1042,9 +1230,10 @@ void CloseDatabase(TDM& DM) {
                         "read-only attribute, then open it and close it again.");
       });
     else
-      plainMessage = "The database " + current + " could not be encrypted, so it stays "
-                     "unencrypted: " + WhyNotEncrypted(current, failure) +
-                     ", then open it and close it again.";
+      plainMessage = "The database " + current +
+                     " could not be encrypted, so it stays "
+                     "unencrypted: " +
+                     WhyNotEncrypted(current, failure) + ", then open it and close it again.";
   }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -184,6 +185,22 @@ void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiSt
   TWorkFile dst(Target);
   EncryptInto(Key, src, dst);
   dst.Keep();
+}
+
+AnsiString PasswordCheckValue(const AnsiString& Password) {
+  TAESKey256 key;
+  DatabaseKey(Password, key);
+  TKeyWipe wipeKey(key);
+  TAESExpandedKey256 ek;
+  TKeyWipe wipe(ek);
+  AesExpandKey(key, ek);
+  static const char header[] = ODA_FILE_HEADER;
+  static_assert(sizeof header == 16, "the header is one block");
+  TAESBuffer block;
+  AesEncryptBlock(reinterpret_cast<const TAESBuffer&>(header), ek, block);
+  char hex[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", block[i]);
+  return AnsiString(hex, 32);
 }
 
 void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Image,

@@ -16,6 +16,12 @@ KL_EXCEPTION(EWrongKey, EAESError)
 // The master password's bytes (system code page), at most 32, zero padded.
 void DatabaseKey(const AnsiString& Password, TAESKey256& Key);
 
+// The first block of every file encrypted with Password, in hex: a file's
+// first block tells the same to anyone who has it, so it gives nothing away,
+// and it tells whether a file under the program's mark was written with
+// Password before the file is trusted.
+AnsiString PasswordCheckValue(const AnsiString& Password);
+
 // Writes the encrypted form of Source to Target (created or truncated).
 void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
 // Writes the encrypted form of the plain database Image as the new file Target,

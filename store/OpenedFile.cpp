@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "Classes.h"
@@ -120,8 +121,8 @@ void TOpenedFile::Hold(const AnsiString& Path) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    throw EInOutError("The database " + Path + " cannot be read: " +
-                      SysErrorMessage(GetLastError()));
+    throw EInOutError("The database " + Path +
+                      " cannot be read: " + SysErrorMessage(GetLastError()));
   handle_ = h;
   path_ = Path;
   // With its volume's mount point: under Wine most volumes have no serial
@@ -133,7 +134,7 @@ void TOpenedFile::Hold(const AnsiString& Path) {
     image_.resize(size_t(size.QuadPart));
     for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize)
       ok = ReadHeldAt(h, at, image_.data() + at,
-                  DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)));
+                      DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at)));
   }
   if (!ok) {
     Release();
@@ -141,7 +142,41 @@ void TOpenedFile::Hold(const AnsiString& Path) {
   }
 }
 
+namespace {
+constexpr size_t BasePiece = 4096;
+
+void WipeChanges(std::map<size_t, std::vector<uint8_t>>& Changes) {
+  for (auto& [at, bytes] : Changes) SecureZeroMemory(bytes.data(), bytes.size());
+  Changes.clear();
+}
+}  // namespace
+
+void TOpenedFile::SetBase(std::vector<uint8_t> Base) {
+  WipeChanges(baseChanges_);
+  for (size_t at = 0; at < Base.size(); at += BasePiece) {
+    const size_t n = std::min(BasePiece, Base.size() - at);
+    if (at + n <= image_.size() && std::memcmp(Base.data() + at, image_.data() + at, n) == 0)
+      continue;
+    baseChanges_[at].assign(Base.begin() + at, Base.begin() + at + n);
+  }
+  baseSize_ = Base.size();
+  baseSet_ = true;
+  SecureZeroMemory(Base.data(), Base.size());
+}
+
+std::vector<uint8_t> TOpenedFile::Base() const {
+  if (!baseSet_) return image_;
+  std::vector<uint8_t> base(baseSize_);
+  std::memcpy(base.data(), image_.data(), std::min(baseSize_, image_.size()));
+  for (const auto& [at, bytes] : baseChanges_)
+    std::memcpy(base.data() + at, bytes.data(), bytes.size());
+  return base;
+}
+
 void TOpenedFile::Release() {
+  WipeChanges(baseChanges_);
+  baseSet_ = false;
+  baseSize_ = 0;
   if (handle_) CloseHandle(handle_);
   handle_ = nullptr;
   if (!image_.empty()) SecureZeroMemory(image_.data(), image_.size());
@@ -151,23 +186,52 @@ void TOpenedFile::Release() {
   path_.clear();
 }
 
+AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identity) {
+  // Breadth first, the folder's own files first, through an explicit queue;
+  // links to elsewhere are not followed, and a tree too large to look through
+  // at a close is not looked through further.
+  std::deque<AnsiString> folders{Folder};
+  size_t entries = 0;
+  while (!folders.empty() && entries < 20000) {
+    const AnsiString folder = folders.front();
+    folders.pop_front();
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    AnsiString found;
+    do {
+      ++entries;
+      const AnsiString name = folder + entry.cFileName;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (std::strcmp(entry.cFileName, ".") && std::strcmp(entry.cFileName, "..") &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+          folders.push_back(name + "\\");
+      } else if (SameFile(Identity, FileIdentityOf(name))) {
+        found = name;
+      }
+    } while (found.empty() && FindNextFileA(search, &entry));
+    FindClose(search);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
 AnsiString TOpenedFile::CurrentName() const {
   if (!Held()) return "";
   if (SameFile(identity_, FileIdentityOf(path_))) return path_;
   // A rename in the folder (a sync client's conflicted copy, a file manager)
-  // keeps it on the volume and in the folder: one of the names there is it.
-  const AnsiString folder = ExtractFilePath(path_);
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((folder + "*").c_str(), &entry);
-  AnsiString found;
-  if (search == INVALID_HANDLE_VALUE) return found;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    AnsiString name = folder + entry.cFileName;
-    if (SameFile(identity_, FileIdentityOf(name))) found = name;
-  } while (found.empty() && FindNextFileA(search, &entry));
-  FindClose(search);
-  return found;
+  // keeps it on the volume, in the folder or one below it: one of the names
+  // there is it.
+  AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
+  if (!found.empty()) return found;
+  // Moved to another folder of the volume (a subfolder, the recycle bin):
+  // the handle knows its name there.
+  char name[MAX_PATH * 2];
+  const DWORD n = GetFinalPathNameByHandleA(handle_, name, sizeof name, FILE_NAME_NORMALIZED);
+  if (n == 0 || n >= sizeof name) return "";
+  found.assign(name, n);
+  if (found.compare(0, 4, "\\\\?\\") == 0) found.erase(0, 4);
+  return SameFile(identity_, FileIdentityOf(found)) ? found : AnsiString();
 }
 
 TOpenedFile::TCheck TOpenedFile::Check() const {
@@ -182,6 +246,27 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
     if (std::memcmp(piece.data(), image_.data() + at, n) != 0) return TCheck::Changed;
   }
   return TCheck::Unchanged;
+}
+
+size_t TOpenedFile::ImagePagesInFile() const {
+  if (!Held() || image_.size() < 100) return 0;
+  size_t page = size_t(image_[16]) << 8 | image_[17];
+  if (page == 1) page = 65536;
+  if (page < 512 || (page & (page - 1))) return 0;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(handle_, &size)) return 0;
+  const size_t end = std::min<size_t>(image_.size(), size_t(size.QuadPart));
+  std::vector<uint8_t> piece(page);
+  size_t same = 0;
+  for (size_t at = 0; at + page <= end; at += page) {
+    const uint8_t* own = image_.data() + at;
+    if (std::all_of(own, own + page, [](uint8_t b) { return b == 0; })) continue;
+    if (ReadHeldAt(handle_, int64_t(at), piece.data(), DWORD(page)) &&
+        std::memcmp(piece.data(), own, page) == 0)
+      ++same;
+  }
+  SecureZeroMemory(piece.data(), piece.size());
+  return same;
 }
 
 bool TOpenedFile::Removed() const {

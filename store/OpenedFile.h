@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "FileTransfer.h"
@@ -20,6 +21,10 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
 // cannot be read whole.
 uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
+
+// The name in Folder (with its trailing backslash), or in a folder below it,
+// of the file Identity; empty when none there is it.
+AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identity);
 
 class TOpenedFile {
  public:
@@ -51,6 +56,11 @@ class TOpenedFile {
   // it before the engine's close, so any difference is another program's.
   TCheck Check() const;
 
+  // How many pages of the bytes the open left (the database's pages, none of
+  // them all zeros) the file holds now at their places: what another program
+  // that wrote into it left of them, in plain text.
+  size_t ImagePagesInFile() const;
+
   // True when the file has no name left anywhere (removed while held); false
   // when it still has one, found or not (moved elsewhere), or cannot be asked.
   bool Removed() const;
@@ -58,9 +68,22 @@ class TOpenedFile {
   // The bytes the open left.
   const std::vector<uint8_t>& Image() const { return image_; }
 
+  // The database the session's base holds: the bytes the open left, or, once
+  // SetBase was given the database with the session's changes so far (at a
+  // change of the master password), that database: it carries the check of
+  // the new password, so that a copy made from it alone opens with it. Only
+  // where it differs from the bytes the open left is it kept apart.
+  void SetBase(std::vector<uint8_t> Base);
+  std::vector<uint8_t> Base() const;
+  bool BaseIsImage() const { return !baseSet_; }
+
  private:
   void* handle_ = nullptr;
   AnsiString path_;
   TFileIdentity identity_;
   std::vector<uint8_t> image_;
+  // The base's pieces that differ from the image, by offset, and its size.
+  bool baseSet_ = false;
+  size_t baseSize_ = 0;
+  std::map<size_t, std::vector<uint8_t>> baseChanges_;
 };

@@ -11,13 +11,13 @@
 
 #include "AppDriver.h"
 #include "Backup.h"
+#include "DatabasePath.h"
+#include "DatabaseSchema.h"
+#include "EncryptedFile.h"
 #include "FixtureDatabase.h"
 #include "FormatSettings.h"
 #include "FullDisk.h"
 #include "OutsideFiles.h"
-#include "DatabasePath.h"
-#include "DatabaseSchema.h"
-#include "EncryptedFile.h"
 #include "PlainDatabaseFile.h"
 #include "ScratchFolder.h"
 #include "StoreHelpers.h"
@@ -225,8 +225,8 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
       case RenamedAside:
       case RenamedAsideAndReplaced:
         session = aside;
-        EXPECT_EQ(0u, told.find("Another program renamed the open database " + path + " to " +
-                                aside))
+        EXPECT_EQ(0u,
+                  told.find("Another program renamed the open database " + path + " to " + aside))
             << told;
         break;
     }
@@ -349,6 +349,168 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
     EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
   }
+}
+
+// The program killed at the close, and the database renamed aside before the
+// next start (a sync client's conflicted copy): the start asks for the master
+// password, never the first-time box; it saves the session, says where, and
+// encrypts the renamed file where it is; nothing plain stays.
+TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  const std::string aside = path + ".sync-conflict-20261216";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
+  HWND main = StartAndLogIn(app, path);
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+  ASSERT_TRUE(MoveFileA(path.c_str(), aside.c_str()));
+
+  app.StartOn(path);
+  HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, kFixturePassword);
+  app.Press(login, VK_RETURN);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2; ++i) {
+    HWND told = nullptr;
+    TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+    ASSERT_NE(told, nullptr) << "message " << i << " missing";
+    texts.push_back(app.MessageText(told));
+    app.Answer(told);
+    ASSERT_TRUE(app.WaitForGone(told));
+  }
+  const std::string tag = "saved encrypted with the master password as ";
+  const size_t at = texts[0].find(tag), end = texts[0].find(".qxdb;", at);
+  ASSERT_NE(end, std::string::npos) << texts[0];
+  const std::string session = texts[0].substr(at + tag.size(), end + 5 - at - tag.size());
+  EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << texts[0];
+  EXPECT_NE(texts[0].find("That copy is the database from now on."), std::string::npos) << texts[0];
+  EXPECT_EQ("Another program had renamed the database " + path + " to " + aside +
+                " while it was open. That file held the database as it was opened, in plain "
+                "text; it was encrypted there with the master password.",
+            texts[1]);
+  main = app.WaitForForm("TfrmMain", nullptr);
+  ASSERT_NE(main, nullptr) << "the saved copy did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
+  EXPECT_EQ(3, CreatedAccountsIn(session));
+  EXPECT_TRUE(IsWholeEncryptedFile(aside.c_str()));
+  EXPECT_EQ(0, CreatedAccountsIn(aside));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+}
+
+// The program killed at the close, and a file under the name an older
+// version kept another program's file with beside the database: the next
+// start and log-in keep the session's accounts (the plain database is never
+// taken for a mixture and wiped), name that file and leave it as it was.
+TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccounts) {
+  TAppDriver app;
+  const std::string path = app / "Fixture.qxdb";
+  const std::string kept = path + ".~kl-kept";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
+  HWND main = StartAndLogIn(app, path);
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+  EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+  const std::string other = app / "Other.qxdb";
+  CreateNewDatabase(other.c_str(), kFixturePassword, true);
+  ASSERT_TRUE(MoveFileA(other.c_str(), kept.c_str()));
+  const std::string keptBytes = outside_files::Content(kept);
+
+  app.StartOn(path);
+  HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, kFixturePassword);
+  app.Press(login, VK_RETURN);
+  HWND told = nullptr;
+  TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
+  ASSERT_NE(told, nullptr) << "nothing said at the start";
+  const std::string text = app.MessageText(told);
+  app.Answer(told);
+  EXPECT_NE(text.find("is kept as " + kept + ". Neither was changed."), std::string::npos) << text;
+  main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+  EXPECT_TRUE(outside_files::Content(kept) == keptBytes) << "the kept file changed";
+  // Moved elsewhere as the message says, the database opens without a word.
+  ASSERT_TRUE(MoveFileA(kept.c_str(), other.c_str()));
+  EXPECT_EQ(3, CreatedAccountsIn(path));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+}
+
+// The master password changed in File, Change Master Password, then the
+// database's folder gone while it was open (a stick pulled; its journal with
+// it): File, Exit saves what it holds, which opens with the new password at
+// the next start, as the message says.
+TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+  TAppDriver app;
+  const std::string stick = app / "Stick", moved = app / "Stick again";
+  if (UnixNameOf(app.Folder()).empty()) GTEST_SKIP() << "no system outside Wine to move with";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  const std::string path = stick + "\\Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  HWND main = StartAndLogIn(app, path);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  HWND change = nullptr;
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'M', [&] {
+    return (change = app.FindForm("TfrmChangePassword", "Change Master Password")) != nullptr;
+  }));
+  app.Type(change, kFixturePassword);
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_TAB);
+  app.Type(change, "second2");
+  app.Press(change, VK_RETURN);
+  HWND done = app.WaitForDialog("Keyloom");
+  ASSERT_NE(done, nullptr) << "no confirmation";
+  EXPECT_EQ(app.MessageText(done), "Master Password Changed!");
+  app.Answer(done);
+  EXPECT_TRUE(app.WaitForGone(change));
+  ASSERT_TRUE(RenameOverFromOutside(stick, moved));
+
+  const std::string text = ExitAndRead(app, main);
+  EXPECT_NE(text.find(" The database as it was when the master password was changed, without the "
+                      "changes made after that, was saved encrypted with the master password as "),
+            std::string::npos)
+      << text;
+  const std::string copy = SavedCopyIn(text);
+  ASSERT_TRUE(IsWholeEncryptedFile(copy.c_str())) << text;
+
+  // The next start opens the copy with the new password.
+  app.StartOn(copy);
+  HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
+  ASSERT_NE(login, nullptr) << "no log-in box";
+  app.Type(login, "second2");
+  app.Press(login, VK_RETURN);
+  EXPECT_TRUE(app.WaitForGone(login)) << "the copy did not open with the new password";
+  main = app.WaitForForm("TfrmMain", nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(TAppDriver::WaitFor([&] {
+    return TAppDriver::Text(main).find(" Keyloom - Fixture (saved ") == 0;
+  })) << TAppDriver::Text(main);
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(copy.c_str()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
 }
 
 // What keeps a close from encrypting, and what a close cut off by a power cut

@@ -114,7 +114,9 @@ TEST(TwoMachines, TheSecondIsRefusedWhileTheFirstHasItOpen) {
   HWND info = app.WaitForDialog("Information");
   ASSERT_NE(info, nullptr) << "no message";
   const std::string text = app.MessageText(info);
-  EXPECT_EQ(text, "DB: The database '" + path + "' is already in use.");
+  EXPECT_EQ(text, "The database " + path +
+                      " is open in another Keyloom, on this computer or on another one, or in "
+                      "another program. It was not changed. Close it there, then log in again.");
   std::printf("second machine: the log-in with the right password shows \"%s\"\n", text.c_str());
   app.Answer(info);
   EXPECT_TRUE(TAppDriver::WaitFor([&] {

@@ -163,7 +163,9 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
       {"open-connected", 0, 0, false},
       {"account-posted", 1, 0, false},  // the group was committed before
       {"close-checked", 1, 1, false},
+      {"close-folding", 1, 1, false},
       {"close-disconnected", 1, 1, false},
+      {"close-base-removed", 1, 1, false},
       {"compacted", 1, 1, false},
       {"encrypted", 1, 1, false},
       {"copy:" + today, 1, 1, false},  // the backup
@@ -274,6 +276,11 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
        "was cut off while it saved the database under a name of its own (another program had "
        "changed the file). The journal it left, ",
        true},
+      // Killed as the engine was about to fold the journal into the file, and
+      // another machine's database copied over it before the next start: the
+      // journal is the session's, never folded into theirs.
+      {"close-folding", cutOff, true, false, AfterTheKill},
+      {"close-folding", cutOff, true, true, AfterTheKill},
       // Killed during the session; another program wrote into the file
       // before the next start.
       {"account-posted", cutOff, true, false, AfterTheKill, 1, 0},
@@ -427,6 +434,275 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
       left.push_back(name);
   EXPECT_EQ(std::vector<std::string>{}, left);
   EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+}
+
+// What a killed session left, changed or damaged from outside before the next
+// start: each file is acted on only where the session's record proves it.
+// Whatever the next start does, the session's group is in the database or in
+// a copy that opens with its password, every file another program wrote is as
+// it came, and the message claims only what was done.
+TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  const std::string older = folder_ / "Home (older).qxdb";
+  const std::string base = db + ".~kl-base", journal = db + ".~kl-wal";
+  enum TWhere { InTheDatabase, InASavedCopy, Nowhere };
+  struct Row {
+    const char* what;
+    const char* seam;
+    bool theirsAtTheClose;  // their file written in before the close
+    std::function<void()> change;
+    bool connected;                          // the next open opens a database
+    TWhere session;                          // where the session's group is afterwards
+    std::vector<std::string> told, notTold;  // in the one message
+    // Files left byte for byte (one the open opens is judged by its content).
+    std::vector<std::string> asTheyCame;
+  } table[] = {
+      {"an older version's kept file beside the database after a kill",
+       "account-posted",
+       false,
+       [&] { CopyFileA(theirs.c_str(), (db + ".~kl-kept").c_str(), FALSE); },
+       true,
+       InTheDatabase,
+       {"is kept as " + db + ".~kl-kept. Neither was changed"},
+       {},
+       {db + ".~kl-kept"}},
+      {"a damaged base",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         TBytes bytes = ReadBytes(base);
+         for (size_t i = 4 + 4096; i < 4 + 4096 + 64; ++i) bytes[i] ^= 0x5a;
+         WriteBytes(base, bytes);
+       },
+       false,
+       Nowhere,
+       {base + " does not hold the database as that session had it", journal,
+        "move them elsewhere"},
+       {"is now saved"},
+       {db, base}},
+      {"a base of random bytes",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         WriteBytes(base, Pattern(ReadBytes(base).size()));
+       },
+       false,
+       Nowhere,
+       {base + " does not hold the database as that session had it"},
+       {"the master password of that session", "is now saved"},
+       {db, base}},
+      {"an older version's record of a saved copy naming an older file",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         WriteBytes(db + ".~kl-saved", TBytes(older.begin(), older.end()));
+       },
+       true,
+       InASavedCopy,
+       {"is now saved encrypted with the master password as " + db.substr(0, db.size() - 5) +
+        " (saved "},
+       {older},
+       {older}},
+      {"a record naming a saved copy with other bytes",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         TBytes record = ReadBytes(db + ".~kl-open");
+         const std::string line = "saved 0123456789abcdef " + older + "\n";
+         record.insert(record.end(), line.begin(), line.end());
+         WriteBytes(db + ".~kl-open", record);
+       },
+       true,
+       InASavedCopy,
+       {"is now saved encrypted with the master password as " + db.substr(0, db.size() - 5) +
+        " (saved "},
+       {older},
+       {older}},
+      {"a close cut off after the journal went aside, with no base",
+       "close-journal-aside",
+       true,
+       [&] { ASSERT_TRUE(DeleteFileA(base.c_str())); },
+       true,
+       Nowhere,
+       {"no copy was saved", journal + ", held them in plain text and was wiped"},
+       {"holds what was saved"},
+       {}},
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.what);
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    CreateStoreDatabase(theirs);
+    SetDatabasePath(theirs);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Theirs");
+    Close();
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    ASSERT_TRUE(CopyFileA(db.c_str(), older.c_str(), FALSE));
+    if (r.theirsAtTheClose) SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+    EXPECT_EQ(3u, RunChild(db, r.seam)) << "the child did not stop there";
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+    r.change();
+    std::vector<TBytes> came;
+    for (const std::string& name : r.asTheyCame) came.push_back(ReadBytes(name));
+
+    SetDatabasePath(db);
+    notify_.calls.clear();
+    Open();
+    EXPECT_EQ(r.connected, Connected()) << ::testing::PrintToString(notify_.calls);
+    const std::vector<std::string> shown = notify_.Named("ShowInfo");
+    ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+    for (const std::string& text : r.told)
+      EXPECT_NE(shown[0].find(text), std::string::npos) << text << "\n in: " << shown[0];
+    for (const std::string& text : r.notTold)
+      EXPECT_EQ(shown[0].find(text), std::string::npos) << text << "\n in: " << shown[0];
+    for (size_t i = 0; i < r.asTheyCame.size(); ++i)
+      EXPECT_TRUE(came[i] == ReadBytes(r.asTheyCame[i])) << r.asTheyCame[i] << " changed";
+    if (Connected()) {
+      // The session's database, or theirs as it came (opened, so no longer
+      // byte for byte).
+      EXPECT_EQ(r.session == InTheDatabase ? 1 : 0,
+                Count("select count(*) as n from Groups where Name = 'New'"));
+      EXPECT_EQ(r.session == InTheDatabase ? 0 : 1,
+                Count("select count(*) as n from Groups where Name = 'Theirs'"));
+      Close();
+    }
+    std::vector<std::string> saved;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    ASSERT_EQ(r.session == InASavedCopy ? 1u : 0u, saved.size())
+        << ::testing::PrintToString(FileNames(folder_.Path()));
+    if (r.session == InASavedCopy) {
+      EXPECT_NE(shown[0].find(saved[0]), std::string::npos) << shown[0];
+      SetDatabasePath(saved[0]);
+      Open();
+      ASSERT_TRUE(Connected());
+      EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+      Close();
+    }
+    if (!r.connected) {
+      // Moved elsewhere as the message says, the files no longer keep the
+      // database from opening.
+      const std::string away = folder_ / "away";
+      CreateDirectoryA(away.c_str(), nullptr);
+      for (const std::string& name : {base, journal})
+        MoveFileA(name.c_str(), (away + "\\" + ExtractFileName(name)).c_str());
+      SetDatabasePath(db);
+      notify_.calls.clear();
+      Open();
+      ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+      EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+      Close();
+      for (const std::string& name : FileNames(away)) DeleteFileA((away + "\\" + name).c_str());
+      RemoveDirectoryA(away.c_str());
+    }
+    // Nothing plain is left but what the message named.
+    for (const std::string& name : PlainFiles(folder_.Path()))
+      EXPECT_NE(shown[0].find(name), std::string::npos) << name << " left plain, unnamed";
+  }
+}
+
+// Another program renamed the open database aside, to a name that is not a
+// database's, and the session was killed: the remembered path is missing, but
+// the session's record beside it makes the start ask for the master password
+// (not greet with the first-time box); the session is saved from its base and
+// journal, the renamed file is known by the record's identity and bytes and
+// encrypted where it is, and opens there by its content.
+TEST_F(KilledProcessTest, ADatabaseRenamedAsideBeforeAKillIsFoundAndItsSessionSaved) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string aside = db + ".sync-conflict-20261216";
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(MoveFileA(db.c_str(), aside.c_str()));
+
+  SetDatabasePath(db);
+  EXPECT_TRUE(DatabasePathExists());
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  const std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
+  const std::string copy = GetDatabasePath();
+  EXPECT_EQ(0u, copy.find(folder_ / "Home (saved ")) << copy;
+  EXPECT_NE(shown[0].find("is now saved encrypted with the master password as " + copy +
+                          "; the work files the session left were removed. That copy is the "
+                          "database from now on."),
+            std::string::npos)
+      << shown[0];
+  EXPECT_NE(shown[1].find("Another program had renamed the database " + db + " to " + aside +
+                          " while it was open. That file held the database as it was opened, "
+                          "in plain text; it was encrypted there with the master password."),
+            std::string::npos)
+      << shown[1];
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(aside));
+  // The renamed file opens where it is, by its content.
+  SetDatabasePath(aside);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(aside));
+  std::vector<std::string> left;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+      left.push_back(name);
+  EXPECT_EQ(std::vector<std::string>{}, left);
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+}
+
+// A killed session's journal beside another machine's database copied over
+// the file, with no record of the session left to tell them apart: the open
+// is refused for the journal, which the message names, not for a database it
+// calls damaged; with the journal moved away, the database opens as it came.
+TEST_F(KilledProcessTest, AStaleJournalBesideAnotherCopyIsNamedNotTheDatabase) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  CreateStoreDatabase(theirs);
+  SetDatabasePath(theirs);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Theirs");
+  Close();
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(DeleteFileA((db + ".~kl-open").c_str()));
+  ASSERT_TRUE(DeleteFileA((db + ".~kl-base").c_str()));
+  ASSERT_TRUE(CopyFileA(theirs.c_str(), db.c_str(), FALSE));
+  const TBytes brought = ReadBytes(db), journal = ReadBytes(db + "-wal");
+
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open();
+  EXPECT_FALSE(Connected());
+  const std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_NE(shown[0].find("The journal " + db + "-wal beside the database " + db +
+                          " does not belong to it"),
+            std::string::npos)
+      << shown[0];
+  EXPECT_EQ(std::string::npos, shown[0].find("is not a Keyloom database")) << shown[0];
+  EXPECT_EQ(brought, ReadBytes(db));
+  EXPECT_EQ(journal, ReadBytes(db + "-wal"));
+  ASSERT_TRUE(DeleteFileA((db + "-wal").c_str()));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+  Close();
 }
 
 }  // namespace

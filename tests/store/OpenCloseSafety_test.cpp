@@ -306,9 +306,10 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     const std::vector<std::string> shown = Shown();
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(0u, shown[0].find("ShowInfo(" + first)) << shown[0];
-    EXPECT_TRUE(Contains(shown, " The database, with the changes made since it was opened, was "
-                                "saved encrypted with the master password as " +
-                                    copy + "."))
+    EXPECT_TRUE(Contains(shown,
+                         " The database, with the changes made since it was opened, was "
+                         "saved encrypted with the master password as " +
+                             copy + "."))
         << shown[0];
     // The saved copy is the session's database.
     SetDatabasePath(copy);
@@ -419,13 +420,13 @@ TEST_F(OpenCloseSafetyTest, ARenamedDatabaseIsEncryptedUnderItsNewName) {
       EXPECT_FALSE(Exists(path_));
       EXPECT_EQ(aside, std::string(GetDatabasePath()));
     }
-    EXPECT_EQ(Shown(), std::vector<std::string>{
-                           "ShowInfo(Another program renamed the open database " + path_ + " to " +
-                           aside +
-                           (movedIn ? " and put another file in its place. That file was left as "
-                                      "it came, and no backup was made of it. The database"
-                                    : ". The database") +
-                           " was closed and encrypted under its new name, " + aside + ".)"});
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{
+                  "ShowInfo(Another program renamed the open database " + path_ + " to " + aside +
+                  (movedIn ? " and put another file in its place. That file was left as "
+                             "it came, and no backup was made of it. The database"
+                           : ". The database") +
+                  " was closed and encrypted under its new name, " + aside + ".)"});
     const std::vector<std::string> backups = FileNames(Work("Backup"));
     ASSERT_EQ(1u, backups.size());
     EXPECT_EQ(0u, backups[0].find("Home (conflicted copy)_qxbak_")) << backups[0];
@@ -480,7 +481,9 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
                 // is, for as long as a busy machine needs.
                 waitForFolder(false);
        },
-       [&] { return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true); },
+       [&] {
+         return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true);
+       },
        "Keyloom may not write in its folder. To encrypt it, allow writing there"},
   };
   for (const Case& c : cases) {
@@ -496,9 +499,8 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     notify_.calls.clear();
     const std::string raised = CloseRaising();
     ASSERT_TRUE(c.mend());
-    EXPECT_EQ("The database " + path_ +
-                  " could not be encrypted, so it stays unencrypted: " + c.expected +
-                  ", then open it and close it again.",
+    EXPECT_EQ("The database " + path_ + " could not be encrypted, so it stays unencrypted: " +
+                  c.expected + ", then open it and close it again.",
               raised);
     EXPECT_FALSE(Connected());
     EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
@@ -588,8 +590,10 @@ TEST_F(OpenCloseSafetyTest, AWorkFileCutShortBesideAWholeDatabaseGoesAtTheOpenAn
 
 // Another program's file that a close of an older version kept aside as
 // "<name>.~kl-kept" while it wrote the database's pages into it: the next open
-// puts it back by a rename (the plain mixture at the path wiped), or, when the
-// path holds the database, names it; nothing is lost and the user is told.
+// puts it back by a rename where nothing is at the path; beside any file there
+// (nothing proves it the mixture of the two: the database is plain after
+// every kill) both are named and neither is changed. Nothing is lost and the
+// user is told.
 TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
   const std::string kept = path_ + ".~kl-kept";
   const TBytes theirs = Pattern(8192, false, 7);
@@ -602,7 +606,7 @@ TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
     TBytes at;  // what is at the path
     bool back;  // the kept file goes back in its place
   } cases[] = {
-      {"the plain mixture at the path", true, mixture, true},
+      {"the plain mixture at the path", true, mixture, false},
       {"nothing at the path", false, {}, true},
       {"the database at the path", true, own, false},
   };
@@ -630,8 +634,14 @@ TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
       EXPECT_NE(shown[0].find("is kept as " + kept + ". Neither was changed."), std::string::npos)
           << shown[0];
       EXPECT_EQ(theirs, ReadBytes(kept));
-      ASSERT_TRUE(Connected());
-      Close();
+      if (c.at == own) {
+        ASSERT_TRUE(Connected());
+        Close();
+      } else {
+        // Left byte for byte: not taken for a database of this program.
+        EXPECT_FALSE(Connected());
+        EXPECT_EQ(c.at, ReadBytes(path_));
+      }
       EXPECT_EQ(theirs, ReadBytes(kept));
       DeleteFileA(kept.c_str());
     }
@@ -924,12 +934,133 @@ TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMaste
     dao->NewPassword("master", "fresh");
   }
   SetMasterPassword(*dm_, "fresh");
+  // The base holds the session so far, the change of password with it: the
+  // check of the new password, which the bytes the open left do not pass.
   kept = DecryptImageFrom("fresh", base);
-  EXPECT_TRUE(kept == dm_->OpenedFile.Image());
+  EXPECT_TRUE(kept == dm_->OpenedFile.Base());
+  EXPECT_FALSE(kept == dm_->OpenedFile.Image());
   EXPECT_THROW(DecryptImageFrom("master", base), EWrongKey);
   Close();
   EXPECT_FALSE(Exists(base));
   Open("fresh");
   EXPECT_TRUE(Connected());
   Close();
+}
+
+// The master password changed, then the database gone with its folder (a
+// pulled stick), the journal with it: the copy the close saves from what it
+// holds opens with the new password, with the session as it was at the
+// change, and the message says which changes it lacks.
+TEST_F(OpenCloseSafetyTest, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
+  const std::string db = stick + "\\Home.qxdb";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  SetDatabasePath(db);
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Before");
+  {
+    auto dao = CreateOwned<DAODatabase>(dm_->DB->Handle(), nullptr);
+    dao->NewPassword("master", "fresh");
+  }
+  SetMasterPassword(*dm_, "fresh");
+  AddGroup("After");
+  ASSERT_TRUE(RenameOverFromOutside(stick, moved));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  const std::string tag =
+      " The database as it was when the master password was changed, without the changes made "
+      "after that, was saved encrypted with the master password as ";
+  const size_t at = shown[0].find(tag);
+  ASSERT_NE(at, std::string::npos) << shown[0];
+  const std::string copy = shown[0].substr(at + tag.size(), shown[0].size() - at - tag.size() - 2);
+  ASSERT_TRUE(IsWholeEncryptedFile(copy)) << copy;
+  EXPECT_EQ(copy, std::string(GetDatabasePath()));
+  notify_.calls.clear();
+  Open("master");
+  EXPECT_FALSE(Connected());
+  Open("fresh");
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Before'"));
+  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'After'"));
+  Close();
+  DeleteFileA(copy.c_str());
+}
+
+// Another program wrote over the first page of the open database only: the
+// rest of the file is this database's pages in plain text, which the close's
+// message says, with how many, as it leaves the file as that program wrote it.
+TEST_F(OpenCloseSafetyTest, APartialWriteInPlaceSaysWherePlainPagesStay) {
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  const TBytes theirs = Pattern(4096, true, 5);
+  HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, theirs.data(), DWORD(theirs.size()), &done, nullptr));
+  CloseHandle(h);
+  const TBytes written = ReadBytes(path_);
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  EXPECT_EQ(written, ReadBytes(path_));
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  const std::string head = "ShowInfo(Another program wrote into the open database " + path_ +
+                           ". The file was left as that program wrote it, and no backup was "
+                           "made of it. ";
+  ASSERT_EQ(0u, shown[0].find(head)) << shown[0];
+  const std::string tail = shown[0].substr(head.size());
+  EXPECT_GT(std::atoi(tail.c_str()), 0) << tail;
+  EXPECT_NE(tail.find(" pages of this database as it was opened stay in it in plain text, where "
+                      "that program did not write over them; delete it once you no longer need "
+                      "it."),
+            std::string::npos)
+      << tail;
+  for (const std::string& name : FileNames(folder_.Path()))
+    if (name.find(" (saved ") != std::string::npos) DeleteFileA((folder_ / name).c_str());
+}
+
+// A file manager moves the open database into a subfolder (or the recycle
+// bin's folder) of its volume: the close follows it through the handle,
+// encrypts it there under its new name, which is the database's from now on,
+// and says so; nothing plain stays.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedToAnotherFolderOfItsVolumeIsEncryptedThere) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  Encrypt();
+  const std::string sub = folder_ / "Moved";
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+  const std::string there = sub + "\\" + std::string(ExtractFileName(path_));
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(path_, there));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ("ShowInfo(Another program renamed the open database " + path_ + " to " + there +
+                ". The database was closed and encrypted under its new name, " + there + ".)",
+            shown[0]);
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+  EXPECT_EQ(there, std::string(GetDatabasePath()));
+  EXPECT_EQ(std::vector<std::string>{ExtractFileName(path_).c_str()}, FileNames(sub));
+  for (const std::string& name : FileNames(folder_.Path())) {
+    EXPECT_FALSE(IsPlainDatabaseFile(folder_ / name)) << name;
+    EXPECT_EQ(std::string::npos, name.find("~kl")) << name;
+    EXPECT_EQ(std::string::npos, name.find("-wal")) << name;
+  }
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
 }

@@ -1,0 +1,149 @@
+#include "SessionRecord.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "EncryptedFile.h"
+#include "FileTransfer.h"
+#include "FileUtils.h"
+#include "OpenedFile.h"
+
+namespace {
+
+const char kHead[] = "Keyloom session 2";
+
+AnsiString Hex(uint64_t Value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Value));
+  return AnsiString(text, 16);
+}
+
+bool ParseHex(const std::string& Text, uint64_t& Value) {
+  if (Text.size() != 16 || Text.find_first_not_of("0123456789abcdef") != std::string::npos)
+    return false;
+  Value = std::stoull(Text, nullptr, 16);
+  return true;
+}
+
+}  // namespace
+
+bool TSessionRecord::ProvesBase(uint64_t Fingerprint) const {
+  return std::find(Bases.begin(), Bases.end(), Fingerprint) != Bases.end();
+}
+
+bool TSessionRecord::WrittenWith(const AnsiString& Password) const {
+  if (Checks.empty()) return false;
+  const AnsiString check = PasswordCheckValue(Password);
+  return std::find(Checks.begin(), Checks.end(), check) != Checks.end();
+}
+
+AnsiString TSessionRecord::ProvenSavedCopy() const {
+  uint64_t now = 0;
+  return !Saved.empty() && FingerprintOfFile(Saved, now) && now == SavedFingerprint ? Saved
+                                                                                    : AnsiString();
+}
+
+AnsiString SessionRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
+
+bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
+  Record = {};
+  FILE* f = std::fopen(SessionRecordName(Path).c_str(), "rb");
+  if (!f) return false;
+  std::string text;
+  char piece[4096];
+  size_t n;
+  while ((n = std::fread(piece, 1, sizeof piece, f)) > 0 && text.size() < (1u << 16))
+    text.append(piece, n);
+  std::fclose(f);
+  // The older record: the image's fingerprint alone.
+  if (ParseHex(text, Record.Image)) {
+    Record.Bases = {Record.Image};
+    return true;
+  }
+  if (text.compare(0, sizeof kHead - 1, kHead) != 0) return false;
+  bool image = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    uint64_t fingerprint = 0;
+    if (key == "image") {
+      if (!ParseHex(value, Record.Image)) return false;
+      image = true;
+    } else if (key == "base") {
+      if (!ParseHex(value, fingerprint)) return false;
+      Record.Bases.push_back(fingerprint);
+    } else if (key == "check") {
+      Record.Checks.push_back(value);
+    } else if (key == "saved") {
+      if (value.size() < 18 || !ParseHex(value.substr(0, 16), Record.SavedFingerprint))
+        return false;
+      Record.Saved = value.substr(17);
+    } else if (key == "identity") {
+      unsigned volume = 0, high = 0, low = 0;
+      int used = 0;
+      if (std::sscanf(value.c_str(), "%x %x %x %n", &volume, &high, &low, &used) < 3) return false;
+      Record.Identity.Known = true;
+      Record.Identity.Volume = volume;
+      Record.Identity.IndexHigh = high;
+      Record.Identity.IndexLow = low;
+      Record.Identity.VolumePath = value.substr(size_t(used));
+    } else if (key == "closing") {
+      Record.Closing = true;
+    }
+  }
+  return image;
+}
+
+bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
+  AnsiString text;
+  auto line = [&](const char* Key, const AnsiString& Value) {
+    text.append(Key).append(Value).append("\n");
+  };
+  line(kHead, "");
+  line("image ", Hex(Record.Image));
+  if (Record.Identity.Known) {
+    char identity[32];
+    std::snprintf(identity, sizeof identity, "%08x %08x %08x ", unsigned(Record.Identity.Volume),
+                  unsigned(Record.Identity.IndexHigh), unsigned(Record.Identity.IndexLow));
+    line("identity ", AnsiString(identity) + Record.Identity.VolumePath);
+  }
+  for (uint64_t base : Record.Bases) line("base ", Hex(base));
+  for (const AnsiString& check : Record.Checks) line("check ", check);
+  if (!Record.Saved.empty())
+    line("saved ", Hex(Record.SavedFingerprint).append(" ").append(Record.Saved));
+  if (Record.Closing) line("closing", "");
+  const AnsiString name = SessionRecordName(Path), work = WorkNameBeside(name);
+  try {
+    TWorkFile file(work);
+    file.WriteAt(0, text.data(), uint32_t(text.size()));
+    file.Keep();
+  } catch (const Exception&) {
+    return false;
+  }
+  if (MoveFileExA(work.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  DeleteWorkFile(work);
+  return false;
+}
+
+bool MarkSessionClosing(const AnsiString& Path) {
+  HANDLE h = CreateFileA(SessionRecordName(Path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  static const char line[] = "closing\n";
+  DWORD done = 0;
+  const bool written = WriteFile(h, line, sizeof line - 1, &done, nullptr) &&
+                       done == sizeof line - 1 && FlushFileBuffers(h);
+  CloseHandle(h);
+  return written;
+}

@@ -1,0 +1,49 @@
+// The record of an open session, "<name>.~kl-open" beside the database: what
+// proves each file the session leaves beside it, so that a start after a kill
+// acts only on files it knows to be that session's.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FileTransfer.h"
+#include "SysUtils.h"
+
+struct TSessionRecord {
+  // The fingerprint of the file as the open left it, and the file's identity
+  // (not Known in a record of an older version).
+  uint64_t Image = 0;
+  TFileIdentity Identity;
+  // The fingerprints of the databases the session's base was written from:
+  // the image itself, and the image with the session's changes so far after
+  // a change of the master password.
+  std::vector<uint64_t> Bases;
+  // The check values of the passwords the base was written with (none in a
+  // record of an older version).
+  std::vector<AnsiString> Checks;
+  // The copy the session was saved in, once it is whole, and its fingerprint.
+  AnsiString Saved;
+  uint64_t SavedFingerprint = 0;
+  // The close has begun to put the session's pages into the file.
+  bool Closing = false;
+
+  bool ProvesBase(uint64_t Fingerprint) const;
+  // True when the record knows the check value of Password; false also when
+  // it knows none (an older record).
+  bool WrittenWith(const AnsiString& Password) const;
+  // The saved copy when it is there with the bytes the record names; else empty.
+  AnsiString ProvenSavedCopy() const;
+};
+
+AnsiString SessionRecordName(const AnsiString& Path);
+
+// Reads the record beside Path, of this version or of the older one (the
+// fingerprint alone). False when there is none or it cannot be read as either.
+bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record);
+// Writes the record beside Path in one step (a work file renamed over it): it
+// is always whole. False when it could not be written.
+bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record);
+// Adds to the record beside Path that the close has begun, in place: a few
+// bytes in the record's own block, which a full disk still takes. False when
+// they could not be written.
+bool MarkSessionClosing(const AnsiString& Path);

@@ -656,6 +656,67 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
 }
 
+// A returning user: the date of the last update check is another day's and
+// the database is the first of the recent files, so neither the start nor
+// the log-in writes into the settings file, which the shell test then makes
+// read-only.
+TEST(ReadOnlyProgramFolder, DISABLED_MakeReturning) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  TAppDriver app;  // its copy of the program
+  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
+    ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
+  MakeFixtureDatabase(own + "\\Returning.qxdb");
+  RememberPassword(folder + "\\clborr.dll", kFixturePassword);
+  const std::string ini =
+      "[Options]\r\nautostart=1\r\nLockEditing=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\nlastcheck=01/02/2020\r\n[Backup]\r\ndir=" +
+      own + "\r\n[Recent]\r\n1=" + own + "\\Returning.qxdb\r\n";
+  FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(ini.data(), 1, ini.size(), f);
+  fclose(f);
+}
+
+// The start has nothing to store and says nothing; Ctrl+L, Lock Editing,
+// finds the settings file read-only: the user is told then, once a run.
+TEST(ReadOnlyProgramFolder, DISABLED_AReturningUserIsToldAtTheFirstWriteThatFails) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  const std::string ini = FileText(folder + "\\qx.ini");
+  TAppDriver app;
+  const std::string path = own + "\\Returning.qxdb";
+  TAppDriver::NameTheDatabase(path);
+  app.StartIn(folder);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Returning");
+  ASSERT_NE(main, nullptr) << "no log-in";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  TAppDriver::Settle(1000);
+  if (HWND box = app.FindForm("#32770", nullptr)) {
+    ADD_FAILURE() << "at the start: " << app.MessageText(box);
+    app.Answer(box);
+  }
+  app.Press(main, 'L', {VK_CONTROL});
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  // Once a run: the next failure says nothing.
+  app.Press(main, 'L', {VK_CONTROL});
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_EQ(FileText(folder + "\\qx.ini"), ini);
+  EXPECT_EQ(Count(FileText(folder + "\\log.txt"), "Settings could not be stored"), 1);
+}
+
 // The program folder from which the run script's test (run-interrupt.sh)
 // starts Keyloom: the fixture database, its remembered password and settings
 // for the automatic log-in. Run only by that script, which names the folder.

@@ -264,10 +264,10 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
 
 // Damaged values in every store the start reads: the accounts grid's stored
 // layout (a width that is no number), a font value that is text and one cut
-// short, a database path that is a number, and window places no splitter or
-// close writes. The program starts all the same, with the designed layout
-// and places; the log names each value set aside, each is gone, and the
-// layout's key is back once the close stores a sound one.
+// short, a database path that is a number, window places no splitter or
+// close writes, and colours and a number that are none. The program starts all the same, with the
+// designed layout and places; the log names each value set aside, each is gone, and the layout's
+// key is back once the close stores a sound one.
 TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   TAppDriver app;
   const std::string alias = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx";
@@ -290,7 +290,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   putValue(alias, "Path", REG_DWORD, &number, sizeof number);
   app.PutSettings(
       "[Options]\r\nGroupwidth=-40\r\nExpireHeight=99999\r\nscreenpos=1\r\n"
-      "screenleft=-99999\r\nscreentop=5\r\nscreenwidth=-3\r\nscreenheight=2147483647\r\n");
+      "screenleft=-99999\r\nscreentop=5\r\nscreenwidth=-3\r\nscreenheight=2147483647\r\n"
+      "treecolor=plaid\r\nrowcolor1=#12\r\nclipboardtimer=wide\r\n");
   app.Start();
 
   HWND welcome = app.WaitForForm("TfrmWelcome", "Welcome");
@@ -315,7 +316,11 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
        {"The stored font of the group tree (\"treefont\") could not be read",
         "The stored font of the accounts grid (\"gridfont\") could not be read (5 bytes, not 64)",
         "The stored width of the group panel could not be read (Groupwidth=-40",
-        "The stored height of the expiry list could not be read (ExpireHeight=99999"})
+        "The stored height of the expiry list could not be read (ExpireHeight=99999",
+        "The stored colour \"treecolor\" of [Options] could not be read (treecolor=plaid)",
+        "The stored colour \"rowcolor1\" of [Options] could not be read (rowcolor1=#12)",
+        "The stored number \"clipboardtimer\" of [Options] could not be read "
+        "(clipboardtimer=wide)"})
     EXPECT_EQ(Count(log, what), 1) << what << "\n" << log;
   for (const char* name : {"treefont", "gridfont", "Path"})
     EXPECT_NE(
@@ -324,6 +329,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
         << name;
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "Groupwidth"), "<none>");
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "ExpireHeight"), "<none>");
+  for (const char* key : {"treecolor", "rowcolor1", "clipboardtimer"})
+    EXPECT_EQ(IniValue(app / "qx.ini", "Options", key), "<none>") << key;
 
   app.Answer(welcome, VK_ESCAPE);
   app.Press(main, VK_F4, {VK_MENU});

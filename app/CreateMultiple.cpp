@@ -275,18 +275,22 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
   const bool own = db && !db->InTransaction();
   if (own) db->StartTransaction();
   int made = 0;
+  bool failed = false;
   AnsiString failure;
   try {
     WriteAccounts(Count, query.get(), lastID.get(), accountSql, historySql, made);
     if (own) db->Commit();
-  } catch (const Exception& E) {
-    failure = E.Message();
-    if (own && db->InTransaction()) {
-      try {
-        db->Rollback();
-        made = 0;
-      } catch (...) {
-      }
+  } catch (const std::exception& E) {
+    failed = true;
+    failure = E.what();
+  }
+  if (failed && own) {
+    // A failed transaction of ours made nothing, whatever its rollback
+    // answers (after a failed commit the engine may have ended it itself).
+    made = 0;
+    try {
+      if (db->InTransaction()) db->Rollback();
+    } catch (...) {
     }
   }
 
@@ -297,8 +301,8 @@ void TfrmCreateMultiple::CreateAccounts(int Count) {
   RestoreDefaultCursor();
   PB->SetVisible(false);
   ShowItemCount();
-  ShowInfo(failure.empty() ? IntToStr(Count) + " accounts created!"
-                           : IntToStr(made) + " accounts created! " + failure);
+  ShowInfo(!failed ? IntToStr(Count) + " accounts created!"
+                   : IntToStr(made) + " accounts created! " + failure);
 }
 
 void TfrmCreateMultiple::WriteAccounts(int Count, TQuery* Query, TQuery* LastID,

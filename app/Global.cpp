@@ -112,10 +112,13 @@ void GuardedWrite(const std::function<void()>& Write) {
     AppState.UnstoredSettings = e.what();
     WriteLogNote("Settings could not be stored (" + AppState.UnstoredSettings +
                  "); the program runs with those it read");
+    // A setting changed during the session would otherwise be lost unseen.
+    if (AppState.UnstoredSettingsTellAtOnce) ShowUnstoredSettingsNotice();
   }
 }
 
 void ShowUnstoredSettingsNotice() {
+  AppState.UnstoredSettingsTellAtOnce = true;
   if (AppState.UnstoredSettings.empty() || std::exchange(AppState.UnstoredSettingsShown, true))
     return;
   ShowInfo("Keyloom cannot store its settings (" + AppState.UnstoredSettings +

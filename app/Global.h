@@ -26,10 +26,12 @@ struct TAppState {
   AnsiString SkinName;
   // True: closing the main window ends the program; false: it hides to the tray.
   bool CloseForReal = false;
-  // The first write of the start that failed (its error), and whether the
-  // user has been told.
+  // The first write of the settings that failed (its error), whether the
+  // user has been told, and whether the start has passed the point where it
+  // tells (a failure after it is told at once).
   AnsiString UnstoredSettings;
   bool UnstoredSettingsShown = false;
+  bool UnstoredSettingsTellAtOnce = false;
 };
 
 extern TStoreState StoreState;
@@ -68,9 +70,11 @@ void WriteLogNote(const AnsiString& Text);
 // a value set aside, the access log of a log-in) goes through here: a
 // failure (a settings file that is a folder, a program folder the user may
 // not write) is logged once and the program goes on with the values it read;
-// the start tells the user once (ShowUnstoredSettingsNotice).
+// the user is told once a run: by the start (ShowUnstoredSettingsNotice) of
+// a failure before it, at once of the first failure after it.
 void GuardedWrite(const std::function<void()>& Write);
-// The notice of the first failed write of the start, once.
+// The notice of the first failed write, once a run; from this call on a
+// first failure is told as it happens.
 void ShowUnstoredSettingsNotice();
 // A stored value the start cannot use, every kind alike (a font value, a
 // panel's extent, the grid's layout, the database's path): Remove takes it

@@ -354,17 +354,29 @@ void TfrmImport::ParseImportPreview(const AnsiString& Delimiter, const AnsiStrin
 
 bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier) {
   ClearImportGrid(GridImport);
+  rowLines_.assign(1, 0);
+  lineNotes_.clear();
+  MemoErrors->Lines()->Clear();
   TImportTextFile file = OpenFile();
   // The bar counts thousandths of the file's bytes.
   TWorking work(this, 1000);
   std::vector<AnsiString> fields;
-  // Row k of the grid is record k of the file (the error log names it); the
-  // count shown leaves out the blank ones, which the finish skips.
+  // Row k of the grid is record k of the file; the error log names its
+  // first line. The count shown leaves out the blank ones, which the finish
+  // skips.
   int k = 0;
   int rows = 0;
   while (file.Next(Delimiter, Qualifier, fields)) {
     ++k;
-    if (!IsBlankImportRecord(fields)) ++rows;
+    const int64_t first = file.RecordFirstLine(), last = file.RecordLastLine();
+    rowLines_.push_back(first);
+    if (IsBlankImportRecord(fields))
+      lineNotes_.push_back("Line " + IntToStr(first) + ": blank, no account");
+    else
+      ++rows;
+    if (last > first)
+      lineNotes_.push_back("Lines " + IntToStr(first) + " to " + IntToStr(last) +
+                           ": one record, a quoted value runs over them");
     // Rows grow by half at a time: the grid reshapes every row it has when
     // its row count changes.
     if (k >= GridImport->RowCount()) GridImport->SetRowCount(std::max(k + 1, k + k / 2));
@@ -373,6 +385,8 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
       lblnumrows->SetCaption(IntToStr(rows));
       if (!work.Step(file.Size() > 0 ? int(file.Position() * 1000 / file.Size()) : 0)) {
         ClearImportGrid(GridImport);
+        rowLines_.assign(1, 0);
+        lineNotes_.clear();
         lblnumrows->SetCaption("");
         lblnumlines->SetCaption("");
         return false;
@@ -384,7 +398,18 @@ bool TfrmImport::ParseImportFile(const AnsiString& Delimiter, const AnsiString& 
   lblnumrows->Update();
   lblnumlines->SetCaption(IntToStr(file.Lines()));
   lblnumlines->Update();
+  ShowLog({});
   return true;
+}
+
+void TfrmImport::ShowLog(const std::vector<AnsiString>& Errors) {
+  // The log's lines, added at once: a memo that grows line by line is slow.
+  TStrings* lines = MemoErrors->Lines();
+  lines->BeginUpdate();
+  lines->Clear();
+  for (const AnsiString& line : lineNotes_) lines->Add(line);
+  for (const AnsiString& line : Errors) lines->Add(line);
+  lines->EndUpdate();
 }
 
 // ---------------------------------------------------------------------------
@@ -521,6 +546,21 @@ bool TfrmImport::ValidateImportValue(const AnsiString& Target, const AnsiString&
   });
 }
 
+int TfrmImport::ColumnSize(const AnsiString& Target) {
+  if (!DM) return 0;
+  const struct {
+    const char* Target;
+    TField* Field;
+  } columns[] = {
+      {"Group", DM->qryGroupsName},           {"Password Description", DM->qryPasswordsDescription},
+      {"Password", DM->qryPasswordsPassword}, {"Email", DM->qryPasswordsEmail},
+      {"ID 1", DM->qryPasswordsID},           {"ID 2", DM->qryPasswordsID2},
+      {"Web Address 1", DM->qryPasswordsURL}, {"Web Address 2", DM->qryPasswordsURL2}};
+  for (const auto& c : columns)
+    if (Target == c.Target) return c.Field->Size();
+  return 0;  // the notes and the dates
+}
+
 void TfrmImport::cmdFinishClick(TObject*) {
   const std::array<TMapping, 11> lists = Mappings();
   // The prepared column of each file column; -1 for the unmapped ones.
@@ -530,10 +570,10 @@ void TfrmImport::cmdFinishClick(TObject*) {
     for (int t = 0; t < int(lists.size()); ++t)
       if (!target.empty() && target == lists[t].Target) columnTarget[col] = t;
   }
+  std::vector<int> sizes;
+  for (const TMapping& m : lists) sizes.push_back(ColumnSize(m.Target));
   if (working_) return;
-  MemoErrors->Lines()->Clear();
   preparedRows_ = 0;
-  // The log's lines, added at once: a memo that grows line by line is slow.
   std::vector<AnsiString> errors;
   {
     TWorking work(this, GridImport->RowCount());
@@ -552,15 +592,25 @@ void TfrmImport::cmdFinishClick(TObject*) {
       for (int col = 0; col < GridImport->ColCount(); ++col)
         record[col] = GridImport->Cells(col, r);
       if (IsBlankImportRecord(record)) continue;
+      // The row is named by its line in the file.
+      const AnsiString row =
+          "Row " + IntToStr(r < int(rowLines_.size()) ? rowLines_[r] : int64_t(r)) + ": ";
       bool rejected = false;
       for (int col = 0; col < GridImport->ColCount(); ++col) {
         const int t = columnTarget[col];
         if (t < 0) continue;
         const AnsiString& value = record[col];
+        // A value the column cannot hold whole is refused, never cut: a cut
+        // password logs in nowhere.
+        const size_t length = Trim(value).size();
         if (!ValidateImportValue(lists[t].Target, value)) {
           rejected = true;
-          errors.push_back("Row " + IntToStr(r) + ": invalid value for " + lists[t].Target + ": " +
-                           value);
+          errors.push_back(row + "invalid value for " + lists[t].Target + ": " + value);
+        } else if (sizes[t] > 0 && length > size_t(sizes[t])) {
+          rejected = true;
+          errors.push_back(row + "value too long for " + lists[t].Target + " (" +
+                           IntToStr(int(length)) + " characters, at most " + IntToStr(sizes[t]) +
+                           "): " + value);
         } else {
           GridFinal->SetCells(t, preparedRows_, value);
         }
@@ -571,11 +621,7 @@ void TfrmImport::cmdFinishClick(TObject*) {
         ++preparedRows_;
     }
   }
-  if (!errors.empty()) {
-    MemoErrors->Lines()->BeginUpdate();
-    for (const AnsiString& line : errors) MemoErrors->Lines()->Add(line);
-    MemoErrors->Lines()->EndUpdate();
-  }
+  ShowLog(errors);
   const AnsiString count = IntToStr(preparedRows_);
   if (errors.empty()) {
     if (!ImportRows()) return;
@@ -639,9 +685,6 @@ bool TfrmImport::ImportRows() {
         }
         AnsiString group = Trim(GridFinal->Cells(groupColumn, row));
         if (group.empty()) group = kDefaultImportGroup;
-        // Looked up as the column keeps it: a longer name would never find
-        // the group its first row made, and every row would make another.
-        if (Length(group) > DM->qryGroupsName->Size()) SetLength(group, DM->qryGroupsName->Size());
         auto known = groups.find(group);
         int groupId = 0;
         if (known != groups.end()) {

@@ -127,6 +127,11 @@ class TfrmImport : public TForm {
   void MakeStartPage();
   void MakeFieldsPage();
   void MakeFinishPage();
+  // The log: the notes of the reading (lines that did not become one
+  // account each), then Errors.
+  void ShowLog(const std::vector<AnsiString>& Errors);
+  // The characters the column of Target holds; 0 for no limit.
+  static int ColumnSize(const AnsiString& Target);
   // The file, to be read from its start in its charset.
   TImportTextFile OpenFile() const;
   // A long step: the wait cursor, the progress bar, only Cancel enabled.
@@ -152,6 +157,10 @@ class TfrmImport : public TForm {
   // The preview's column count when step 2 was last filled (-1: never).
   int listColumns_ = -1;
   int preparedRows_ = 0;
+  // The first line in the file of each row of GridImport (row 0 none), and
+  // the lines of the last reading that did not become one account each.
+  std::vector<int64_t> rowLines_;
+  std::vector<AnsiString> lineNotes_;
   bool working_ = false;
   bool cancelled_ = false;
 };

@@ -25,9 +25,19 @@ bool IsBlankImportRecord(const std::vector<AnsiString>& Fields) {
                      [](const AnsiString& Field) { return Trim(Field).empty(); });
 }
 
-bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
-                      const AnsiString& Qualifier, std::vector<AnsiString>& Fields) {
+namespace {
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The record at Pos (see NextImportRecord). With Span a quoted field may run
+// over lines (its close searched up to kImportSpanLimit bytes on); without,
+// it closes on its line, and Open tells whether a field opened a qualifier
+// that nothing closed on the line (one that a spanning reading might close).
+bool ReadRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
+                const AnsiString& Qualifier, std::vector<AnsiString>& Fields, bool Span,
+                bool& Open) {
   const size_t n = Text.size();
+  Open = false;
   if (Pos >= n) return false;
   const bool delimited = !Delimiter.empty();
   const char d = delimited ? Delimiter[0] : '\0';
@@ -44,24 +54,38 @@ bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const Ansi
     if (qualified && open < n && s[open] == q) {
       // Quoted only when well formed: the first single qualifier after the
       // opening one closes the field and is followed by the delimiter or a
-      // line's end. Line breaks and delimiters before it are the field's own.
+      // line's end. The close is looked for on the line, or, spanning, up to
+      // the limit.
+      size_t end = n;
+      bool bounded = false;  // end is where the search must stop
+      if (Span) {
+        if (n - open > kImportSpanLimit) {
+          end = open + kImportSpanLimit;
+          bounded = true;
+        }
+      } else {
+        for (end = open + 1; end < n && !IsLineBreak(s[end]); ++end) {
+        }
+        bounded = end < n;
+      }
       size_t at = open + 1;
       for (;;) {
-        const void* found = std::memchr(s + at, q, n - at);
+        const void* found = std::memchr(s + at, q, end - at);
         if (!found) {
-          if (!AtEnd) return false;
-          break;  // never closed
+          if (!bounded && !AtEnd) return false;
+          if (!Span) Open = true;
+          break;  // not closed: text
         }
         const size_t close = static_cast<const char*>(found) - s;
         if (close + 1 >= n && !AtEnd) return false;  // a doubled qualifier may follow
-        if (close + 1 < n && s[close + 1] == q) {
+        if (close + 1 < end && s[close + 1] == q) {
           value.append(s + at, close + 1 - at);
           at = close + 2;
           continue;
         }
         value.append(s + at, close - at);
         const size_t after = close + 1;
-        quoted = after >= n || s[after] == '\r' || s[after] == '\n' || (delimited && s[after] == d);
+        quoted = after >= n || IsLineBreak(s[after]) || (delimited && s[after] == d);
         if (quoted) p = after;
         break;
       }
@@ -71,9 +95,9 @@ bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const Ansi
       // opens no well-formed field included (a password may begin with one).
       size_t at = p;
       if (delimited)
-        while (at < n && s[at] != d && s[at] != '\r' && s[at] != '\n') ++at;
+        while (at < n && s[at] != d && !IsLineBreak(s[at])) ++at;
       else
-        while (at < n && s[at] != '\r' && s[at] != '\n') ++at;
+        while (at < n && !IsLineBreak(s[at])) ++at;
       value.assign(s + p, at - p);
       p = at;
     }
@@ -98,13 +122,83 @@ bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const Ansi
   }
 }
 
+// Whether Text from Start to End (a record with its line break) holds no line
+// break but its last.
+bool OnOneLine(std::string_view Text, size_t Start, size_t End) {
+  size_t at = Start;
+  while (at < End && !IsLineBreak(Text[at])) ++at;
+  if (at < End && Text[at] == '\r' && at + 1 < End && Text[at + 1] == '\n') ++at;
+  return at + 1 >= End;
+}
+
+}  // namespace
+
+void TImportLayout::Learn(const std::vector<AnsiString>& Fields, bool OneLine) {
+  if (IsBlankImportRecord(Fields)) return;
+  (OneLine ? oneLine_ : spanning_).insert(Fields.size());
+  if (!OneLine) spans_ = true;
+}
+
+bool TImportLayout::Fits(size_t Width) const {
+  return (oneLine_.empty() ? spanning_ : oneLine_).count(Width) > 0;
+}
+
+bool NextSpanningImportRecord(std::string_view Text, size_t& Pos, bool AtEnd,
+                              const AnsiString& Delimiter, const AnsiString& Qualifier,
+                              std::vector<AnsiString>& Fields, bool& OneLine) {
+  const size_t start = Pos;
+  bool open = false;
+  if (!ReadRecord(Text, Pos, AtEnd, Delimiter, Qualifier, Fields, true, open)) return false;
+  OneLine = OnOneLine(Text, start, Pos);
+  return true;
+}
+
+bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
+                      const AnsiString& Qualifier, std::vector<AnsiString>& Fields,
+                      const TImportLayout* Layout) {
+  size_t lineEnd = Pos;
+  bool open = false;
+  if (!ReadRecord(Text, lineEnd, AtEnd, Delimiter, Qualifier, Fields, false, open)) return false;
+  if (open && Layout && Layout->Spans()) {
+    // The spanning reading of the same place, taken only where the lines
+    // read one by one cannot be the file's records.
+    size_t end = Pos;
+    std::vector<AnsiString> joined;
+    bool oneLine = true;
+    if (!NextSpanningImportRecord(Text, end, AtEnd, Delimiter, Qualifier, joined, oneLine))
+      return false;
+    if (!oneLine && Layout->Fits(joined.size())) {
+      const std::string_view run = Text.substr(0, end);
+      std::vector<AnsiString> line;
+      bool misfit = false;
+      for (size_t at = Pos; !misfit && at < end;) {
+        bool unused = false;
+        ReadRecord(run, at, true, Delimiter, Qualifier, line, false, unused);
+        misfit = !Layout->Fits(line.size());
+      }
+      if (misfit) {
+        Fields = std::move(joined);
+        Pos = end;
+        return true;
+      }
+    }
+  }
+  Pos = lineEnd;
+  return true;
+}
+
 std::vector<std::vector<AnsiString>> SplitImportText(std::string_view Text,
                                                      const AnsiString& Delimiter,
                                                      const AnsiString& Qualifier) {
-  std::vector<std::vector<AnsiString>> records;
+  TImportLayout layout;
   std::vector<AnsiString> fields;
-  size_t pos = 0;
-  while (NextImportRecord(Text, pos, true, Delimiter, Qualifier, fields)) records.push_back(fields);
+  bool oneLine = true;
+  for (size_t pos = 0;
+       NextSpanningImportRecord(Text, pos, true, Delimiter, Qualifier, fields, oneLine);)
+    layout.Learn(fields, oneLine);
+  std::vector<std::vector<AnsiString>> records;
+  for (size_t pos = 0; NextImportRecord(Text, pos, true, Delimiter, Qualifier, fields, &layout);)
+    records.push_back(fields);
   return records;
 }
 
@@ -197,6 +291,7 @@ TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize,
   }
   if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     utf8_ = true;
+    utf8Mark_ = 3;
     pos_ = 3;
   } else if (Charset == TImportCharset::Utf8) {
     utf8_ = true;
@@ -252,11 +347,44 @@ void TImportTextFile::Rewind() {
   atEnd_ = false;
 }
 
+void TImportTextFile::SeekTo(int64_t Offset) {
+  std::clearerr(file_);
+  _fseeki64(file_, Offset, SEEK_SET);
+  buffer_.clear();
+  pos_ = 0;
+  consumed_ = Offset;
+  atEnd_ = false;
+}
+
+void TImportTextFile::LearnLayout(const AnsiString& Delimiter, const AnsiString& Qualifier) {
+  const int64_t at = Position();
+  SeekTo(utf8Mark_);
+  layout_ = TImportLayout();
+  std::vector<AnsiString> fields;
+  bool oneLine = true;
+  for (;;) {
+    if (NextSpanningImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, fields, oneLine)) {
+      layout_.Learn(fields, oneLine);
+      continue;
+    }
+    if (atEnd_ && pos_ >= buffer_.size()) break;
+    Fill();
+  }
+  SeekTo(at);
+  layoutKnown_ = true;
+  layoutDelimiter_ = Delimiter;
+  layoutQualifier_ = Qualifier;
+}
+
 bool TImportTextFile::Next(const AnsiString& Delimiter, const AnsiString& Qualifier,
                            std::vector<AnsiString>& Fields) {
+  if (!Qualifier.empty() &&
+      (!layoutKnown_ || Delimiter != layoutDelimiter_ || Qualifier != layoutQualifier_))
+    LearnLayout(Delimiter, Qualifier);
   for (;;) {
     const size_t start = pos_;
-    if (NextImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, Fields)) {
+    if (NextImportRecord(buffer_, pos_, atEnd_, Delimiter, Qualifier, Fields, &layout_)) {
+      recordFirstLine_ = Lines() + 1;
       // CR LF, CR and LF end a line each; the reader never splits CR LF.
       for (size_t at = start; at < pos_; ++at)
         if (buffer_[at] == '\n' ||

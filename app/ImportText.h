@@ -1,11 +1,12 @@
 // Reading delimited text for the import wizard: guessing the delimiter and
 // the qualifier from the file's first lines, and splitting the text into
-// records of field values. A record ends at a line break outside the
-// qualifier; a line break inside it belongs to the field.
+// records of field values. A record ends at its line's end; only where a
+// file can be read no other way does a quoted field run over lines.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,25 +22,67 @@ AnsiString QualifierOfFirstLine(const AnsiString& Line);
 // The header of grid column Column (from 0): "Field 1", "Field 2", ...
 AnsiString ImportColumnHeader(int Column);
 
+// What a reading learns of a text before it splits it into records. A
+// qualified field never spans lines, except where the text can be read no
+// other way: the text's own records (those that stand on one line) give the
+// widths its records have; lines are joined into one record only when the
+// joined record has such a width and the lines read one by one do not (a line
+// of them has a width no record of the text has). A file whose records each
+// stand on their line, generated passwords that begin or end with a quote
+// included, therefore never loses a record to its neighbour; a writer's file
+// with line breaks inside quoted notes still reads back whole.
+class TImportLayout {
+ public:
+  // A record read with quoted fields free to span lines; OneLine when it
+  // stands on one line. Blank records count for nothing.
+  void Learn(const std::vector<AnsiString>& Fields, bool OneLine);
+  // Whether some record spanned lines (otherwise no line is ever joined).
+  bool Spans() const { return spans_; }
+  // Whether Width is the width of the text's records: one of those on one
+  // line, or (a text none of whose records stands on one line) of those
+  // spanning lines.
+  bool Fits(size_t Width) const;
+
+ private:
+  std::set<size_t> oneLine_;
+  std::set<size_t> spanning_;
+  bool spans_ = false;
+};
+
+// A quoted field that spans lines closes within this many bytes of its
+// opening qualifier (twice what a note holds, its quotes doubled, in UTF-8
+// with room to spare); a qualifier that none closes by then is text.
+inline constexpr size_t kImportSpanLimit = size_t(1) << 19;
+
 // The record that starts at Pos of Text, into Fields; Pos moves past its line
 // break. A field that begins with the qualifier (blanks before it skipped)
 // is a quoted string when it is well formed: the first single qualifier after
 // the opening one (a doubled one stands for one) is followed by the delimiter
-// or a line's end; line breaks before it are kept. Otherwise, and for any
-// other field, the field is the plain text up to the delimiter or the line's
-// end, qualifiers included (a generated password may begin with a double
-// quote). Delimiter and Qualifier are one character or empty (none).
-// Returns false, leaving Pos, when Text ends before the record does and
-// AtEnd is false (more text is needed); at the end of Text with AtEnd true
-// there is no record. An empty line gives one empty field.
+// or a line's end. Otherwise, and for any other field, the field is the plain
+// text up to the delimiter or the line's end, qualifiers included (a
+// generated password may begin with a double quote). Without a Layout a
+// quoted field closes on its line; with one, lines are joined where the
+// Layout says the text can be read no other way. Delimiter and Qualifier are
+// one character or empty (none). Returns false, leaving Pos, when Text ends
+// before the record does and AtEnd is false (more text is needed); at the end
+// of Text with AtEnd true there is no record. An empty line gives one empty
+// field.
 bool NextImportRecord(std::string_view Text, size_t& Pos, bool AtEnd, const AnsiString& Delimiter,
-                      const AnsiString& Qualifier, std::vector<AnsiString>& Fields);
+                      const AnsiString& Qualifier, std::vector<AnsiString>& Fields,
+                      const TImportLayout* Layout = nullptr);
+
+// The same record with quoted fields free to span lines (the reading a
+// Layout learns from); OneLine tells whether it stood on one line.
+bool NextSpanningImportRecord(std::string_view Text, size_t& Pos, bool AtEnd,
+                              const AnsiString& Delimiter, const AnsiString& Qualifier,
+                              std::vector<AnsiString>& Fields, bool& OneLine);
 
 // Whether every field of a record is empty or blanks: a blank line of the
 // file, which holds no account (imported values are trimmed).
 bool IsBlankImportRecord(const std::vector<AnsiString>& Fields);
 
-// The records of a whole text (for tests and small inputs).
+// The records of a whole text (for tests and small inputs), its layout
+// learnt first.
 std::vector<std::vector<AnsiString>> SplitImportText(std::string_view Text,
                                                      const AnsiString& Delimiter,
                                                      const AnsiString& Qualifier);
@@ -74,9 +117,15 @@ class TImportTextFile {
   TImportTextFile(const TImportTextFile&) = delete;
   TImportTextFile& operator=(const TImportTextFile&) = delete;
 
-  // The next record; false at the end of the file.
+  // The next record; false at the end of the file. With a qualifier the
+  // file's layout for the pair is learnt first (one more reading of the
+  // whole file, once per pair).
   bool Next(const AnsiString& Delimiter, const AnsiString& Qualifier,
             std::vector<AnsiString>& Fields);
+  // The lines of the record Next read last, from 1 (a record may span
+  // lines).
+  int64_t RecordFirstLine() const { return recordFirstLine_; }
+  int64_t RecordLastLine() const { return Lines(); }
   // Up to Count lines from the start of the file (line breaks dropped,
   // qualifiers not considered), for the guesses.
   std::vector<AnsiString> FirstLines(int Count);
@@ -102,6 +151,11 @@ class TImportTextFile {
   bool RestIsUtf8();
   // Back to the file's first byte, with nothing buffered.
   void Rewind();
+  // To byte Offset of the file, with nothing buffered.
+  void SeekTo(int64_t Offset);
+  // The layout of the whole file read with Delimiter and Qualifier; the
+  // reading stays where it was.
+  void LearnLayout(const AnsiString& Delimiter, const AnsiString& Qualifier);
 
   FILE* file_ = nullptr;
   size_t piece_;
@@ -111,6 +165,12 @@ class TImportTextFile {
   int64_t size_ = 0;
   bool atEnd_ = false;
   bool utf8_ = false;
+  int64_t utf8Mark_ = 0;  // the byte-order mark's bytes, skipped
   int64_t lineBreaks_ = 0;
   bool openLine_ = false;
+  int64_t recordFirstLine_ = 0;
+  TImportLayout layout_;
+  bool layoutKnown_ = false;
+  AnsiString layoutDelimiter_;
+  AnsiString layoutQualifier_;
 };

@@ -63,19 +63,6 @@ int OptionsInteger(const char* Name, int Default) {
   return field && !field->IsNull() ? field->AsInteger() : Default;
 }
 
-// The fonts live under the engine alias key of the current user.
-void StoreFont(const char* ValueName, TFont* Font) {
-  TRegistry* registry = Create<TRegistry>();
-  try {
-    registry->SetRootKey(HKEY_CURRENT_USER);
-    WriteFontToRegistry(registry, DatabaseAliasKey(), ValueName, Font);
-  } catch (...) {
-    registry->Free();
-    throw;
-  }
-  registry->Free();
-}
-
 // The pending edit of the Options record is dropped: what the user did not
 // confirm must not be saved by a later post elsewhere.
 void CancelOptionsEdit() {
@@ -454,7 +441,7 @@ void TfrmOptions::cboToolbarClick(TObject*) {
 bool TfrmOptions::ChooseFont(TFont* Current, const char* ValueName, TLabel* Label) {
   FontDialog->SetFont(Current);
   if (!FontDialog->Execute()) return false;
-  StoreFont(ValueName, FontDialog->Font());
+  StoreFontValue(ValueName, FontDialog->Font());
   Label->Font()->Assign(FontDialog->Font());
   Label->SetCaption(FontDescription(Label->Font()));
   return true;

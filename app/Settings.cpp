@@ -10,33 +10,64 @@ namespace {
 // and the profile routines never create it for a read.
 TOwnedPtr<TIniFile> Ini() { return MakeOwned<TIniFile>(StoreState.IniFileName); }
 
+AnsiString ReadStrKey(const char* Section, const char* Key, const AnsiString& Default) {
+  return Ini()->ReadString(Section, Key, Default);
+}
+
+// A stored value read as its kind: Default when it is missing or empty. One
+// that is there but not of its kind ("Groupwidth=wide", "treecolor=plaid")
+// is set aside like every damaged value, removed and logged, whatever its
+// kind; Default serves.
+template <class T, class Parse>
+T ReadKindKey(const char* Section, const char* Key, T Default, const char* Kind, Parse Read) {
+  const AnsiString text = ReadStrKey(Section, Key, "");
+  if (text.empty()) return Default;
+  T value = Default;
+  if (Read(text, value)) return value;
+  SetAsideStoredValue(AnsiString("stored ") + Kind + " \"" + Key + "\" of [" + Section + "]",
+                      AnsiString(Key) + "=" + text, "the default",
+                      [&] { Ini()->DeleteKey(Section, Key); });
+  return Default;
+}
+
+// A whole number as the profile routines read one (also "0x" or "$" hex).
+bool ReadIntText(const AnsiString& Text, int& Value) {
+  AnsiString text = Text;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text = "$" + text.substr(2);
+  return TryStrToInt(text, Value);
+}
+
 bool ReadBoolKey(const char* Section, const char* Key, bool Default) {
-  return Ini()->ReadBool(Section, Key, Default);
+  return ReadKindKey(Section, Key, Default, "flag", [](const AnsiString& Text, bool& Value) {
+    int number = 0;
+    if (!ReadIntText(Text, number)) return false;
+    Value = number != 0;
+    return true;
+  });
 }
 void WriteBoolKey(const char* Section, const char* Key, bool Value) {
   GuardedWrite([&] { Ini()->WriteBool(Section, Key, Value); });
 }
 int ReadIntKey(const char* Section, const char* Key, int Default) {
-  return Ini()->ReadInteger(Section, Key, Default);
+  return ReadKindKey(Section, Key, Default, "number", ReadIntText);
 }
 void WriteIntKey(const char* Section, const char* Key, int Value) {
   GuardedWrite([&] { Ini()->WriteInteger(Section, Key, Value); });
-}
-AnsiString ReadStrKey(const char* Section, const char* Key, const AnsiString& Default) {
-  return Ini()->ReadString(Section, Key, Default);
 }
 void WriteStrKey(const char* Section, const char* Key, const AnsiString& Value) {
   GuardedWrite([&] { Ini()->WriteString(Section, Key, Value); });
 }
 
-// An empty or unreadable colour gives Default.
+// An empty colour gives Default; an unreadable one is set aside.
 TColor ReadColorKey(const char* Key, TColor Default) {
-  AnsiString text = ReadStrKey("Options", Key, "");
-  TColor color = Default;
-  if (text.empty()) return Default;
-  if (IdentToColor(text, color)) return color;
-  int value = 0;
-  return TryStrToInt(text, value) ? TColor(value) : Default;
+  return ReadKindKey("Options", Key, Default, "colour", [](const AnsiString& Text, TColor& Color) {
+    if (IdentToColor(Text, Color)) return true;
+    int value = 0;
+    if (!TryStrToInt(Text, value)) return false;
+    Color = TColor(value);
+    return true;
+  });
 }
 void WriteColorKey(const char* Key, TColor Value) {
   WriteStrKey("Options", Key, ColorToString(Value));
@@ -149,7 +180,12 @@ KL_INT_SETTING(ExpireInterval, "ExpireOptions", "interval", 7)
 KL_BOOL_SETTING(CheckUpdate, "Updates", "checkupdate", true)
 KL_INT_SETTING(UpdateInterval, "Updates", "update", 30)
 
-TDateTime ReadLastCheck() { return Ini()->ReadDate("Updates", "lastcheck", Date()); }
+TDateTime ReadLastCheck() {
+  return ReadKindKey("Updates", "lastcheck", Date(), "date",
+                     [](const AnsiString& Text, TDateTime& Value) {
+                       return TryStrToDate(Text, Value, FormatSettings());
+                     });
+}
 void WriteLastCheck(TDateTime Value) {
   GuardedWrite([&] { Ini()->WriteDate("Updates", "lastcheck", Value); });
 }

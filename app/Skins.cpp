@@ -285,7 +285,7 @@ void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiS
   LOGFONTA lf{};
   if (GetObjectA(Font->Handle(), sizeof lf, &lf) != sizeof lf) return;
   std::memcpy(value + 4, &lf, sizeof lf);
-  if (!Registry->OpenKey(Key, true)) return;
+  if (!Registry->OpenKey(Key, true)) throw ERegistryException("Failed to create key " + Key);
   try {
     uint32_t color = static_cast<uint32_t>(Font->Color());
     for (int i = 0; i < 4; ++i) value[i] = static_cast<unsigned char>(color >> (8 * i));
@@ -295,6 +295,14 @@ void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiS
     throw;
   }
   Registry->CloseKey();
+}
+
+void StoreFontValue(const AnsiString& Name, TFont* Font) {
+  GuardedWrite([&] {
+    TOwnedPtr<TRegistry> registry = MakeOwned<TRegistry>();
+    registry->SetRootKey(HKEY_CURRENT_USER);
+    WriteFontToRegistry(registry.get(), DatabaseAliasKey(), Name, Font);
+  });
 }
 
 AnsiString ReadFontFromRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
@@ -357,6 +365,7 @@ void RestoreGridLayout(TkxCustomGridView* View) {
 
 void StoreGridLayout(TkxCustomGridView* View) {
   // Not re-created: the key also holds the engine's "Path" of the database,
-  // which the close that follows still needs.
-  View->StoreToRegistry(DatabaseAliasKey(), false);
+  // which the close that follows still needs. A key the user may not write
+  // is a setting not kept, as any other.
+  GuardedWrite([View] { View->StoreToRegistry(DatabaseAliasKey(), false); });
 }

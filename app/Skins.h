@@ -94,9 +94,14 @@ void TickSkinsMenu(const std::array<TBarItem*, SkinCount>& Items);
 
 // The font values: 4 bytes of colour, then the 60-byte logical font record.
 inline constexpr int FontValueSize = 64;
-// Writes Font under Key (created when missing) as the binary value Name.
+// Writes Font under Key (created when missing) as the binary value Name;
+// ERegistryException when the key cannot be created.
 void WriteFontToRegistry(TRegistry* Registry, const AnsiString& Key, const AnsiString& Name,
                          TFont* Font);
+// A font of the program's under the engine alias key of the current user,
+// through the settings guard: a key the user may not write is a setting not
+// kept, as any other.
+void StoreFontValue(const AnsiString& Name, TFont* Font);
 // Reads the value written above into Font; anything but 64 binary bytes, a
 // record no font is made from, a missing value or key leaves the font as it is.
 // Returns why a value that is there is no font (empty when read or missing).

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -169,8 +170,10 @@ LRESULT CALLBACK BoxTextProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, U
   return 0;
 }
 
-// The box's text drawn by BoxTextProc, its window and the box grown for the
-// lines that takes, the windows below it moved down with it.
+// The box's text drawn by BoxTextProc, its window grown for the lines that
+// takes, and the buttons (with all below them) put under those lines, the box
+// grown with them: wherever the box placed its buttons, they never cover the
+// text.
 void FitBoxText(HWND Box) {
   HWND text = BoxTextWindow(Box);
   if (!text) return;
@@ -183,25 +186,56 @@ void FitBoxText(HWND Box) {
       static_cast<int>(WrapBoxText(dc, WindowTextOf(text), BoxTextWidth(dc, text)).size());
   SelectObject(dc, old);
   ReleaseDC(text, dc);
-  RECT place;
-  GetWindowRect(text, &place);
-  MapWindowPoints(nullptr, Box, reinterpret_cast<POINT*>(&place), 2);
-  const int grow = lines * metrics.tmHeight - (place.bottom - place.top);
-  if (grow <= 0) return;
-  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  auto placeOf = [Box](HWND Wnd) {
     RECT r;
-    GetWindowRect(child, &r);
+    GetWindowRect(Wnd, &r);
     MapWindowPoints(nullptr, Box, reinterpret_cast<POINT*>(&r), 2);
-    if (child != text && r.top >= place.bottom)
-      SetWindowPos(child, nullptr, r.left, r.top + grow, 0, 0,
+    return r;
+  };
+  const RECT place = placeOf(text);
+  const int textBottom = std::max<int>(place.bottom, place.top + lines * metrics.tmHeight);
+  if (textBottom > place.bottom)
+    SetWindowPos(text, nullptr, 0, 0, place.right - place.left, textBottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The buttons' row: the highest button; it and all below it go down
+  // together, as far under the text as the box placed them, or half a line
+  // where it placed them over the text.
+  int buttonsTop = INT_MAX;
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Button") == 0) buttonsTop = std::min<int>(buttonsTop, placeOf(child).top);
+  }
+  if (buttonsTop == INT_MAX) return;
+  const int gap = buttonsTop >= place.bottom ? buttonsTop - place.bottom : metrics.tmHeight / 2;
+  const int shift = textBottom + gap - buttonsTop;
+  if (shift <= 0) return;
+  for (HWND child = GetWindow(Box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const RECT r = placeOf(child);
+    if (child != text && r.top >= buttonsTop)
+      SetWindowPos(child, nullptr, r.left, r.top + shift, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetWindowPos(text, nullptr, 0, 0, place.right - place.left, place.bottom - place.top + grow,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT box;
   GetWindowRect(Box, &box);
-  SetWindowPos(Box, nullptr, box.left, box.top - grow / 2, box.right - box.left,
-               box.bottom - box.top + grow, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Box, nullptr, box.left, box.top - shift / 2, box.right - box.left,
+               box.bottom - box.top + shift, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The box lays out its buttons after it is first activated: its text is
+// fitted once that is done, at the first message the box takes after it (a
+// posted one comes before any painting).
+constexpr UINT kFitBoxTextMessage = WM_APP + 0x3F1;
+
+LRESULT CALLBACK BoxFitProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
+                            DWORD_PTR) {
+  if (Msg == kFitBoxTextMessage) {
+    RemoveWindowSubclass(Wnd, BoxFitProc, Id);
+    FitBoxText(Wnd);
+    return 0;
+  }
+  if (Msg == WM_NCDESTROY) RemoveWindowSubclass(Wnd, BoxFitProc, Id);
+  return DefSubclassProc(Wnd, Msg, WParam, LParam);
 }
 
 // What the next message box of the thread gets before it shows: its text
@@ -217,7 +251,8 @@ LRESULT CALLBACK BoxHook(int Code, WPARAM WParam, LPARAM LParam) {
     GetClassNameA(wnd, cls, sizeof cls);
     if (lstrcmpA(cls, "#32770") == 0) {
       if (tOkReadsYes && GetDlgItem(wnd, IDOK)) SetDlgItemTextA(wnd, IDOK, "&Yes");
-      FitBoxText(wnd);
+      SetWindowSubclass(wnd, BoxFitProc, 1, 0);
+      PostMessageA(wnd, kFitBoxTextMessage, 0, 0);
       UnhookWindowsHookEx(hook);
       tBoxHook = nullptr;
     }

@@ -10,6 +10,7 @@
 #include "AppWindowFixture.h"
 #include "ControlRef.h"
 #include "DateUtils.h"
+#include "FullDisk.h"
 #include "KeyTyping.h"
 #include "ScriptedRandom.h"
 
@@ -284,6 +285,35 @@ TEST_F(CreateMultipleTest, APendingChangeOfTheShownAccountIsSavedNotDropped) {
             (TRows{{"g3nerated"}}));
   EXPECT_EQ(Number("select count(*) from History where PasswordID = " + mail), historyBefore + 1);
   EXPECT_EQ(NewAccounts().size(), 1u);
+}
+
+// The database on a disk that fills up while it is open (run by
+// tests/store/full-disk.sh, which mounts a small memory file system): a run
+// whose accounts find no room when they are committed made none, and says so
+// with the cause, whatever the engine answers to taking the run back.
+TEST_F(CreateMultipleTest, DISABLED_AFullDiskMakesNoAccountsAndSaysWhy) {
+  const std::string disk = full_disk::Folder();
+  ASSERT_FALSE(disk.empty()) << "KEYLOOM_FULL_DISK names no folder (see tests/store/full-disk.sh)";
+  DeleteFileA(full_disk::FillerIn(disk).c_str());
+  const std::string path = disk + "\\Home.qxdb";
+  ASSERT_TRUE(CopyFileA(databasePath_.c_str(), path.c_str(), FALSE));
+  SetDatabasePath(path.c_str());
+  OpenHome();
+  // One account first: the database has written to its disk once.
+  Open();
+  CreateAccounts(1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Create 1 account?", "1 accounts created!"}));
+  ASSERT_TRUE(full_disk::FillLeaving(disk, 0));
+  ui_.Clear();
+  CreateAccounts(1000);
+  const std::vector<std::string> boxes = Boxes();
+  DeleteFileA(full_disk::FillerIn(disk).c_str());
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::string said = boxes[1];
+  EXPECT_EQ(said.rfind("0 accounts created! ", 0), 0u) << said;
+  EXPECT_NE(said.find("full"), std::string::npos) << said;
+  EXPECT_EQ(NewAccounts().size(), 1u);
+  EXPECT_EQ(Number("select count(*) from Passwords where Description Like 'Account*'"), 1);
 }
 
 }  // namespace create_multiple_test

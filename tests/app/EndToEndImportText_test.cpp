@@ -301,6 +301,8 @@ TEST(EndToEndImportText, PasswordsBeginningWithAQuoteSwallowNoLine) {
   } files[] = {
       {"commas", "Bank,anna,\"x9!q\r\nMail,bob,p4ss\r\nShop,carl,\"zz\r\nWeb,dan,w3b\r\n",
        "4 rows imported!"},
+      // A later password that ends with a quote closes nothing either.
+      {"closing", "Bank,anna,\"x9!q\r\nMail,bob,p4ss\"\r\nWeb,dan,w3b\r\n", "3 rows imported!"},
       {"tabs",
        "\r\nBank\tanna\t\"x9!q\r\nMail\tbob\tp4ss\r\nNotes\t\"two\r\nlines\"\tn0tes\r\n"
        "Shop\tcarl\t\"zz\r\nWeb\tdan\tw3b\r\n",
@@ -311,6 +313,7 @@ TEST(EndToEndImportText, PasswordsBeginningWithAQuoteSwallowNoLine) {
     TAppDriver app;
     ASSERT_EQ(ImportAndExit(app, f.text), f.report);
     const bool tabs = std::string(f.what) == "tabs";
+    const bool closing = std::string(f.what) == "closing";
     e2e::WithDatabase(app / "Fixture.qxdb", [&](TDM*) {
       auto passwordOf = [](const char* Description) {
         TOwned<TQuery> q = CreateOwned<TQuery>(Application);
@@ -322,8 +325,10 @@ TEST(EndToEndImportText, PasswordsBeginningWithAQuoteSwallowNoLine) {
                                      : std::to_string(q->RecordCount()) + " accounts";
       };
       EXPECT_EQ(passwordOf("anna"), "\"x9!q");
-      EXPECT_EQ(passwordOf("bob"), "p4ss");
-      EXPECT_EQ(passwordOf("carl"), "\"zz");
+      EXPECT_EQ(passwordOf("bob"), closing ? "p4ss\"" : "p4ss");
+      if (!closing) {
+        EXPECT_EQ(passwordOf("carl"), "\"zz");
+      }
       EXPECT_EQ(passwordOf("dan"), "w3b");
       if (tabs) {
         EXPECT_EQ(passwordOf("two\r\nlines"), "n0tes");

@@ -264,10 +264,10 @@ TEST(EndToEndStartup, WithoutADatabaseTheWelcomeBoxAsksAndNoLeavesTheWindowUp) {
 
 // Damaged values in every store the start reads: the accounts grid's stored
 // layout (a width that is no number), a font value that is text and one cut
-// short, a database path that is a number, and window places no splitter or
-// close writes. The program starts all the same, with the designed layout
-// and places; the log names each value set aside, each is gone, and the
-// layout's key is back once the close stores a sound one.
+// short, a database path that is a number, window places no splitter or
+// close writes, and colours and a number that are none. The program starts all the same, with the
+// designed layout and places; the log names each value set aside, each is gone, and the layout's
+// key is back once the close stores a sound one.
 TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   TAppDriver app;
   const std::string alias = "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qx";
@@ -290,7 +290,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
   putValue(alias, "Path", REG_DWORD, &number, sizeof number);
   app.PutSettings(
       "[Options]\r\nGroupwidth=-40\r\nExpireHeight=99999\r\nscreenpos=1\r\n"
-      "screenleft=-99999\r\nscreentop=5\r\nscreenwidth=-3\r\nscreenheight=2147483647\r\n");
+      "screenleft=-99999\r\nscreentop=5\r\nscreenwidth=-3\r\nscreenheight=2147483647\r\n"
+      "treecolor=plaid\r\nrowcolor1=#12\r\nclipboardtimer=wide\r\n");
   app.Start();
 
   HWND welcome = app.WaitForForm("TfrmWelcome", "Welcome");
@@ -315,7 +316,11 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
        {"The stored font of the group tree (\"treefont\") could not be read",
         "The stored font of the accounts grid (\"gridfont\") could not be read (5 bytes, not 64)",
         "The stored width of the group panel could not be read (Groupwidth=-40",
-        "The stored height of the expiry list could not be read (ExpireHeight=99999"})
+        "The stored height of the expiry list could not be read (ExpireHeight=99999",
+        "The stored colour \"treecolor\" of [Options] could not be read (treecolor=plaid)",
+        "The stored colour \"rowcolor1\" of [Options] could not be read (rowcolor1=#12)",
+        "The stored number \"clipboardtimer\" of [Options] could not be read "
+        "(clipboardtimer=wide)"})
     EXPECT_EQ(Count(log, what), 1) << what << "\n" << log;
   for (const char* name : {"treefont", "gridfont", "Path"})
     EXPECT_NE(
@@ -324,6 +329,8 @@ TEST(EndToEndStartup, DamagedStoredSettingsAreSetAsideAndTheProgramStarts) {
         << name;
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "Groupwidth"), "<none>");
   EXPECT_EQ(IniValue(app / "qx.ini", "Options", "ExpireHeight"), "<none>");
+  for (const char* key : {"treecolor", "rowcolor1", "clipboardtimer"})
+    EXPECT_EQ(IniValue(app / "qx.ini", "Options", key), "<none>") << key;
 
   app.Answer(welcome, VK_ESCAPE);
   app.Press(main, VK_F4, {VK_MENU});
@@ -654,6 +661,67 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   }));
   EXPECT_EQ(app.WaitForExit(), 0);
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
+}
+
+// A returning user: the date of the last update check is another day's and
+// the database is the first of the recent files, so neither the start nor
+// the log-in writes into the settings file, which the shell test then makes
+// read-only.
+TEST(ReadOnlyProgramFolder, DISABLED_MakeReturning) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  TAppDriver app;  // its copy of the program
+  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
+    ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
+  MakeFixtureDatabase(own + "\\Returning.qxdb");
+  RememberPassword(folder + "\\clborr.dll", kFixturePassword);
+  const std::string ini =
+      "[Options]\r\nautostart=1\r\nLockEditing=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+      "[Updates]\r\ncheckupdate=0\r\nlastcheck=01/02/2020\r\n[Backup]\r\ndir=" +
+      own + "\r\n[Recent]\r\n1=" + own + "\\Returning.qxdb\r\n";
+  FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(ini.data(), 1, ini.size(), f);
+  fclose(f);
+}
+
+// The start has nothing to store and says nothing; Ctrl+L, Lock Editing,
+// finds the settings file read-only: the user is told then, once a run.
+TEST(ReadOnlyProgramFolder, DISABLED_AReturningUserIsToldAtTheFirstWriteThatFails) {
+  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
+  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
+  ASSERT_FALSE(folder.empty() || own.empty());
+  const std::string ini = FileText(folder + "\\qx.ini");
+  TAppDriver app;
+  const std::string path = own + "\\Returning.qxdb";
+  TAppDriver::NameTheDatabase(path);
+  app.StartIn(folder);
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Returning");
+  ASSERT_NE(main, nullptr) << "no log-in";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  TAppDriver::Settle(1000);
+  if (HWND box = app.FindForm("#32770", nullptr)) {
+    ADD_FAILURE() << "at the start: " << app.MessageText(box);
+    app.Answer(box);
+  }
+  app.Press(main, 'L', {VK_CONTROL});
+  ASSERT_TRUE(AnswerTheSettingsNotice(app));
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  // Once a run: the next failure says nothing.
+  app.Press(main, 'L', {VK_CONTROL});
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
+    if (HWND box = app.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << app.MessageText(box);
+      app.Answer(box);
+    }
+    return !app.Running();
+  }));
+  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_EQ(FileText(folder + "\\qx.ini"), ini);
+  EXPECT_EQ(Count(FileText(folder + "\\log.txt"), "Settings could not be stored"), 1);
 }
 
 // The program folder from which the run script's test (run-interrupt.sh)

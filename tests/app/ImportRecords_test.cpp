@@ -113,11 +113,12 @@ TEST(ImportRecords, RecordsEndAtLineBreaksOutsideTheQualifierOnly) {
        ",",
        "\"",
        {{"5\" disk", "x"}, {"y"}}},
+      // Where the lines read one by one are narrower than the file's records.
       {"a line break inside the qualifier stays",
-       "'a\r\nb';c\r\nd",
+       "'a\r\nb';c\r\nd;e",
        ";",
        "'",
-       {{"a\r\nb", "c"}, {"d"}}},
+       {{"a\r\nb", "c"}, {"d", "e"}}},
       {"without a qualifier quotes are text", "\"a\r\nb\"", ",", "", {{"\"a"}, {"b\""}}},
       // A qualifier that opens no well-formed field is text of its line.
       {"a qualifier never closed is text of its line",
@@ -126,7 +127,10 @@ TEST(ImportRecords, RecordsEndAtLineBreaksOutsideTheQualifierOnly) {
        "\"",
        {{"x", "\"open"}, {"end"}}},
       {"blanks before the opening qualifier", " \"y\",z", ",", "\"", {{"y", "z"}}},
-      {"text after the closing qualifier keeps the field plain", "\"ab\"c,d", ",", "\"",
+      {"text after the closing qualifier keeps the field plain",
+       "\"ab\"c,d",
+       ",",
+       "\"",
        {{"\"ab\"c", "d"}}},
       {"no delimiter: each line one field", "a,b\tc\r\nd", "", "", {{"a,b\tc"}, {"d"}}},
   };
@@ -227,6 +231,90 @@ TEST(ImportRecords, Utf8WithoutAMarkIsDetectedAndForeignLettersBecomeQuestionMar
                             c.utf8 ? TImportCharset::Utf8 : TImportCharset::CodePage);
       ASSERT_TRUE(again.Next(",", "\"", fields));
       EXPECT_EQ(std::string(fields[0]), c.first);
+    }
+    DeleteFileA(path.c_str());
+  }
+}
+
+// Accounts that each stand on their line are never joined, whatever quotes
+// begin or end their passwords, next to each other or far apart, comma- or
+// tab-separated; lines are joined only where the file's other records show
+// that one record runs over them. Read whole and a few bytes at a time, with
+// the first line of each record.
+TEST(ImportRecords, QuotedFieldsRunOverLinesOnlyWhereTheFileReadsNoOtherWay) {
+  std::string between;
+  Rows plain;
+  for (int i = 1; i <= 40; ++i) {
+    between += "Plain,user" + std::to_string(i) + ",p" + std::to_string(i) + "\r\n";
+    plain.push_back({"Plain", "user" + std::to_string(i), "p" + std::to_string(i)});
+  }
+  auto with = [](Rows Head, const Rows& Middle, const Rows& Tail) {
+    Head.insert(Head.end(), Middle.begin(), Middle.end());
+    Head.insert(Head.end(), Tail.begin(), Tail.end());
+    return Head;
+  };
+  auto tabs = [](std::string Text) {
+    for (char& c : Text)
+      if (c == ',') c = '\t';
+    return Text;
+  };
+  const Rows issue = {{"Bank", "anna", "\"x9!q"}, {"Mail", "bob", "p4ss\""}, {"Web", "dan", "w3b"}};
+  const std::string issueText = "Bank,anna,\"x9!q\r\nMail,bob,p4ss\"\r\nWeb,dan,w3b\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* delimiter;
+    Rows rows;
+    std::vector<int> firstLines;
+  } cases[] = {
+      {"comma, next to each other", issueText, ",", issue, {1, 2, 3}},
+      {"tab, next to each other", tabs(issueText), "\t", issue, {1, 2, 3}},
+      {"comma, far apart",
+       "Bank,anna,\"x9!q\r\n" + between + "Mail,bob,p4ss\"\r\n",
+       ",",
+       with({{"Bank", "anna", "\"x9!q"}}, plain, {{"Mail", "bob", "p4ss\""}}),
+       {}},
+      {"tab, far apart",
+       tabs("Bank,anna,\"x9!q\r\n" + between + "Mail,bob,p4ss\"\r\n"),
+       "\t",
+       with({{"Bank", "anna", "\"x9!q"}}, plain, {{"Mail", "bob", "p4ss\""}}),
+       {}},
+      {"passwords of one quote",
+       "Web,dan,\"\r\nShop,carl,\"\r\nMail,bob,p4ss\"\r\nHome,eve,\"\"\"\r\n",
+       ",",
+       {{"Web", "dan", "\""},
+        {"Shop", "carl", "\""},
+        {"Mail", "bob", "p4ss\""},
+        {"Home", "eve", "\"\"\""}},
+       {1, 2, 3, 4}},
+      {"a note over lines beside records on one line",
+       "a,b,p\r\nc,\"two, or\r\n\"\"three\"\"\r\nlines\",q\r\nd,\"e\r\n",
+       ",",
+       {{"a", "b", "p"}, {"c", "two, or\r\n\"three\"\r\nlines", "q"}, {"d", "\"e"}},
+       {1, 2, 5}},
+      {"every record over lines",
+       "G,D,\"n1\r\nn2\"\r\nH,E,\"m1\r\nm2\nm3\r\"\r\n",
+       ",",
+       {{"G", "D", "n1\r\nn2"}, {"H", "E", "m1\r\nm2\nm3\r"}},
+       {1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = TempFile(c.text);
+    for (size_t piece : {TImportTextFile::kPieceSize, size_t(1), size_t(3)}) {
+      SCOPED_TRACE(piece);
+      TImportTextFile file(path.c_str(), piece);
+      Rows rows;
+      std::vector<int> firstLines;
+      std::vector<AnsiString> fields;
+      while (file.Next(c.delimiter, "\"", fields)) {
+        rows.emplace_back(fields.begin(), fields.end());
+        firstLines.push_back(int(file.RecordFirstLine()));
+      }
+      EXPECT_EQ(rows, c.rows);
+      if (!c.firstLines.empty()) {
+        EXPECT_EQ(firstLines, c.firstLines);
+      }
     }
     DeleteFileA(path.c_str());
   }

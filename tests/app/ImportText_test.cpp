@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,9 @@ TEST(ImportText, LinesSplitIntoTheirFieldValues) {
   }
 }
 
-// A quoted field may span lines when it is well formed; a quote that opens
-// none swallows no line below it, whatever quotes come later.
+// A quoted field may span lines when it is well formed and the file's other
+// records show that its record runs over them; a quote that opens none
+// swallows no line below it, whatever quotes come later.
 TEST(ImportText, OnlyWellFormedQuotedFieldsSpanLines) {
   using Records = std::vector<std::vector<std::string>>;
   const struct {
@@ -95,7 +98,10 @@ TEST(ImportText, OnlyWellFormedQuotedFieldsSpanLines) {
         {"Mail", "bob", "p4ss"},
         {"Shop", "carl", "\"zz"},
         {"Web", "dan", "w3b"}}},
-      {"a,\"two\r\nlines\",p\r\nb,\"q\r\n", {{"a", "two\r\nlines", "p"}, {"b", "\"q"}}},
+      {"a,\"two\r\nlines\",p\r\nb,\"q,r\r\n", {{"a", "two\r\nlines", "p"}, {"b", "\"q", "r"}}},
+      // Read one by one the lines are records as wide as the file's own:
+      // nothing is joined.
+      {"a,\"two\r\nlines\",p\r\nb,\"q\r\n", {{"a", "\"two"}, {"lines\"", "p"}, {"b", "\"q"}}},
       {"a,\"x\r\nb,\"say \"\"hi\"\"\r\nthen\"\r\n", {{"a", "\"x"}, {"b", "say \"hi\"\r\nthen"}}},
   };
   for (const auto& c : cases) {
@@ -108,6 +114,53 @@ TEST(ImportText, OnlyWellFormedQuotedFieldsSpanLines) {
     EXPECT_EQ(got, c.records);
   }
 }
+
+// Files of generated passwords: 300 accounts a file, 12-character passwords
+// drawn from the generator's codes 33 to 125 (commas left out), a fixed
+// seed. Each record stands on its line, so each comes back whole, in its
+// place, comma- or tab-separated. (A password that both begins and ends
+// with a quote is a quoted string to any reader; it is drawn again.)
+class GeneratedPasswords : public ::testing::TestWithParam<int> {};
+
+TEST_P(GeneratedPasswords, NoAccountIsLostOrJoined) {
+  constexpr int kFiles = 500, kAccounts = 300, kLength = 12;
+  std::mt19937 random(20261216u + unsigned(GetParam()));
+  std::uniform_int_distribution<int> code(33, 125);
+  int lost = 0, filesLosing = 0;
+  for (int f = 0; f < kFiles; ++f) {
+    std::vector<std::string> passwords;
+    for (int a = 0; a < kAccounts; ++a) {
+      std::string password;
+      while (password.empty() || (password.front() == '"' && password.back() == '"')) {
+        password.clear();
+        while (int(password.size()) < kLength) {
+          const char c = char(code(random));
+          if (c != ',') password += c;
+        }
+      }
+      passwords.push_back(password);
+    }
+    for (const char* delimiter : {",", "\t"}) {
+      std::string text;
+      for (int a = 0; a < kAccounts; ++a)
+        text += "Acct" + std::to_string(a) + delimiter + "user" + std::to_string(a) + delimiter +
+                passwords[a] + "\r\n";
+      const auto records = SplitImportText(text, delimiter, "\"");
+      const std::set<std::vector<AnsiString>> read(records.begin(), records.end());
+      int missing = 0;
+      for (int a = 0; a < kAccounts; ++a)
+        missing +=
+            read.count({"Acct" + std::to_string(a), "user" + std::to_string(a), passwords[a]}) == 0;
+      if (missing > 0 || records.size() != size_t(kAccounts)) ++filesLosing;
+      lost += missing;
+    }
+  }
+  EXPECT_EQ(filesLosing, 0);
+  EXPECT_EQ(lost, 0);
+}
+
+// Four shares of 500 files: 2,000 in all.
+INSTANTIATE_TEST_SUITE_P(ImportText, GeneratedPasswords, ::testing::Range(0, 4));
 
 TEST(ImportText, HeadersNameTheColumnsFromOne) {
   EXPECT_EQ(ImportColumnHeader(0), "Field 1");

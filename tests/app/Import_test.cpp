@@ -4,9 +4,11 @@
 #include "Import.h"
 
 #include <fstream>
+#include <map>
 
 #include "AppWindowFixture.h"
 #include "DateUtils.h"
+#include "ExportWizard.h"
 #include "FormatSettings.h"
 #include "KeyTyping.h"
 #include "ModalScript.h"
@@ -79,6 +81,61 @@ class ImportTest : public AppWindowTest {
     ASSERT_EQ(wizard_->PC->ActivePage(), wizard_->TSFinish) << (Boxes().empty() ? "" : Boxes()[0]);
   }
 
+  // Text imported as a user does it: File, Import Passwords, Import File,
+  // the file chosen in the dialog, then the wizard's steps with the lists
+  // chosen and Finish (a question about refused rows answered Yes). The
+  // finish page's counts and log are kept in finish_.
+  void ImportByTheCommand(
+      const std::string& Text,
+      std::initializer_list<std::pair<TComboBox * TfrmImport::*, int>> Choices) {
+    const std::string path = folder_ / "command.txt";
+    std::ofstream(path, std::ios::binary) << Text;
+    finish_ = {};
+    TModalScript script([&] {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmImport*>(Screen->CustomForms(i)); w && w->Visible()) {
+          w->cmdNextClick(nullptr);
+          for (auto [list, index] : Choices) (w->*list)->SetItemIndex(index);
+          w->cmdNextClick(nullptr);
+          finish_.rows = w->lblnumrows->Caption();
+          finish_.lines = w->lblnumlines->Caption();
+          for (int k = 0; k < w->MemoErrors->Lines()->Count(); ++k)
+            finish_.read.push_back(w->MemoErrors->Lines()->Strings(k));
+          ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+          w->cmdFinishClick(nullptr);
+          for (int k = 0; k < w->MemoErrors->Lines()->Count(); ++k)
+            finish_.log.push_back(w->MemoErrors->Lines()->Strings(k));
+          return true;
+        }
+      return false;
+    });
+    ui_.Answer(TScriptedUIService::ukFile, 1, path.c_str());
+    frmMain->mnuFileImportPasswordsClick(nullptr);
+    EXPECT_TRUE(script.Done());
+    // The closed wizard frees itself.
+    Application->ProcessMessages();
+  }
+  // The accounts of the group named Group: description and password.
+  static std::map<std::string, std::string> PasswordsIn(const std::string& Group) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "select Description, Password from Passwords where GroupID in (select GroupID from "
+        "Groups where Name = :n)");
+    q->ParamByName("n")->SetAsString(Group.c_str());
+    q->Open();
+    std::map<std::string, std::string> accounts;
+    for (; !q->Eof(); q->Next())
+      accounts[q->Fields()->Fields(0)->AsString().c_str()] =
+          q->Fields()->Fields(1)->AsString().c_str();
+    return accounts;
+  }
+
+  struct TFinish {
+    std::string rows, lines;
+    std::vector<std::string> read;  // the log once the file is read
+    std::vector<std::string> log;   // and after Finish
+  } finish_;
   TControlRef<TfrmImport> wizard_;
 };
 
@@ -398,12 +455,18 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
        "Parent,Parented,p9\r\n" +
        longName + ",Long one,p10\r\n" + longName + ",Long two,p11\r\n");
   ToFinish({{&TfrmImport::cboGroup, 1}, {&TfrmImport::cboDesc, 2}, {&TfrmImport::cboPassword, 3}});
+  // The long names are refused, not cut: the two rows are left out.
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
   wizard_->cmdFinishClick(nullptr);
-  EXPECT_EQ(Boxes(), (std::vector<std::string>{"11 rows imported!"}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "Errors were found while preparing the data for import and are "
+                         "displayed in the Error Log.  Would you like to continue and transfer "
+                         "the data into Keyloom?",
+                         "9 rows successfully imported!"}));
   Application->ProcessMessages();
   EXPECT_FALSE(wizard_);
 
-  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 7);
+  EXPECT_EQ(Number("select count(*) from Groups"), fixtureGroups + 6);
   for (const char* name :
        {kDefaultImportGroup, "Travel", "Name", "a\"b", "x\" OR \"1\"=\"1", "Parent"}) {
     SCOPED_TRACE(name);
@@ -416,8 +479,9 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   EXPECT_EQ(AccountsOf("a\"b"), 1);
   EXPECT_EQ(AccountsOf("x\" OR \"1\"=\"1"), 1);
   EXPECT_EQ(AccountsOf("Parent"), 1);
-  EXPECT_EQ(GroupsNamed(longName.substr(0, 50)), 1);
-  EXPECT_EQ(AccountsOf(longName.substr(0, 50)), 2);
+  EXPECT_EQ(GroupsNamed(longName.substr(0, 50)), 0);
+  EXPECT_EQ(GroupsNamed(longName), 0);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description Like :n", "Long *"), 0);
   EXPECT_EQ(AccountsOf("Home"), homeAccounts + 1);
   EXPECT_EQ(AccountsOf("Work"), workAccounts);
   EXPECT_EQ(AccountsOf("Bank"), bankAccounts);
@@ -428,7 +492,7 @@ TEST_F(ImportTest, RowsGoIntoTheirGroupsAndNamesMatchOnlyThemselves) {
   // The window's queries were opened again and show the new groups.
   EXPECT_TRUE(DM->qryGroups->Active());
   EXPECT_TRUE(DM->qryPasswords->Active());
-  EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 7);
+  EXPECT_EQ(DM->qryGroups->RecordCount(), fixtureGroups + 6);
 }
 
 // A file as a common CSV writer makes it: notes with a line break inside the
@@ -606,6 +670,202 @@ TEST_F(ImportTest, DatesAreStoredAsTheDatesTheCheckRead) {
       EXPECT_EQ(field->AsDateTime(), EncodeDate(c.year, c.month, c.day));
     }
   }
+}
+
+// Files whose accounts each stand on their line, through File, Import: a
+// password that begins with a double quote and a later one that ends with
+// one, next to each other or far apart, comma- or tab-separated, and
+// passwords of one quote. Every account comes in exactly, none joined; the
+// finish page counts as many rows as lines.
+TEST_F(ImportTest, AccountsOnTheirLinesComeInExactlyWhateverQuotesTheirPasswordsHold) {
+  OpenFixture();
+  using TAccounts = std::vector<std::pair<std::string, std::string>>;
+  TAccounts apart = {{"anna", "\"x9!q"}};
+  for (int i = 1; i <= 30; ++i)
+    apart.push_back({"user" + std::to_string(i), "p" + std::to_string(i)});
+  apart.push_back({"bob", "p4ss\""});
+  const struct {
+    const char* group;
+    char delimiter;
+    TAccounts accounts;
+  } cases[] = {
+      {"Commas", ',', {{"anna", "\"x9!q"}, {"bob", "p4ss\""}, {"dan", "w3b"}}},
+      {"Tabs", '\t', {{"anna", "\"x9!q"}, {"bob", "p4ss\""}, {"dan", "w3b"}}},
+      {"FarCommas", ',', apart},
+      {"FarTabs", '\t', apart},
+      {"Quotes", ',', {{"dan", "\""}, {"carl", "\""}, {"bob", "p4ss\""}, {"eve", "\"\"\""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    std::string text;
+    for (const auto& [description, password] : c.accounts)
+      text += std::string(c.group) + c.delimiter + description + c.delimiter + password + "\r\n";
+    ui_.Clear();
+    ImportByTheCommand(
+        text,
+        {{&TfrmImport::cboGroup, 1}, {&TfrmImport::cboDesc, 2}, {&TfrmImport::cboPassword, 3}});
+    const std::string count = std::to_string(c.accounts.size());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{count + " rows imported!"});
+    EXPECT_EQ(finish_.rows, count);
+    EXPECT_EQ(finish_.lines, count);
+    EXPECT_EQ(finish_.log, std::vector<std::string>{});
+    EXPECT_EQ(PasswordsIn(c.group),
+              (std::map<std::string, std::string>(c.accounts.begin(), c.accounts.end())));
+  }
+}
+
+// The program's own text export, accounts with notes of several lines (CR
+// LF, LF or CR alone, separators and quotes inside) and IDs and passwords
+// with quotes at either end, comma-separated without a qualifier and
+// tab-separated with the double quote: File, Import brings every account
+// back into its group exactly (each is then there once more for every
+// import). The finish page names the lines that make one account together.
+// (Imported values are trimmed, so a note's own leading or trailing line
+// break would not come back.)
+TEST_F(ImportTest, TheProgramsOwnTextExportReadsBackExactly) {
+  OpenFixture();
+  const struct {
+    const char* description;
+    const char* id;
+    const char* password;
+    const char* notes;
+  } changes[] = {
+      {"Mail", "anna", "\"x9!q", "two\r\nlines"},
+      {"Router", "\"", "p4ss\"", "three\r\nline\nnotes"},
+      {"Intranet", "a, b", "\"\"", "a, b\r\n\"quoted\", c"},
+      {"Online banking", "12345678", "b4nk", "cr\ronly"},
+      {"Card", "4111", "c,4\"rd", "one line, plain"},
+  };
+  for (const auto& c : changes) {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "update Passwords set ID = :i, Password = :p, Notes = :n, ID2 = 'second', Email = "
+        "'e@x.org', URL2 = 'w2' where Description = :d");
+    q->ParamByName("i")->SetAsString(c.id);
+    q->ParamByName("p")->SetAsString(c.password);
+    q->ParamByName("n")->SetAsString(c.notes);
+    q->ParamByName("d")->SetAsString(c.description);
+    q->ExecSQL();
+    ASSERT_EQ(q->RowsAffected(), 1) << c.description;
+  }
+  // Every account as group, description, IDs, password, addresses, mail and
+  // notes, with how often it is there.
+  auto accounts = [] {
+    TOwned<TQuery> q = CreateOwned<TQuery>(Application);
+    q->SetDatabaseName(DatabaseAlias());
+    q->SQL()->SetText(
+        "select g.Name, p.Description, p.ID, p.ID2, p.Password, p.URL, p.URL2, p.Email, p.Notes "
+        "from Passwords p inner join Groups g on p.GroupID = g.GroupID");
+    q->Open();
+    std::map<std::vector<std::string>, int> all;
+    for (; !q->Eof(); q->Next()) {
+      std::vector<std::string> account;
+      for (int i = 0; i < q->Fields()->Count(); ++i)
+        account.push_back(q->Fields()->Fields(i)->AsString().c_str());
+      ++all[account];
+    }
+    return all;
+  };
+  const auto before = accounts();
+  ASSERT_EQ(before.size(), 5u);
+  const struct {
+    bool tab;
+    int qualifier;  // of the export's list: 0 the double quote, 2 none
+  } exports[] = {{false, 2}, {true, 0}};
+  // Each import doubles the accounts the next export writes.
+  int times = 1;
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.tab ? "tab" : "comma");
+    const std::string path = folder_ / "exported.txt";
+    {
+      TControlRef<TfrmExportCx> w;
+      w = Create<TfrmExportCx>(Application);
+      w->Show();
+      Application->ProcessMessages();
+      w->imgTextClick(nullptr);
+      (e.tab ? w->RBTab : w->RBComma)->SetChecked(true);
+      w->cboQualifier->SetItemIndex(e.qualifier);
+      w->cmdSelectAllFields->Click();
+      for (int i = 0; i < w->LBFields->Items()->Count(); ++i) w->LBFields->SetChecked(i, true);
+      w->cmdNext->Click();
+      Application->ProcessMessages();
+      w->cmdNext->Click();
+      Application->ProcessMessages();
+      w->txtPath->SetText(path.c_str());
+      ui_.Clear();
+      w->cmdFinish->Click();
+      Application->ProcessMessages();
+      ASSERT_EQ(Boxes(), std::vector<std::string>{"Accounts successfully exported!"});
+      if (w) w->Free();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ui_.Clear();
+    // The export's columns: group, description, ID, ID 2, password, the two
+    // dates, the web addresses, mail and notes.
+    ImportByTheCommand(text, {{&TfrmImport::cboGroup, 1},
+                              {&TfrmImport::cboDesc, 2},
+                              {&TfrmImport::cboID, 3},
+                              {&TfrmImport::cboID2, 4},
+                              {&TfrmImport::cboPassword, 5},
+                              {&TfrmImport::cboURL, 8},
+                              {&TfrmImport::cboURL2, 9},
+                              {&TfrmImport::cboEmail, 10},
+                              {&TfrmImport::cboNotes, 11}});
+    // The captions' line comes in as an account of its own.
+    const std::string rows = std::to_string(5 * times + 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{rows + " rows imported!"});
+    EXPECT_EQ(finish_.rows, rows);
+    EXPECT_EQ(finish_.lines, std::to_string(10 * times + 1));
+    EXPECT_EQ(finish_.read.size(), size_t(4 * times));
+    for (const std::string& note : finish_.read)
+      EXPECT_NE(note.find(": one record, a quoted value runs over them"), std::string::npos)
+          << note;
+    times *= 2;
+    auto after = accounts();
+    EXPECT_EQ(after.erase({"Group Name", "Password Description", "ID", "ID 2", "Password",
+                           "Web Address", "Web Address 2", "Email", "Notes"}),
+              1u);
+    std::map<std::vector<std::string>, int> expected = before;
+    for (auto& [account, count] : expected) count = times;
+    EXPECT_EQ(after, expected);
+    Exec(
+        "delete from Passwords where GroupID in (select GroupID from Groups where Name = 'Group "
+        "Name')");
+    Exec("delete from Groups where Name = 'Group Name'");
+  }
+}
+
+// Values longer than their columns are refused into the error log with
+// their line and both lengths, never cut; values that fit exactly come in
+// whole.
+TEST_F(ImportTest, ValuesLongerThanTheirColumnsAreRefusedNotCut) {
+  OpenFixture();
+  const std::string fits(255, 'f'), web(300, 'w'), password(260, 'p'), group(60, 'g'),
+      description(256, 'd');
+  ImportByTheCommand("Shop,Fits," + fits + "," + fits + "\r\n" +        //
+                         "Shop,Long web,p2," + web + "\r\n" +           //
+                         "Shop,Long password," + password + ",w\r\n" +  //
+                         group + ",Long group,p4,w\r\n" +               //
+                         "Shop," + description + ",p5,w\r\n",
+                     {{&TfrmImport::cboGroup, 1},
+                      {&TfrmImport::cboDesc, 2},
+                      {&TfrmImport::cboPassword, 3},
+                      {&TfrmImport::cboURL, 4}});
+  EXPECT_EQ(finish_.log,
+            (std::vector<std::string>{
+                "Row 2: value too long for Web Address 1 (300 characters, at most 255): " + web,
+                "Row 3: value too long for Password (260 characters, at most 255): " + password,
+                "Row 4: value too long for Group (60 characters, at most 50): " + group,
+                "Row 5: value too long for Password Description (256 characters, at most 255): " +
+                    description}));
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1], "1 rows successfully imported!");
+  EXPECT_EQ(PasswordsIn("Shop"), (std::map<std::string, std::string>{{"Fits", fits}}));
+  EXPECT_EQ(Count("select count(*) from Passwords where URL = :n", fits), 1);
+  EXPECT_EQ(GroupsNamed(group.substr(0, 50)), 0);
+  EXPECT_EQ(Count("select count(*) from Passwords where Description Like :n", "Long *"), 0);
 }
 
 TEST_F(ImportTest, TheCommandOpensTheWizardOnTheChosenFile) {

@@ -15,15 +15,22 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = StoreState.IniFileName;
+    savedDir_ = StoreState.ProgramDir;
     StoreState.IniFileName = (folder_ / "qx.ini").c_str();
+    // The log of values set aside lies beside the file.
+    StoreState.ProgramDir = (folder_.Path() + "\\").c_str();
   }
-  void TearDown() override { StoreState.IniFileName = saved_; }
+  void TearDown() override {
+    StoreState.IniFileName = saved_;
+    StoreState.ProgramDir = savedDir_;
+  }
   bool FileThere() const { return FileExists(StoreState.IniFileName); }
   void Put(const std::string& text) { WriteFileBytes(StoreState.IniFileName.c_str(), text); }
   std::string Text() const { return ReadFileBytes(StoreState.IniFileName.c_str()); }
 
   ScratchFolder folder_;
   AnsiString saved_;
+  AnsiString savedDir_;
 };
 
 AnsiString B(bool v) { return v ? "true" : "false"; }
@@ -177,6 +184,45 @@ TEST_F(SettingsTest, ColoursFallBackWhenEmptyOrUnreadable) {
   WriteRowColor2(TColor(0x123456));
   EXPECT_EQ(ReadRowColor1(), clRed);
   EXPECT_EQ(ReadRowColor2(), TColor(0x123456));
+}
+
+// A stored value that is there but not of its kind is set aside, every kind
+// alike: the reader gives the default, the value is gone from the file and
+// the log names it once.
+TEST_F(SettingsTest, ValuesNotOfTheirKindAreRemovedAndLogged) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    std::function<AnsiString()> read;
+    const char* given;
+    const char* logged;
+  } cases[] = {
+      {"Options", "Groupwidth", "wide", [] { return I(ReadGroupWidth()); }, "178",
+       "The stored number \"Groupwidth\" of [Options] could not be read (Groupwidth=wide); it was "
+       "removed and the default is used"},
+      {"Options", "treecolor", "plaid", [] { return ColorToString(ReadTreeColor()); }, "clWindow",
+       "The stored colour \"treecolor\" of [Options] could not be read (treecolor=plaid)"},
+      {"Options", "rowcolor1", "#12", [] { return I(ReadRowColor1()); }, "14869218",
+       "The stored colour \"rowcolor1\" of [Options] could not be read (rowcolor1=#12)"},
+      {"Options", "autostart", "yes", [] { return B(ReadAutoStart()); }, "false",
+       "The stored flag \"autostart\" of [Options] could not be read (autostart=yes)"},
+      {"Updates", "lastcheck", "someday", [] { return B(ReadLastCheck() == Date()); }, "true",
+       "The stored date \"lastcheck\" of [Updates] could not be read (lastcheck=someday)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    DeleteFileA((folder_ / "Log.txt").c_str());
+    Put(std::string("[") + c.section + "]\r\n" + c.key + "=" + c.value + "\r\nkept=1\r\n");
+    EXPECT_EQ(c.read(), c.given);
+    EXPECT_EQ(Text().find(std::string(c.key) + "="), std::string::npos) << Text();
+    EXPECT_NE(Text().find("kept=1"), std::string::npos) << Text();
+    const std::string log = ReadFileBytes((folder_ / "Log.txt").c_str());
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    // Read again: nothing more to set aside.
+    EXPECT_EQ(c.read(), c.given);
+    EXPECT_EQ(ReadFileBytes((folder_ / "Log.txt").c_str()), log);
+  }
 }
 
 TEST_F(SettingsTest, LastNodeReadsBothAsAFlagAndAsAGroup) {

@@ -626,6 +626,49 @@ TEST_F(GridLayoutTest, AStoredLayoutComesBackAndAnEmptyKeyChangesNothing) {
 // A stored layout with a value that fits no property after sound ones: the
 // view keeps its designed layout, columns the layout would add go again, and
 // the layout's key is removed (the close stores a sound one).
+// The close's layout and Options' fonts where the registry takes no key (the
+// aliases' key volatile, which takes no lasting key below it): nothing is
+// raised, the failure is logged and, after the start, told once.
+TEST_F(GridLayoutTest, WritesThatTheRegistryRefusesGoThroughTheSettingsGuard) {
+  const std::string aliases = "Software\\Opus\\DirectAccess\\Configuration\\Aliases";
+  RegDeleteTreeA(HKEY_CURRENT_USER, aliases.c_str());
+  HKEY volatileKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, aliases.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  const TAppState savedState = AppState;
+  AppState.UnstoredSettings = "";
+  AppState.UnstoredSettingsShown = false;
+  AppState.UnstoredSettingsTellAtOnce = true;
+  // The log goes to a folder of the test's.
+  ScratchFolder folder;
+  const AnsiString savedDir = StoreState.ProgramDir;
+  StoreState.ProgramDir = (folder.Path() + "\\").c_str();
+  TScriptedUIService ui;
+  TUIService* savedUI = SetUIService(&ui);
+  EXPECT_NO_THROW(StoreGridLayout(view));
+  const AnsiString first = AppState.UnstoredSettings;
+  AppState.UnstoredSettings = "";
+  TOwned<TFont> font = CreateOwned<TFont>();
+  EXPECT_NO_THROW(StoreFontValue("gridfont", font.get()));
+  const AnsiString second = AppState.UnstoredSettings;
+  SetUIService(savedUI);
+  AppState = savedState;
+  StoreState.ProgramDir = savedDir;
+  RegDeleteTreeA(HKEY_CURRENT_USER, aliases.c_str());
+  const std::string log = ReadFileBytes((folder / "Log.txt").c_str());
+  EXPECT_NE(log.find("Settings could not be stored ("), std::string::npos) << log;
+  std::vector<std::string> told;
+  for (const auto& r : ui.Requests())
+    if (r.Kind == TScriptedUIService::ukMessageDlg) told.push_back(r.Text);
+  EXPECT_FALSE(first.empty());
+  EXPECT_FALSE(second.empty());
+  // Told once a run.
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Keyloom cannot store its settings (", 0), 0u) << told[0];
+}
+
 TEST_F(GridLayoutTest, ALayoutThatCannotBeReadIsSetAside) {
   // The log in a folder of the test's own.
   ScratchFolder folder;

@@ -547,8 +547,8 @@ TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
       {"a byte above 127 in the path", "/a\x80z", "", "", "GET /a%80z HTTP/1.0"},
       {"blanks and letters of another code page in the query", "/f?q=a b&n=\xE9t\xE9", "", "",
        "GET /f?q=a%20b&n=%E9t%E9 HTTP/1.0"},
-      {"an escape already written stays as it is", "/a%20b c%zz%", "", "",
-       "GET /a%20b%20c%zz% HTTP/1.0"},
+      {"an escape already written stays as it is, a bare % is encoded", "/a%20b c%zz%", "", "",
+       "GET /a%20b%20c%25zz%25 HTTP/1.0"},
       {"a blank in the URL given to a proxy", "/d i?x y", "proxy", "",
        "GET http://localhost:8123/d%20i?x%20y HTTP/1.0"},
       {"a relocation to a path holding both", "/old", "", "/new dir/\xFC.txt",
@@ -576,6 +576,65 @@ TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
     ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
     const std::string& request = requests.back();
     EXPECT_EQ(request.substr(0, request.find("\r\n")), c.line);
+    EXPECT_EQ(g.rec.body, "ok");
+    EXPECT_FALSE(g.rec.fired);
+  }
+}
+
+TEST_F(HttpTest, TheRequestLineAndHostAreWhatTheURLMeans) {
+  // "{P}" stands for the server's port. Each row: the URL (through a proxy
+  // when one is given), the relocation the server answers first with (none
+  // when empty), and the request line and Host line the server reads last.
+  struct TCase {
+    std::string url, proxy, relocation, line, host;
+  } cases[] = {
+      {"http://127.0.0.1:{P}/a#part", "", "", "GET /a HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}#part", "", "", "GET / HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a?q=1#p?r=2", "", "", "GET /a?q=1 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}?q=a", "", "", "GET /?q=a HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/100%", "", "", "GET /100%25 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a%2", "", "", "GET /a%252 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a%4g%41%e9", "", "", "GET /a%254g%41%e9 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "/b#part", "GET /b HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "c#part", "GET /dir/c HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "http://localhost:{P}?x=1#part", "GET /?x=1 HTTP/1.0",
+       "localhost:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "http://localhost:{P}#part", "GET / HTTP/1.0",
+       "localhost:{P}"},
+      {"http://localhost:8123?q=a#part", "proxy", "", "GET http://localhost:8123/?q=a HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/a%", "proxy", "", "GET http://localhost:8123/a%25 HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/dir/old", "proxy", "/b#part", "GET http://localhost:8123/b HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123?q", "proxy", "c#part", "GET http://localhost:8123/c HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/dir/old", "proxy", "http://other:81?x#part",
+       "GET http://other:81/?x HTTP/1.0", "other:81"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.proxy + " -> " + c.relocation);
+    const bool relocated = !c.relocation.empty();
+    std::string relocation;  // set before the client connects
+    HttpTestServer server(relocated ? 2 : 1, [&](int i, const std::string&) {
+      if (i == 0 && relocated) return "HTTP/1.0 302 Found\r\nLocation: " + relocation + "\r\n\r\n";
+      return std::string(kOk);
+    });
+    const auto withPort = [&server](std::string Text) {
+      for (std::size_t at; (at = Text.find("{P}")) != std::string::npos;)
+        Text.replace(at, 3, server.Port());
+      return Text;
+    };
+    relocation = withPort(c.relocation);
+    TGuardedClient g;
+    g.client->SetURL(withPort(c.url));
+    if (!c.proxy.empty()) g.client->SetProxy("127.0.0.1:" + server.Port());
+    EXPECT_EQ(g.Get(), "");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
+    const std::string& request = requests.back();
+    EXPECT_EQ(request.substr(0, request.find("\r\n")), withPort(c.line));
+    EXPECT_NE(request.find("\r\nHost: " + withPort(c.host) + "\r\n"), std::string::npos) << request;
     EXPECT_EQ(g.rec.body, "ok");
     EXPECT_FALSE(g.rec.fired);
   }

@@ -536,6 +536,48 @@ TEST_F(HttpTest, AHeaderLineHoldingALineBreakFailsTheRequestUnsent) {
   EXPECT_FALSE(g.rec.fired);
 }
 
+namespace {
+
+// AText with each "{P}" replaced by APort.
+std::string WithPort(std::string AText, const std::string& APort) {
+  for (std::size_t at; (at = AText.find("{P}")) != std::string::npos;) AText.replace(at, 3, APort);
+  return AText;
+}
+
+// A GET of AUrl (through a proxy, the server, when AProxied), the server
+// answering the first request with a relocation to ARelocation when one is
+// given and then with the document: the last request the server read, with
+// "{P}" in AUrl and ARelocation standing for the server's port.
+struct TSentRequest {
+  std::string request, port;
+};
+
+TSentRequest SentRequest(const std::string& AUrl, bool AProxied, const std::string& ARelocation) {
+  const bool relocated = !ARelocation.empty();
+  std::string relocation;  // set before the client connects
+  HttpTestServer server(relocated ? 2 : 1, [&](int i, const std::string&) {
+    if (i == 0 && relocated) return "HTTP/1.0 302 Found\r\nLocation: " + relocation + "\r\n\r\n";
+    return std::string(kOk);
+  });
+  const TSentRequest sent{"", server.Port()};
+  relocation = WithPort(ARelocation, sent.port);
+  TGuardedClient g;
+  g.client->SetURL(WithPort(AUrl, sent.port));
+  if (AProxied) g.client->SetProxy("127.0.0.1:" + sent.port);
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, "ok");
+  EXPECT_FALSE(g.rec.fired);
+  const auto requests = server.Requests();
+  EXPECT_EQ(requests.size(), relocated ? 2u : 1u);
+  return {requests.empty() ? "" : requests.back(), sent.port};
+}
+
+std::string RequestLine(const std::string& ARequest) {
+  return ARequest.substr(0, ARequest.find("\r\n"));
+}
+
+}  // namespace
+
 TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
   // The request line as the server reads it, and what the server answered
   // first (a relocation, or the document).
@@ -558,26 +600,9 @@ TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool relocated = !c.relocation.empty();
-    HttpTestServer server(relocated ? 2 : 1, [&c](int i, const std::string&) {
-      if (i == 0 && !c.relocation.empty())
-        return "HTTP/1.0 302 Found\r\nLocation: " + c.relocation + "\r\n\r\n";
-      return std::string(kOk);
-    });
-    TGuardedClient g;
-    if (c.proxy.empty()) {
-      g.client->SetURL("http://127.0.0.1:" + server.Port() + c.path);
-    } else {
-      g.client->SetURL("http://localhost:8123" + c.path);
-      g.client->SetProxy("127.0.0.1:" + server.Port());
-    }
-    EXPECT_EQ(g.Get(), "");
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
-    const std::string& request = requests.back();
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), c.line);
-    EXPECT_EQ(g.rec.body, "ok");
-    EXPECT_FALSE(g.rec.fired);
+    const bool proxied = !c.proxy.empty();
+    const std::string url = (proxied ? "http://localhost:8123" : "http://127.0.0.1:{P}") + c.path;
+    EXPECT_EQ(RequestLine(SentRequest(url, proxied, c.relocation).request), c.line);
   }
 }
 
@@ -614,29 +639,11 @@ TEST_F(HttpTest, TheRequestLineAndHostAreWhatTheURLMeans) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.url + " " + c.proxy + " -> " + c.relocation);
-    const bool relocated = !c.relocation.empty();
-    std::string relocation;  // set before the client connects
-    HttpTestServer server(relocated ? 2 : 1, [&](int i, const std::string&) {
-      if (i == 0 && relocated) return "HTTP/1.0 302 Found\r\nLocation: " + relocation + "\r\n\r\n";
-      return std::string(kOk);
-    });
-    const auto withPort = [&server](std::string Text) {
-      for (std::size_t at; (at = Text.find("{P}")) != std::string::npos;)
-        Text.replace(at, 3, server.Port());
-      return Text;
-    };
-    relocation = withPort(c.relocation);
-    TGuardedClient g;
-    g.client->SetURL(withPort(c.url));
-    if (!c.proxy.empty()) g.client->SetProxy("127.0.0.1:" + server.Port());
-    EXPECT_EQ(g.Get(), "");
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
-    const std::string& request = requests.back();
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), withPort(c.line));
-    EXPECT_NE(request.find("\r\nHost: " + withPort(c.host) + "\r\n"), std::string::npos) << request;
-    EXPECT_EQ(g.rec.body, "ok");
-    EXPECT_FALSE(g.rec.fired);
+    const TSentRequest sent = SentRequest(c.url, !c.proxy.empty(), c.relocation);
+    EXPECT_EQ(RequestLine(sent.request), WithPort(c.line, sent.port));
+    EXPECT_NE(sent.request.find("\r\nHost: " + WithPort(c.host, sent.port) + "\r\n"),
+              std::string::npos)
+        << sent.request;
   }
 }
 

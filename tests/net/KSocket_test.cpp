@@ -65,6 +65,23 @@ TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
   client->Free();
 }
 
+namespace {
+
+// A client with its events recorded, connected to the server at APort; the
+// platform's notices of a fresh connection are handled before it returns.
+TKSocket* ConnectedClient(TSocketRecorder& ARecorder, const std::string& APort) {
+  TKSocket* client = Create<TKSocket>(nullptr);
+  ARecorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(APort);
+  client->Connect();
+  EXPECT_TRUE(PumpMessagesUntil([&] { return client->State() == wsConnected; }));
+  PumpMessagesUntil([] { return false; }, 50);
+  return client;
+}
+
+}  // namespace
+
 TEST_F(SocketTest, A100kBSendArrivesCompleteAndDataSentFollowsFromTheLoop) {
   std::string payload(100 * 1024, '\0');
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 251);
@@ -73,13 +90,8 @@ TEST_F(SocketTest, A100kBSendArrivesCompleteAndDataSentFollowsFromTheLoop) {
     serverGot = LoopbackServer::ReadBytes(s, payload.size());
     LoopbackServer::AwaitPeerClose(s);
   });
-  TKSocket* client = Create<TKSocket>(nullptr);
-  recorder.Attach(client);
-  client->SetAddr("127.0.0.1");
-  client->SetPort(server.Port());
-  client->Connect();
-  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
-  Pump(50);  // whatever the platform says about a fresh connection
+  TKSocket* client = ConnectedClient(recorder, server.Port());
+  ASSERT_EQ(client->State(), wsConnected);
   recorder.log.clear();
 
   bool sentDuringSend = true;
@@ -134,17 +146,12 @@ TEST_P(SocketSlowReaderTest, A32MBSendEndsWithOneDataSent) {
     }
     LoopbackServer::AwaitPeerClose(s);
   });
-  TKSocket* client = Create<TKSocket>(nullptr);
-  recorder.Attach(client);
-  client->SetAddr("127.0.0.1");
-  client->SetPort(server.Port());
-  client->Connect();
-  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
+  TKSocket* client = ConnectedClient(recorder, server.Port());
+  ASSERT_EQ(client->State(), wsConnected);
   // Little room to send from: the system often takes only part of a chunk.
   int room = 4096;
   setsockopt(client->HSocket(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&room),
              sizeof room);
-  Pump(50);  // whatever the platform says about a fresh connection
   int dataSent = 0;
   bool drainedAtEach = true;
   recorder.onSent = [&](TCustomKSocket* s) {

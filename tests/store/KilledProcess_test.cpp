@@ -537,7 +537,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        [&] { ASSERT_TRUE(DeleteFileA(base.c_str())); },
        true,
        Nowhere,
-       {"no copy was saved", journal + ", held them in plain text and was wiped"},
+       {"No copy of it is known to be whole", journal + ", held them in plain text and was wiped"},
        {"holds what was saved"},
        {}},
   };

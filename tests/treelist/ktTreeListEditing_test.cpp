@@ -34,6 +34,18 @@ class EditingTest : public WindowTest {
     }
     return editor;
   }
+  // A press on the focused cell of the focused control (node 1, column 0),
+  // its release too when Release: it starts the editor's wait.
+  void PressTheFocusedCell(bool Release) {
+    TktTreeListHitInfo hit;
+    hit.Node = nodes[1];
+    hit.Column = 0;
+    hit.Band = 0;
+    hit.Code = htCell;
+    tree->NodeMouseDown(mbLeft, {}, 20, PressY(), hit, true);
+    if (Release) tree->NodeMouseUp(mbLeft, {}, hit);
+  }
+  int PressY() const { return rowsTop + rowHeight + 3; }
   TEdit* other = nullptr;
 };
 
@@ -197,15 +209,7 @@ TEST_F(EditingTest, MoveEditColumnClosesTheEditorAndStepsTheColumn) {
 
 TEST_F(EditingTest, TheEditorShowTimerOpensTheEditorUnlessAPressStopsIt) {
   // A plain click on the focused cell of the focused control starts it.
-  const auto click = [&] {
-    TktTreeListHitInfo hit;
-    hit.Node = nodes[1];
-    hit.Column = 0;
-    hit.Band = 0;
-    hit.Code = htCell;
-    tree->NodeMouseDown(mbLeft, {}, 20, rowsTop + rowHeight + 3, hit, true);
-    tree->NodeMouseUp(mbLeft, {}, hit);
-  };
+  const auto click = [&] { PressTheFocusedCell(true); };
   click();
   ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
   EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }));
@@ -225,15 +229,7 @@ TEST_F(EditingTest, TheEditorShowTimerOpensTheEditorUnlessAPressStopsIt) {
 // either way, and a move with the button down past the drag threshold from
 // the press, whether or not a drag starts; a move within it does not.
 TEST_F(EditingTest, TheWheelAndADragMoveEndTheEditorShowWait) {
-  const int pressY = rowsTop + rowHeight + 3;
-  const auto click = [&] {
-    TktTreeListHitInfo hit;
-    hit.Node = nodes[1];
-    hit.Column = 0;
-    hit.Band = 0;
-    hit.Code = htCell;
-    tree->NodeMouseDown(mbLeft, {}, 20, pressY, hit, true);
-  };
+  const int pressY = PressY();
   const TPoint press = tree->ClientToScreen(TPoint(20, pressY));
   const int threshold = TCustomktTreeList::DragThreshold;
   const struct {
@@ -252,7 +248,7 @@ TEST_F(EditingTest, TheWheelAndADragMoveEndTheEditorShowWait) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    click();
+    PressTheFocusedCell(false);
     ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
     SetCursorPos(press.X + step.dx, press.Y);
     PostMessageA(tree->Handle(), step.message, step.wParam,

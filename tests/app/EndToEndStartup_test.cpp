@@ -633,6 +633,20 @@ void MakeProgramFolder(const std::string& Database,
   fclose(f);
 }
 
+// Nothing more is said, up to the end of File, Exit.
+void NothingMoreToldToTheExit(TAppDriver& App, HWND Main) {
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(App.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(App, Main, 'F', 'X', [&] {
+    if (HWND box = App.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << App.MessageText(box);
+      App.Answer(box);
+    }
+    return !App.Running();
+  }));
+  EXPECT_EQ(App.WaitForExit(), 0);
+}
+
 TEST(ReadOnlyProgramFolder, DISABLED_Make) {
   MakeProgramFolder("Fixture.qxdb", [](const std::string& Own) {
     return "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
@@ -659,16 +673,7 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   ASSERT_TRUE(AnswerTheSettingsNotice(app));
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "no log-in";
-  TAppDriver::Settle(1000);
-  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
-    if (HWND box = app.FindForm("#32770", nullptr)) {
-      ADD_FAILURE() << "at the close: " << app.MessageText(box);
-      app.Answer(box);
-    }
-    return !app.Running();
-  }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  NothingMoreToldToTheExit(app, main);
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
 }
 
@@ -708,16 +713,7 @@ TEST(ReadOnlyProgramFolder, DISABLED_AReturningUserIsToldAtTheFirstWriteThatFail
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   // Once a run: the next failure says nothing.
   app.Press(main, 'L', {VK_CONTROL});
-  TAppDriver::Settle(1000);
-  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
-    if (HWND box = app.FindForm("#32770", nullptr)) {
-      ADD_FAILURE() << "at the close: " << app.MessageText(box);
-      app.Answer(box);
-    }
-    return !app.Running();
-  }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  NothingMoreToldToTheExit(app, main);
   EXPECT_EQ(FileText(folder + "\\qx.ini"), ini);
   EXPECT_EQ(Count(FileText(folder + "\\log.txt"), "Settings could not be stored"), 1);
 }

@@ -91,8 +91,10 @@ class TfrmImport : public TForm {
   AnsiString DetectQualifier();
   // Fill GridPreview with the first 25 records (remembering the delimiter
   // and qualifier), and GridImport with every record, counting in
-  // lblnumrows (and the file's lines in lblnumlines); the whole file with the progress bar shown
-  // and Cancel answered, false when Cancel stopped it (GridImport is then empty).
+  // lblnumrows (and the file's lines in lblnumlines, the log naming the
+  // lines that did not become one account each); the whole file with the
+  // progress bar shown and Cancel answered, false when Cancel stopped it
+  // (GridImport is then empty).
   void ParseImportPreview(const AnsiString& Delimiter, const AnsiString& Qualifier);
   bool ParseImportFile(const AnsiString& Delimiter, const AnsiString& Qualifier);
 

@@ -297,7 +297,7 @@ TImportTextFile::TImportTextFile(const AnsiString& FileName, size_t PieceSize,
     utf8_ = true;
   } else if (Charset == TImportCharset::Detect) {
     utf8_ = RestIsUtf8();
-    Rewind();
+    SeekTo(0);
   }
 }
 
@@ -336,15 +336,6 @@ bool TImportTextFile::RestIsUtf8() {
     if (atEnd_) return nonAscii;
     Fill();
   }
-}
-
-void TImportTextFile::Rewind() {
-  std::clearerr(file_);
-  _fseeki64(file_, 0, SEEK_SET);
-  buffer_.clear();
-  pos_ = 0;
-  consumed_ = 0;
-  atEnd_ = false;
 }
 
 void TImportTextFile::SeekTo(int64_t Offset) {

@@ -149,8 +149,6 @@ class TImportTextFile {
   bool Fill();
   // Whether the rest of the file holds non-ASCII bytes, all valid UTF-8.
   bool RestIsUtf8();
-  // Back to the file's first byte, with nothing buffered.
-  void Rewind();
   // To byte Offset of the file, with nothing buffered.
   void SeekTo(int64_t Offset);
   // The layout of the whole file read with Delimiter and Qualifier; the

@@ -264,9 +264,9 @@ const char kCutOffSaving[] =
 std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& Path,
                                 const AnsiString& Password, const AnsiString& Head,
                                 const AnsiString& Left) {
-  const AnsiString Base = SessionBaseName(Path);
+  const AnsiString baseName = SessionBaseName(Path);
   const AnsiString unproven =
-      Head + " What it left cannot be saved: " + Base +
+      Head + " What it left cannot be saved: " + baseName +
       " does not hold the database as that session had it (it is damaged, or it is another "
       "file). " +
       Left +
@@ -277,7 +277,7 @@ std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& 
       " with the master password of that session; until then it is not opened.";
   // The first block tells the password a file was encrypted with.
   AnsiString written;
-  if (FILE* f = std::fopen(Base.c_str(), "rb")) {
+  if (FILE* f = std::fopen(baseName.c_str(), "rb")) {
     uint8_t block[20];
     if (std::fread(block, 1, sizeof block, f) == sizeof block) {
       char hex[33];
@@ -294,7 +294,7 @@ std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& 
   }
   std::vector<uint8_t> kept;
   try {
-    kept = DecryptImageFrom(Password, Base);
+    kept = DecryptImageFrom(Password, baseName);
   } catch (const EWrongKey&) {
     // An older record knows no password: the wrong one, or a damaged base.
     throw EOpenRefused(known ? unproven : otherPassword);
@@ -444,9 +444,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     Notify.ShowInfo(
         "A close of the database " + Path + kCutOffSaving +
         (saved.empty()
-             ? " It was cut off before the copy was whole, so no copy was saved, and the "
-               "database as it was opened is no longer anywhere: the changes made in that "
-               "session are lost. The journal it left, " +
+             ? " No copy of it is known to be whole (the session's record names none), so the "
+               "changes made in that session are lost with the database as it was opened, "
+               "which is no longer anywhere. The journal it left, " +
                    journal + ", held them in plain text and was wiped."
              : " The journal it left, " + journal +
                    ", held the changes in plain text and was wiped; the database had been saved "

@@ -4,7 +4,9 @@
 
 #include "DataModule.h"
 
-// True when the file named by the alias exists.
+// True when the file named by the alias exists, or the record of a session of
+// it that was cut off is beside its name (the file renamed or removed since):
+// the start asks for the master password, and the open handles that session.
 bool DatabasePathExists();
 
 // Opens the database named by the alias with the master password: decrypts
@@ -23,7 +25,9 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password);
 
 // Makes Password the master password of the open database, once the
 // engine's own was changed to it: the file is encrypted with it at the close,
-// and the session's bytes kept beside the file are written again with it.
+// and the session's base beside the file is written again with it, from the
+// session's database so far (which carries the engine's check of Password),
+// so that a copy saved from the base alone opens with it.
 void SetMasterPassword(TDM& DM, const AnsiString& Password);
 
 // Closes the open database: counts down the maintenance counter, posts a

@@ -187,17 +187,34 @@ void EncryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiSt
   dst.Keep();
 }
 
+namespace {
+
+// The expanded encryption key of a master password, wiped when it goes.
+class TEncryptionKey {
+ public:
+  explicit TEncryptionKey(const AnsiString& Password) {
+    TAESKey256 key;
+    DatabaseKey(Password, key);
+    TKeyWipe wipeKey(key);
+    AesExpandKey(key, expanded_);
+  }
+  ~TEncryptionKey() { SecureZeroMemory(&expanded_, sizeof expanded_); }
+  TEncryptionKey(const TEncryptionKey&) = delete;
+  TEncryptionKey& operator=(const TEncryptionKey&) = delete;
+  const TAESExpandedKey256& Expanded() const { return expanded_; }
+
+ private:
+  TAESExpandedKey256 expanded_;
+};
+
+}  // namespace
+
 AnsiString PasswordCheckValue(const AnsiString& Password) {
-  TAESKey256 key;
-  DatabaseKey(Password, key);
-  TKeyWipe wipeKey(key);
-  TAESExpandedKey256 ek;
-  TKeyWipe wipe(ek);
-  AesExpandKey(key, ek);
+  const TEncryptionKey key(Password);
   static const char header[] = ODA_FILE_HEADER;
   static_assert(sizeof header == 16, "the header is one block");
   TAESBuffer block;
-  AesEncryptBlock(reinterpret_cast<const TAESBuffer&>(header), ek, block);
+  AesEncryptBlock(reinterpret_cast<const TAESBuffer&>(header), key.Expanded(), block);
   char hex[33];
   for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", block[i]);
   return AnsiString(hex, 32);
@@ -206,12 +223,8 @@ AnsiString PasswordCheckValue(const AnsiString& Password) {
 void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Image,
                     const AnsiString& Target) {
   if (Image.size() > size_t(UINT32_MAX)) throw EAESError(SFileTooLarge);
-  TAESKey256 key;
-  DatabaseKey(Password, key);
-  TKeyWipe wipeKey(key);
-  TAESExpandedKey256 ek;
-  TKeyWipe wipe(ek);
-  AesExpandKey(key, ek);
+  const TEncryptionKey key(Password);
+  const TAESExpandedKey256& ek = key.Expanded();
   TWorkFile out(Target);
   const uint32_t length = uint32_t(Image.size());
   out.WriteAt(0, &length, 4);

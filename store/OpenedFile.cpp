@@ -257,8 +257,19 @@ size_t TOpenedFile::ImagePagesInFile() const {
   if (!GetFileSizeEx(handle_, &size)) return 0;
   const size_t end = std::min<size_t>(image_.size(), size_t(size.QuadPart));
   std::vector<uint8_t> piece(page);
+  // A database the other program wrote whole holds its own pages up to the
+  // size its header gives: a page the same as this one's there is its own
+  // too. Only past that, or in a file that is no such database, is a page
+  // the same as this database's one it left.
+  size_t from = 0;
+  uint8_t head[100];
+  if (ReadHeldAt(handle_, 0, head, sizeof head) && std::memcmp(head, image_.data(), 16) == 0 &&
+      (size_t(head[16]) << 8 | head[17]) == (page == 65536 ? 1 : page)) {
+    const size_t pages = size_t(JournalWord(head + 28));
+    if (pages * page <= size_t(size.QuadPart)) from = pages * page;
+  }
   size_t same = 0;
-  for (size_t at = 0; at + page <= end; at += page) {
+  for (size_t at = from; at + page <= end; at += page) {
     const uint8_t* own = image_.data() + at;
     if (std::all_of(own, own + page, [](uint8_t b) { return b == 0; })) continue;
     if (ReadHeldAt(handle_, int64_t(at), piece.data(), DWORD(page)) &&

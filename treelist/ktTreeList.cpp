@@ -97,6 +97,9 @@ UINT_PTR SharedTimerId(TCustomktTreeList::TSharedTimer Timer) {
 
 bool IsKeyOrPress(UINT Msg) {
   switch (Msg) {
+    // A turn of the wheel, either way, moves the view as a key would.
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
@@ -121,14 +124,24 @@ bool IsKeyOrPress(UINT Msg) {
   }
 }
 
-// A key or a press taken from the queue, for whatever window of the thread
-// (also inside a modal loop), is the user's next step: the editor that a
-// click left waiting must not open under it and take its letters.
+// A move with a button down past the drag threshold from the press: a drag,
+// whether or not one starts, and no click on the cell.
+bool IsDragMove(TCustomktTreeList* Owner, const MSG& Msg) {
+  if (Msg.message != WM_MOUSEMOVE || !(Msg.wParam & (MK_LBUTTON | MK_RBUTTON))) return false;
+  const TPoint press = Owner->ClientToScreen(Owner->PressPoint());
+  return std::abs(Msg.pt.x - press.X) > TCustomktTreeList::DragThreshold ||
+         std::abs(Msg.pt.y - press.Y) > TCustomktTreeList::DragThreshold;
+}
+
+// A key, a press, a turn of the wheel or a drag taken from the queue, for whatever window of the
+// thread (also inside a modal loop), is the user's next step: the editor that a click left waiting
+// must not open under it and take its letters.
 LRESULT CALLBACK EndEditorWaitAtInput(int Code, WPARAM WParam, LPARAM LParam) {
-  if (Code == HC_ACTION && WParam == PM_REMOVE &&
-      IsKeyOrPress(reinterpret_cast<const MSG*>(LParam)->message))
-    if (TCustomktTreeList* owner = TreeListState().timerOwners[TCustomktTreeList::stEditorShow])
-      owner->KillEditorShowTimer();
+  if (Code == HC_ACTION && WParam == PM_REMOVE)
+    if (TCustomktTreeList* owner = TreeListState().timerOwners[TCustomktTreeList::stEditorShow]) {
+      const MSG& msg = *reinterpret_cast<const MSG*>(LParam);
+      if (IsKeyOrPress(msg.message) || IsDragMove(owner, msg)) owner->KillEditorShowTimer();
+    }
   return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
 

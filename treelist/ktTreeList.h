@@ -700,8 +700,12 @@ class TCustomktTreeList : public TCustomktContainer {
   bool ModifierSelecting() const { return modifierSelecting_; }
   bool RangeSelecting() const { return rangeSelecting_; }
   const TPoint& PressPoint() const { return pressPoint_; }
+  // How far the mouse moves from a press with its button down before the
+  // move is a drag.
+  static constexpr int DragThreshold = 5;
   // The wait after a click on the focused cell before its editor opens: it
-  // ends at the timer, any key or press, a move of the focus and the loss of
+  // ends at the timer, any key or press, a turn of the wheel, a move past the
+  // drag threshold with a button down, a move of the focus and the loss of
   // the keys, and opens the editor only on the cell the click hit.
   void StartEditorShowTimer(bool NewItemRow);
   void KillEditorShowTimer();

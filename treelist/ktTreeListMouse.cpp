@@ -251,7 +251,8 @@ void TCustomktTreeList::MouseMove(TShiftState Shift, int X, int Y) {
     mouseScrolling_ = false;
   }
   auto farFromPress = [&] {
-    return std::abs(X - pressPoint_.X) > 5 || std::abs(Y - pressPoint_.Y) > 5;
+    return std::abs(X - pressPoint_.X) > DragThreshold ||
+           std::abs(Y - pressPoint_.Y) > DragThreshold;
   };
   switch (state_) {
     case tsColumnSizing:

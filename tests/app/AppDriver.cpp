@@ -501,6 +501,12 @@ bool TAppDriver::TypeOnTheDisplay(const std::string& Keys) {
   return typed;
 }
 
+bool TAppDriver::InputOnTheDisplay(const std::string& Commands) {
+  const bool done = RunXdotool(Commands + " getwindowfocus").has_value();
+  Settle(100);
+  return done;
+}
+
 bool TAppDriver::HasTheDisplaysFocus(HWND Form) {
   const auto window =
       reinterpret_cast<unsigned long long>(GetPropA(Form, "__wine_x11_whole_window"));

@@ -104,6 +104,9 @@ class TAppDriver {
   // focus, as a person's keyboard gives them; and whether Form's X window has
   // that focus. False when the display's tool could not run.
   static bool TypeOnTheDisplay(const std::string& Keys);
+  // The display's own mouse and keys: xdotool's commands ("mousemove 10 20
+  // click 1"), in screen coordinates; false when the tool could not run.
+  static bool InputOnTheDisplay(const std::string& Commands);
   static bool HasTheDisplaysFocus(HWND Form);
   // Where the X display's input focus is, and Form's X window, for a message.
   static std::string DisplaysFocus(HWND Form);

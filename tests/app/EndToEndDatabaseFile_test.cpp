@@ -351,6 +351,21 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
   }
 }
 
+// keyloom.exe started on the fixture database Path, three accounts created,
+// and the program killed at the close's first step (File, Exit).
+void KilledAtTheClose(TAppDriver& App, const std::string& Path) {
+  MakeFixtureDatabase(Path);
+  App.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
+  HWND main = StartAndLogIn(App, Path);
+  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(App, main, 3);
+  EXPECT_TRUE(groups_e2e::Menu(App, main, 'F', 'X', [&] { return !App.Running(); }));
+  EXPECT_EQ(App.WaitForExit(), 3) << "not stopped at the step";
+}
+
 // The program killed at the close, and the database renamed aside before the
 // next start (a sync client's conflicted copy): the start asks for the master
 // password, never the first-time box; it saves the session, says where, and
@@ -359,16 +374,8 @@ TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart)
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
   const std::string aside = path + ".sync-conflict-20261216";
-  MakeFixtureDatabase(path);
-  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
-  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
-  HWND main = StartAndLogIn(app, path);
-  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
-  ASSERT_NE(main, nullptr) << "the database did not open";
-  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
-  CreateAccounts(app, main, 3);
-  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+  KilledAtTheClose(app, path);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(MoveFileA(path.c_str(), aside.c_str()));
 
   app.StartOn(path);
@@ -395,7 +402,7 @@ TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart)
                 " while it was open. That file held the database as it was opened, in plain "
                 "text; it was encrypted there with the master password.",
             texts[1]);
-  main = app.WaitForForm("TfrmMain", nullptr);
+  HWND main = app.WaitForForm("TfrmMain", nullptr);
   ASSERT_NE(main, nullptr) << "the saved copy did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   EXPECT_EQ("", ExitAndRead(app, main));
@@ -415,16 +422,8 @@ TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccount
   TAppDriver app;
   const std::string path = app / "Fixture.qxdb";
   const std::string kept = path + ".~kl-kept";
-  MakeFixtureDatabase(path);
-  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
-  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
-  HWND main = StartAndLogIn(app, path);
-  SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
-  ASSERT_NE(main, nullptr) << "the database did not open";
-  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
-  CreateAccounts(app, main, 3);
-  EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
-  EXPECT_EQ(app.WaitForExit(), 3) << "not stopped at the step";
+  KilledAtTheClose(app, path);
+  if (::testing::Test::HasFatalFailure()) return;
   const std::string other = app / "Other.qxdb";
   CreateNewDatabase(other.c_str(), kFixturePassword, true);
   ASSERT_TRUE(MoveFileA(other.c_str(), kept.c_str()));
@@ -441,7 +440,7 @@ TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccount
   const std::string text = app.MessageText(told);
   app.Answer(told);
   EXPECT_NE(text.find("is kept as " + kept + ". Neither was changed."), std::string::npos) << text;
-  main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
+  HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   EXPECT_EQ("", ExitAndRead(app, main));

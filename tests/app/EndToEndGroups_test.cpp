@@ -420,6 +420,57 @@ TEST(EndToEndGroups, LettersTypedRightAfterAClickOnTheFocusedGroupRenameNothing)
   });
 }
 
+// On an X display (x-display.sh), with the display's own mouse: a second
+// click on the focused group starts the editor's wait; a turn of the wheel
+// either way, or the press moved past the drag threshold before its release,
+// ends it as a key does. No editor opens, and the letters typed after the
+// wait rename nothing.
+TEST(XDisplayEndToEndGroups, AWheelOrADragAfterAClickOnTheFocusedGroupRenamesNothing) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const struct {
+    const char* what;
+    const char* after;  // the display's input after the click; none: the press moved
+  } cases[] = {{"the wheel down", "click 5"},
+               {"the wheel up", "click 4"},
+               {"the press moved along its row", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAppDriver app;
+    const auto [main, bar, tree] = StartOnHome(app);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(tree, nullptr);
+    RECT place{};
+    GetWindowRect(tree, &place);
+    // Work, the second top-level group.
+    const int x = place.left + 40, y = place.top + 26;
+    const std::string at = "mousemove " + std::to_string(x) + " " + std::to_string(y);
+    ASSERT_TRUE(TAppDriver::InputOnTheDisplay(at + " click 1")) << "xdotool did not run";
+    ASSERT_TRUE(BarShows(bar, "Work")) << TAppDriver::Text(bar);
+    // Apart by more than the double-click time: a click on the focused group.
+    TAppDriver::Settle(GetDoubleClickTime() + 300);
+    if (c.after)
+      TAppDriver::InputOnTheDisplay(at + " click 1 " + c.after);
+    else
+      TAppDriver::InputOnTheDisplay(at + " mousedown 1 mousemove " + std::to_string(x + 30) + " " +
+                                    std::to_string(y) + " mouseup 1");
+    TAppDriver::Settle(GetDoubleClickTime() + 500);
+    bool editor = false;
+    for (HWND child = GetWindow(tree, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      editor = editor || IsWindowVisible(child);
+    EXPECT_FALSE(editor) << "an editor opened after the wait";
+    TAppDriver::TypeOnTheDisplay("z z");
+    // A click on the accounts ends any edit with its text posted.
+    app.Click(app.FindChild(main, "TkxGridSite"), 60, 30);
+    TAppDriver::Settle(300);
+    ASSERT_TRUE(Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));
+    EXPECT_EQ(app.WaitForExit(), 0);
+    WithDatabase(app / "Fixture.qxdb", [](TDM*) {
+      EXPECT_EQ(
+          Number("select count(*) from Groups where Name in ('Home', 'Work', 'Bank', 'Cards')"), 4);
+    });
+  }
+}
+
 // The pictures: the expiry warning over the main window with its nested
 // groups, and the accounts of the remembered group in the accounts grid.
 TEST(EndToEndGroups, DISABLED_PictureOfTheWarning) {

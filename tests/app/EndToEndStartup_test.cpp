@@ -613,23 +613,46 @@ std::string EnvironmentFolder(const char* Name) {
   return n > 0 && n < sizeof folder ? folder : "";
 }
 
-TEST(ReadOnlyProgramFolder, DISABLED_Make) {
+// The program copied into the folder the shell test names, the fixture
+// database Database made in the user's own folder, its remembered password
+// and the settings that Settings gives for the own folder's path.
+void MakeProgramFolder(const std::string& Database,
+                       const std::function<std::string(const std::string&)>& Settings) {
   const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
   const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
   ASSERT_FALSE(folder.empty() || own.empty());
   TAppDriver app;  // its copy of the program
   for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
     ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
-  MakeFixtureDatabase(own + "\\Fixture.qxdb");
+  MakeFixtureDatabase(own + "\\" + Database);
   RememberPassword(folder + "\\clborr.dll", kFixturePassword);
-  const std::string ini =
-      "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
-      "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
-      own + "\r\n";
+  const std::string ini = Settings(own);
   FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(ini.data(), 1, ini.size(), f);
   fclose(f);
+}
+
+// Nothing more is said, up to the end of File, Exit.
+void NothingMoreToldToTheExit(TAppDriver& App, HWND Main) {
+  TAppDriver::Settle(1000);
+  EXPECT_EQ(App.FindForm("#32770", nullptr), nullptr) << "told twice";
+  ASSERT_TRUE(groups_e2e::Menu(App, Main, 'F', 'X', [&] {
+    if (HWND box = App.FindForm("#32770", nullptr)) {
+      ADD_FAILURE() << "at the close: " << App.MessageText(box);
+      App.Answer(box);
+    }
+    return !App.Running();
+  }));
+  EXPECT_EQ(App.WaitForExit(), 0);
+}
+
+TEST(ReadOnlyProgramFolder, DISABLED_Make) {
+  MakeProgramFolder("Fixture.qxdb", [](const std::string& Own) {
+    return "[Options]\r\nautostart=1\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+           "[Updates]\r\ncheckupdate=0\r\n[Backup]\r\ndir=" +
+           Own + "\r\n";
+  });
 }
 
 // The start cannot store today's date, says so once, logs in by itself with
@@ -650,16 +673,7 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
   ASSERT_TRUE(AnswerTheSettingsNotice(app));
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "no log-in";
-  TAppDriver::Settle(1000);
-  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
-    if (HWND box = app.FindForm("#32770", nullptr)) {
-      ADD_FAILURE() << "at the close: " << app.MessageText(box);
-      app.Answer(box);
-    }
-    return !app.Running();
-  }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  NothingMoreToldToTheExit(app, main);
   EXPECT_FALSE(IsPlainDatabaseFile(path.c_str()));
 }
 
@@ -668,22 +682,11 @@ TEST(ReadOnlyProgramFolder, DISABLED_StartsAndLogsIn) {
 // the log-in writes into the settings file, which the shell test then makes
 // read-only.
 TEST(ReadOnlyProgramFolder, DISABLED_MakeReturning) {
-  const std::string folder = EnvironmentFolder("KEYLOOM_READONLY_FOLDER");
-  const std::string own = EnvironmentFolder("KEYLOOM_OWN_FOLDER");
-  ASSERT_FALSE(folder.empty() || own.empty());
-  TAppDriver app;  // its copy of the program
-  for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
-    ASSERT_TRUE(CopyFileA((app / name).c_str(), (folder + "\\" + name).c_str(), FALSE)) << name;
-  MakeFixtureDatabase(own + "\\Returning.qxdb");
-  RememberPassword(folder + "\\clborr.dll", kFixturePassword);
-  const std::string ini =
-      "[Options]\r\nautostart=1\r\nLockEditing=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
-      "[Updates]\r\ncheckupdate=0\r\nlastcheck=01/02/2020\r\n[Backup]\r\ndir=" +
-      own + "\r\n[Recent]\r\n1=" + own + "\\Returning.qxdb\r\n";
-  FILE* f = fopen((folder + "\\qx.ini").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(ini.data(), 1, ini.size(), f);
-  fclose(f);
+  MakeProgramFolder("Returning.qxdb", [](const std::string& Own) {
+    return "[Options]\r\nautostart=1\r\nLockEditing=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
+           "[Updates]\r\ncheckupdate=0\r\nlastcheck=01/02/2020\r\n[Backup]\r\ndir=" +
+           Own + "\r\n[Recent]\r\n1=" + Own + "\\Returning.qxdb\r\n";
+  });
 }
 
 // The start has nothing to store and says nothing; Ctrl+L, Lock Editing,
@@ -710,16 +713,7 @@ TEST(ReadOnlyProgramFolder, DISABLED_AReturningUserIsToldAtTheFirstWriteThatFail
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   // Once a run: the next failure says nothing.
   app.Press(main, 'L', {VK_CONTROL});
-  TAppDriver::Settle(1000);
-  EXPECT_EQ(app.FindForm("#32770", nullptr), nullptr) << "told twice";
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] {
-    if (HWND box = app.FindForm("#32770", nullptr)) {
-      ADD_FAILURE() << "at the close: " << app.MessageText(box);
-      app.Answer(box);
-    }
-    return !app.Running();
-  }));
-  EXPECT_EQ(app.WaitForExit(), 0);
+  NothingMoreToldToTheExit(app, main);
   EXPECT_EQ(FileText(folder + "\\qx.ini"), ini);
   EXPECT_EQ(Count(FileText(folder + "\\log.txt"), "Settings could not be stored"), 1);
 }

@@ -440,6 +440,25 @@ TEST_F(ImportQxdbTest, AFailurePartWayTakesTheCopyBackAndEncryptsTheSourceAgain)
   EXPECT_EQ(AccountCount(), accounts + 3);
 }
 
+// A source whose name is longer than a group's name holds: the group named
+// after it is refused with the reason, never made under a name cut short;
+// nothing is copied and the source is encrypted again.
+TEST_F(ImportQxdbTest, ASourceNameLongerThanAGroupNameIsRefusedNotCut) {
+  const std::string name(60, 'N');
+  const std::string source = other_ / (name + ".qxdb");
+  ASSERT_TRUE(CopyFileA((*sources_ / "Office.qxdb").c_str(), source.c_str(), FALSE));
+  SetImportAliasPath(source.c_str());
+  const int groups = GroupCount(), accounts = AccountCount();
+  TAfterOK after = ImportWith(kSourcePassword);
+  EXPECT_TRUE(after.open);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("too long"), std::string::npos) << Boxes()[0];
+  EXPECT_EQ(GroupCount(), groups);
+  EXPECT_EQ(AccountCount(), accounts);
+  EXPECT_EQ(Number("select count(*) from Groups where Name Like 'NNNN*'"), 0);
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
+}
+
 // The program closes while the copy runs (after the first account): the copy
 // stops there and says it was cancelled; nothing is imported and both files
 // are encrypted and open with their passwords as before.

@@ -4,12 +4,13 @@
 // is told where the database is and whether it stays plain, nothing plain
 // stays that the next close does not encrypt, and another program's file
 // written into the open database is left as it came.
+#include "FullDisk.h"
+
 #include <algorithm>
 #include <functional>
 
 #include "DatabasePath.h"
 #include "EncryptedFile.h"
-#include "FullDisk.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"

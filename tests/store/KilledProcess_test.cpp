@@ -127,6 +127,17 @@ class KilledProcessTest : public StoreFileTest {
     return code;
   }
 
+  // Another machine's database Name, under the same master password, with a
+  // group "Theirs", encrypted.
+  void MakeTheirs(const std::string& Name) {
+    CreateStoreDatabase(Name);
+    SetDatabasePath(Name);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Theirs");
+    Close();
+  }
+
   // The files of a folder that hold plain database content.
   static std::vector<std::string> PlainFiles(const std::string& Folder) {
     std::vector<std::string> plain;
@@ -297,12 +308,8 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
                  (s.when == AtTheClose ? "" : ", their file written in after the kill"));
     for (const std::string& name : FileNames(folder_.Path()))
       if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
-    for (const std::string& name : {db, theirs}) CreateStoreDatabase(name);
-    SetDatabasePath(theirs);
-    Open();
-    ASSERT_TRUE(Connected());
-    AddGroup("Theirs");
-    Close();
+    CreateStoreDatabase(db);
+    MakeTheirs(theirs);
     if (s.plain) {
       DecryptDatabaseFile("master", theirs, state_.ProgramDir);
       DeleteFileA(Work("db.temp").c_str());
@@ -530,7 +537,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        [&] { ASSERT_TRUE(DeleteFileA(base.c_str())); },
        true,
        Nowhere,
-       {"no copy was saved", journal + ", held them in plain text and was wiped"},
+       {"No copy of it is known to be whole", journal + ", held them in plain text and was wiped"},
        {"holds what was saved"},
        {}},
   };
@@ -538,12 +545,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
     SCOPED_TRACE(r.what);
     for (const std::string& name : FileNames(folder_.Path()))
       if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
-    CreateStoreDatabase(theirs);
-    SetDatabasePath(theirs);
-    Open();
-    ASSERT_TRUE(Connected());
-    AddGroup("Theirs");
-    Close();
+    MakeTheirs(theirs);
     CreateStoreDatabase(db);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
     ASSERT_TRUE(CopyFileA(db.c_str(), older.c_str(), FALSE));
@@ -671,12 +673,7 @@ TEST_F(KilledProcessTest, AStaleJournalBesideAnotherCopyIsNamedNotTheDatabase) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string db = folder_ / "Home.qxdb";
   const std::string theirs = folder_ / "Theirs.qxdb";
-  CreateStoreDatabase(theirs);
-  SetDatabasePath(theirs);
-  Open();
-  ASSERT_TRUE(Connected());
-  AddGroup("Theirs");
-  Close();
+  MakeTheirs(theirs);
   CreateStoreDatabase(db);
   EncryptDatabaseFile("master", db, state_.ProgramDir);
   EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";

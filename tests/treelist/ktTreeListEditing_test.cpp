@@ -34,6 +34,18 @@ class EditingTest : public WindowTest {
     }
     return editor;
   }
+  // A press on the focused cell of the focused control (node 1, column 0),
+  // its release too when Release: it starts the editor's wait.
+  void PressTheFocusedCell(bool Release) {
+    TktTreeListHitInfo hit;
+    hit.Node = nodes[1];
+    hit.Column = 0;
+    hit.Band = 0;
+    hit.Code = htCell;
+    tree->NodeMouseDown(mbLeft, {}, 20, PressY(), hit, true);
+    if (Release) tree->NodeMouseUp(mbLeft, {}, hit);
+  }
+  int PressY() const { return rowsTop + rowHeight + 3; }
   TEdit* other = nullptr;
 };
 
@@ -197,15 +209,7 @@ TEST_F(EditingTest, MoveEditColumnClosesTheEditorAndStepsTheColumn) {
 
 TEST_F(EditingTest, TheEditorShowTimerOpensTheEditorUnlessAPressStopsIt) {
   // A plain click on the focused cell of the focused control starts it.
-  const auto click = [&] {
-    TktTreeListHitInfo hit;
-    hit.Node = nodes[1];
-    hit.Column = 0;
-    hit.Band = 0;
-    hit.Code = htCell;
-    tree->NodeMouseDown(mbLeft, {}, 20, rowsTop + rowHeight + 3, hit, true);
-    tree->NodeMouseUp(mbLeft, {}, hit);
-  };
+  const auto click = [&] { PressTheFocusedCell(true); };
   click();
   ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
   EXPECT_TRUE(PumpUntil([&] { return tree->State() == tsEditing; }));
@@ -219,6 +223,47 @@ TEST_F(EditingTest, TheEditorShowTimerOpensTheEditorUnlessAPressStopsIt) {
   EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), nullptr);
   Pump(GetDoubleClickTime() + 200);
   EXPECT_EQ(tree->State(), tsNone);
+}
+
+// The user's next step ends the wait as a key does: a turn of the wheel,
+// either way, and a move with the button down past the drag threshold from
+// the press, whether or not a drag starts; a move within it does not.
+TEST_F(EditingTest, TheWheelAndADragMoveEndTheEditorShowWait) {
+  const int pressY = PressY();
+  const TPoint press = tree->ClientToScreen(TPoint(20, pressY));
+  const int threshold = TCustomktTreeList::DragThreshold;
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    int dx;
+    bool ends;
+  } steps[] = {
+      {"the wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0, true},
+      {"the wheel up", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, true},
+      {"the wheel sideways", WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, true},
+      {"a move past the threshold", WM_MOUSEMOVE, MK_LBUTTON, threshold + 1, true},
+      {"a move within it", WM_MOUSEMOVE, MK_LBUTTON, threshold, false},
+      {"a move without a button", WM_MOUSEMOVE, 0, 30, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    PressTheFocusedCell(false);
+    ASSERT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow), tree);
+    SetCursorPos(press.X + step.dx, press.Y);
+    PostMessageA(tree->Handle(), step.message, step.wParam,
+                 step.message == WM_MOUSEMOVE ? MAKELPARAM(20 + step.dx, pressY)
+                                              : MAKELPARAM(press.X, press.Y));
+    MSG msg;
+    while (PeekMessageA(&msg, tree->Handle(), step.message, step.message, PM_REMOVE))
+      DispatchMessageA(&msg);
+    EXPECT_EQ(TCustomktTreeList::SharedTimerOwner(TCustomktTreeList::stEditorShow),
+              step.ends ? nullptr : tree);
+    tree->KillEditorShowTimer();
+    tree->Perform(WM_LBUTTONUP, 0, MAKELPARAM(20, pressY));
+    Pump(GetDoubleClickTime() + 100);
+    EXPECT_EQ(tree->State(), tsNone);
+  }
 }
 
 TEST_F(EditingTest, ThePressThatReachesAnOpenEditorIsTimed) {

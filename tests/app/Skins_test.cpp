@@ -630,7 +630,23 @@ TEST_F(GridLayoutTest, AStoredLayoutComesBackAndAnEmptyKeyChangesNothing) {
 // aliases' key volatile, which takes no lasting key below it): nothing is
 // raised, the failure is logged and, after the start, told once.
 TEST_F(GridLayoutTest, WritesThatTheRegistryRefusesGoThroughTheSettingsGuard) {
-  const std::string aliases = "Software\\Opus\\DirectAccess\\Configuration\\Aliases";
+  const std::string configuration = "Software\\Opus\\DirectAccess\\Configuration";
+  const std::string aliases = configuration + "\\Aliases", kept = configuration + "\\Aliases kept";
+  // The aliases as they were come back after: the program's own alias among
+  // them. Their parent is made first as a lasting key, or the volatile key
+  // would make every missing key above it volatile too, and no lasting key
+  // could be made under them for the rest of the run.
+  HKEY parent = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, configuration.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &parent, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(parent);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kept.c_str());
+  HKEY saved = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kept.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &saved, nullptr),
+            ERROR_SUCCESS);
+  RegCopyTreeA(HKEY_CURRENT_USER, aliases.c_str(), saved);
   RegDeleteTreeA(HKEY_CURRENT_USER, aliases.c_str());
   HKEY volatileKey = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, aliases.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
@@ -657,6 +673,14 @@ TEST_F(GridLayoutTest, WritesThatTheRegistryRefusesGoThroughTheSettingsGuard) {
   AppState = savedState;
   StoreState.ProgramDir = savedDir;
   RegDeleteTreeA(HKEY_CURRENT_USER, aliases.c_str());
+  HKEY restored = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, aliases.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &restored, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCopyTreeA(saved, nullptr, restored), ERROR_SUCCESS);
+  RegCloseKey(restored);
+  RegCloseKey(saved);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kept.c_str());
   const std::string log = ReadFileBytes((folder / "Log.txt").c_str());
   EXPECT_NE(log.find("Settings could not be stored ("), std::string::npos) << log;
   std::vector<std::string> told;

@@ -288,7 +288,10 @@ void TktCustomPageControl::RemovePage(TktTabSheet* Page) {
   if (Page == activePage_) {
     TktTabSheet* next = FindNextPage(Page, true, !Designing());
     if (next == Page) next = nullptr;
+    // The next page's layout may free this control.
+    const TLiveToken alive(this);
     ChangeActivePage(next, true);
+    if (!alive) return;
     // The change may have been refused by a failing focus move: the page goes anyway.
     if (activePage_ == Page) activePage_ = nullptr;
   }
@@ -319,7 +322,9 @@ void TktCustomPageControl::TabShowingChanged(TktTabSheet* Page) {
     buttons_->RemoveTab(Page);
     // The active page is picked again by its tab: a page whose tab is
     // hidden cannot stay active.
+    const TLiveToken alive(this);
     if (Page == activePage_) ChangeActivePage(nullptr, true);
+    if (!alive) return;
   }
   UpdateLayout();
 }
@@ -439,9 +444,14 @@ void TktCustomPageControl::ShowControl(TControl* AControl) {
 
 void TktCustomPageControl::UpdateLayout() {
   if (!buttons_ || ComponentState().Contains(csDestroying)) return;
-  if (HandleAllocated()) buttons_->Calculate();
-  MoveOwn(this, [&] { Realign(); });
-  Invalidate();
+  // A layout property set by code lays the pages out anew, and a page's
+  // resize handler may free this control: the layout runs as a step of it,
+  // so the code that set the property goes on.
+  RunStep(this, [&] {
+    if (HandleAllocated()) buttons_->Calculate();
+    MoveOwn(this, [&] { Realign(); });
+    Invalidate();
+  });
 }
 
 void TktCustomPageControl::SetImages(TCustomImageList* Value) {

@@ -140,8 +140,11 @@ void TkxCustomCheckBoxProperties::SetGlyph(TBitmap* Value) {
   if (!Value) {
     FreeAndNil(glyph_);
   } else {
-    TBitmap* glyph = GetGlyphBitmap();
-    glyph->Assign(Value);
+    // The glyph tells of its change already, and the box that takes it may
+    // be freed by its resize handler, and these properties with it.
+    TLiveToken alive(this);
+    GetGlyphBitmap()->Assign(Value);
+    if (!alive) return;
   }
   Changed();
 }

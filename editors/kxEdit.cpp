@@ -36,12 +36,12 @@ void TkxEditRepositoryItemListenerEditHelper::ItemRemoved(TkxEditRepositoryItem*
   // again, but nothing is refreshed.
   if (!edit_->IsLoading() && !edit_->IsContainerDestroying())
     edit_->properties_->OnPropertiesChanged =
-        TNotifyEvent(edit_, &TkxCustomEdit::PropertiesChanged);
+        TNotifyEvent(edit_, &TkxCustomEdit::PropertiesChangedStep);
 }
 
 void TkxEditRepositoryItemListenerEditHelper::PropertiesChanged(TkxEditRepositoryItem* AItem) {
   if (edit_->IsLoading() || edit_->IsContainerDestroying()) return;
-  edit_->PropertiesChanged(AItem->Properties());
+  edit_->PropertiesChangedStep(AItem->Properties());
 }
 
 // ---------------------------------------------------------------------------
@@ -88,7 +88,7 @@ void TkxCustomEdit::AfterConstruction() {
     // Settings read with a stored form notify nobody until Loaded.
     if (!IsLoading())
       GetActiveProperties()->OnPropertiesChanged =
-          TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+          TNotifyEvent(this, &TkxCustomEdit::PropertiesChangedStep);
     if (isInplace_) {
       TkxWantedKeys keys;
       keys.Include(kxwkAll);
@@ -132,7 +132,7 @@ void TkxCustomEdit::Loaded() {
   if (!isInplace_) dataBinding_->RefreshUnboundValue();
   SetInnerControlBounds();
   if (!repositoryItem_)
-    properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+    properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChangedStep);
   PropertiesChanged(GetActiveProperties());
   ViewInfo()->Shadow = false;
   StyleChanged(Style());
@@ -171,12 +171,12 @@ void TkxCustomEdit::SetRepositoryItem(TkxEditRepositoryItem* Value) {
   const bool quiet = IsLoading() || IsContainerDestroying();
   if (repositoryItem_) {
     TLiveToken alive(this);
-    if (!quiet) PropertiesChanged(repositoryItem_->Properties());
+    if (!quiet) PropertiesChangedStep(repositoryItem_->Properties());
     if (!alive) return;
     properties_->OnPropertiesChanged = {};
   } else {
     if (!quiet)
-      properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChanged);
+      properties_->OnPropertiesChanged = TNotifyEvent(this, &TkxCustomEdit::PropertiesChangedStep);
     // In place the binding's provider is never handed over (see construction).
     if (!isInplace_)
       properties_->SetDefaultValuesProvider(dataBinding_->GetDefaultValuesProvider());
@@ -744,6 +744,15 @@ void TkxCustomEdit::FocusChanged() {
 // ---------------------------------------------------------------------------
 // Properties
 
+// A change of the properties (the own ones, or a repository item's that
+// several editors share) comes from code outside the editor, and the
+// properties applied may resize it: its notice runs as a step, so a resize
+// handler that frees the editor ends the editor's code there and the code
+// that changed the properties goes on (and the item tells its other editors).
+void TkxCustomEdit::PropertiesChangedStep(TObject* Sender) {
+  RunStep(this, [&] { PropertiesChanged(Sender); });
+}
+
 void TkxCustomEdit::PropertiesChanged(TObject*) {
   validated_ = false;
   if (innerEdit_ && !IsContainerDestroying())
@@ -762,7 +771,8 @@ void TkxCustomEdit::GetEditSizeProperties(TkxEditSizeProperties& ASizeProperties
 void TkxCustomEdit::SetAutoSize(bool Value) {
   if (isInplace_ || autoSize_ == Value) return;
   autoSize_ = Value;
-  if (Value) RunStep(this, [&] {
+  if (Value)
+    RunStep(this, [&] {
       SetInnerControlBounds();
       ShortRefreshContainer(false);
     });

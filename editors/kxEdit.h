@@ -202,6 +202,8 @@ class TkxCustomEdit : public TkxContainer {
                                    bool AEditFocused);
   virtual void ProcessButtonStateChange(TkxCustomEditViewInfo* APrevViewInfo);
   virtual void PropertiesChanged(TObject* Sender);
+  // The properties' notice runs as a step (see PropertiesChangedStep).
+  void PropertiesChangedStep(TObject* Sender);
   virtual void RepositoryItemChanged() {}
   virtual void RepositoryItemChanging() {}
   virtual void RevertEditValue();

@@ -65,10 +65,16 @@ void TkxEditRepositoryItem::SetParentComponent(TComponent* Value) {
 }
 
 void TkxEditRepositoryItem::PropertiesChanged(TObject*) {
-  // By index: a listener may stop listening while it is told.
-  for (int i = static_cast<int>(listeners_.size()) - 1; i >= 0; --i) {
-    if (i >= static_cast<int>(listeners_.size())) continue;
-    listeners_[i]->PropertiesChanged(this);
+  // Each listener is told once, in the order of old: one told may stop
+  // listening, or free others (its form); those are passed over, and the
+  // rest are still told. Editors take the notice as a step of their own, so
+  // one freed by its resize handler does not end the walk.
+  TLiveToken alive(this);
+  const std::vector<IkxEditRepositoryItemListener*> told(listeners_.rbegin(), listeners_.rend());
+  for (IkxEditRepositoryItemListener* listener : told) {
+    if (!alive) return;
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
+      listener->PropertiesChanged(this);
   }
 }
 

@@ -505,7 +505,7 @@ void TkxImageViewInfo::Paint(TkxCanvas* ACanvas) {
 TkxCustomImage::TkxCustomImage(TComponent* AOwner, bool AIsInplace)
     : TkxCustomEdit(AOwner, AIsInplace), clipboardFormat_(CF_PICTURE()) {
   picture_ = new TPicture;
-  picture_->OnChange = TNotifyEvent(this, &TkxCustomImage::PictureChanged);
+  picture_->OnChange = TNotifyEvent(this, &TkxCustomImage::PictureChangedStep);
   SetWidth(140);
   SetHeight(100);
 }
@@ -548,12 +548,21 @@ Variant TkxCustomImage::GetEditValue() {
   return Variant(SavePictureToValue(picture_));
 }
 
+// The value is the picture, which sizes an image that sizes itself: a value
+// set by code runs as a step, so a resize handler that frees the image ends
+// the image's code there and the code that set the value goes on.
+void TkxCustomImage::SetEditValue(const Variant& AValue) {
+  RunStep(this, [&] { TkxCustomEdit::SetEditValue(AValue); });
+}
+
 void TkxCustomImage::StoreEditValue(const Variant& AValue, bool AIsUserAction) {
   (void)AIsUserAction;
   {
     const bool saved = settingPicture_;
     settingPicture_ = true;
-    TkxEditScopeExit restore([this, saved] { settingPicture_ = saved; });
+    TkxEditScopeExit restore([this, saved, alive = TLiveToken(this)] {
+      if (alive) settingPicture_ = saved;
+    });
     if (VarType(AValue) == varString)
       LoadPictureFromValue(picture_, GetGraphicClass(false), AValue);
     else
@@ -646,6 +655,14 @@ void TkxCustomImage::InitializeViewData(TkxCustomEditViewData* AViewData) {
 void TkxCustomImage::PropertiesChanged(TObject* Sender) {
   TkxCustomEdit::PropertiesChanged(Sender);
   if (!ComponentState().Contains(csDestroying)) PictureChanged(picture_);
+}
+
+// The picture changes by code outside the image (its graphic loaded, drawn
+// on or replaced, a value stored) and may resize it: the notice runs as a
+// step, so a resize handler that frees the image ends the image's code there
+// and the code that changed the picture goes on.
+void TkxCustomImage::PictureChangedStep(TObject* Sender) {
+  RunStep(this, [&] { PictureChanged(Sender); });
 }
 
 void TkxCustomImage::PictureChanged(TObject*) {

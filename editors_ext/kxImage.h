@@ -98,7 +98,8 @@ using TkxImageAssignPictureEvent = TEvent<void(TObject* Sender, TPicture* APictu
 inline constexpr int kxImageDefaultContentHeight = 15;
 
 class TkxCustomImageProperties : public TkxCustomEditProperties {
-  KL_CLASS_META_EXTERN(TkxCustomImageProperties, TkxCustomEditProperties, TkxCustomEditPropertiesMeta)
+  KL_CLASS_META_EXTERN(TkxCustomImageProperties, TkxCustomEditProperties,
+                       TkxCustomEditPropertiesMeta)
  public:
   explicit TkxCustomImageProperties(TPersistent* AOwner);
   ~TkxCustomImageProperties() override;
@@ -258,6 +259,7 @@ class TkxCustomImage : public TkxCustomEdit {
   virtual TGraphicClass GetGraphicClass(bool AIsBitmapIfNone = false);
 
   Variant GetEditValue() override;
+  void SetEditValue(const Variant& AValue) override;
   void StoreEditValue(const Variant& AValue, bool AIsUserAction) override;
   void Clear() override;
   void CopyToClipboard() override;
@@ -296,6 +298,7 @@ class TkxCustomImage : public TkxCustomEdit {
 
  private:
   void PictureChanged(TObject* Sender);
+  void PictureChangedStep(TObject* Sender);
   void MenuItemClick(TObject* Sender);
   void UpdateMenu();
   bool UseScrollBars();

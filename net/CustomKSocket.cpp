@@ -1139,8 +1139,10 @@ void TCustomKSocket::TryToSend() {
             return;
         }
       }
+      // The system may take only part of the block: sending goes on, since
+      // it tells of room again only after a send that would block.
       chunk->Consume(n);
-      if (n < len) return;
+      if (n < len) continue;
     }
     if (chunk->WriteCount() == chunk->ReadCount()) {
       if (sendQueue_.size() > 1) {

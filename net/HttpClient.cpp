@@ -232,7 +232,8 @@ void THttpClient::StartRequest(THttpRequest Request) {
   ResetRequestState();
 
   TUrlParts url;
-  SplitUrl(url_, url);
+  SplitUrl(WithoutFragment(url_), url);
+  url.Path = RequestPathOf(url.Path);
   hostName_ = url.Host;
   docName_ = url.Path;
   // The URL's own credentials serve this request alone; they do not become
@@ -249,15 +250,13 @@ void THttpClient::StartRequest(THttpRequest Request) {
   } else {
     // The proxy gets the whole URL.
     requestPath_ = (url.Proto.empty() ? AnsiString("http") : url.Proto) + "://" + url.Host +
-                   (url.Port.empty() ? AnsiString() : ":" + url.Port) +
-                   (url.Path.empty() ? AnsiString("/") : url.Path);
+                   (url.Port.empty() ? AnsiString() : ":" + url.Port) + url.Path;
     TUrlParts proxy;
     SplitUrl(proxy_, proxy);
     targetHost_ = proxy.Host;
     targetPort_ = proxy.Port.empty() ? proxyPort_ : proxy.Port;
     proxyPortUsed_ = targetPort_;
   }
-  if (requestPath_.empty()) requestPath_ = "/";
   docName_ = DeriveDocName(docName_);
   StartConnection();
 }
@@ -843,7 +842,7 @@ void THttpClient::ComputeRelocation(const AnsiString& Value) {
                              "\": it holds a control character",
                          kHttpErrorRelocationRefused);
   TUrlParts given;
-  RelocateTo(Value, given);
+  RelocateTo(WithoutFragment(Value), given);
   // Credentials go only where they were given for: a new location may bring
   // its own (user and password together); another host or port gets none.
   if (!given.User.empty() && !given.Pass.empty()) {
@@ -884,16 +883,15 @@ void THttpClient::RelocateTo(const AnsiString& Value, TUrlParts& Given) {
         targetHost_ = url.Host;
         hostName_ = url.Host;
         if (!url.Path.empty()) {
-          location_ = url.Proto + "://" + url.Host + url.Path;
-          requestPath_ = url.Path;
+          requestPath_ = RequestPathOf(url.Path);
+          location_ = url.Proto + "://" + url.Host + requestPath_;
         } else {
           requestPath_ = "/";
           location_ = url.Proto + "://" + url.Host;
         }
       } else {
-        const AnsiString path = url.Path.empty() ? AnsiString("/") : url.Path;
-        location_ = "http://" + hostName_ + path;
-        requestPath_ = path;
+        requestPath_ = RequestPathOf(url.Path);
+        location_ = "http://" + hostName_ + requestPath_;
       }
     }
     return;
@@ -921,7 +919,7 @@ void THttpClient::RelocateTo(const AnsiString& Value, TUrlParts& Given) {
     if (url.Host.empty()) url.Host = hostName_;
     hostName_ = url.Host;
     location_ = (url.Proto.empty() ? AnsiString("http") : url.Proto) + "://" + withPort(url) +
-                (url.Path.empty() ? AnsiString("/") : url.Path);
+                RequestPathOf(url.Path);
     requestPath_ = location_;
   }
 }

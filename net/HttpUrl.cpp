@@ -126,6 +126,12 @@ void SplitUrl(const AnsiString& Url, TUrlParts& Parts) {
   }
 }
 
+AnsiString WithoutFragment(const AnsiString& Url) { return Url.substr(0, Url.find('#')); }
+
+AnsiString RequestPathOf(const AnsiString& Path) {
+  return !Path.empty() && Path[0] == '/' ? Path : "/" + Path;
+}
+
 AnsiString UrlDirectory(const AnsiString& Path) {
   AnsiString p = Path.substr(0, Path.find('?'));
   std::size_t last = p.find_last_of("/:");
@@ -176,14 +182,16 @@ bool IsControlCharacter(char Ch) {
   return c < 0x20 || c == 0x7F;
 }
 
-// Text with the characters Escaped picks written as "%" and two hex digits.
+// Text with the characters Escaped picks (by their index) written as "%"
+// and two hex digits.
 template <class Pred>
 AnsiString PercentEncoded(const AnsiString& Text, Pred Escaped) {
   static const char kHex[] = "0123456789ABCDEF";
   AnsiString out;
   out.reserve(Text.size());
-  for (char ch : Text) {
-    if (!Escaped(ch)) {
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    const char ch = Text[i];
+    if (!Escaped(i)) {
       out += ch;
       continue;
     }
@@ -204,12 +212,20 @@ std::size_t FindControlCharacter(const AnsiString& Text) {
 }
 
 AnsiString ShowControlCharacters(const AnsiString& Text) {
-  return PercentEncoded(Text, IsControlCharacter);
+  return PercentEncoded(Text, [&Text](std::size_t I) { return IsControlCharacter(Text[I]); });
 }
 
 AnsiString EncodeRequestTarget(const AnsiString& Target) {
-  return PercentEncoded(Target,
-                        [](char Ch) { return Ch == ' ' || static_cast<unsigned char>(Ch) > 127; });
+  const auto hex = [&Target](std::size_t I) {
+    if (I >= Target.size()) return false;
+    const char c = Target[I];
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  return PercentEncoded(Target, [&](std::size_t I) {
+    const char ch = Target[I];
+    return ch == ' ' || static_cast<unsigned char>(ch) > 127 ||
+           (ch == '%' && !(hex(I + 1) && hex(I + 2)));
+  });
 }
 
 AnsiString EncodeText(const AnsiString& Text) {

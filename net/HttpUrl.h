@@ -14,6 +14,12 @@ struct TUrlParts {
 
 // Splits Url; Parts.Path on entry is the base of relative references.
 void SplitUrl(const AnsiString& Url, TUrlParts& Parts);
+// Url without its fragment (from the first "#" on): the fragment names a
+// place within the document and is never sent to a server.
+AnsiString WithoutFragment(const AnsiString& Url);
+// Path as the path of a request: "/" when empty, and a "/" before a path
+// that lacks one ("?q=a" of "http://h?q=a").
+AnsiString RequestPathOf(const AnsiString& Path);
 // The text up to and including the last "/" or ":" before any "?".
 AnsiString UrlDirectory(const AnsiString& Path);
 // The file name a document is saved under: the last part of the path
@@ -33,10 +39,12 @@ std::size_t FindControlCharacter(const AnsiString& Text);
 // Text with its control characters written as "%0D" and the like, for a
 // message that shows it.
 AnsiString ShowControlCharacters(const AnsiString& Text);
-// Target as it may stand in a request line: a blank and every byte above
-// 127 written as "%20" and the like (a blank would split the line into more
-// parts than a request line has); everything else, a "%XX" already written
-// included, as it is.
+// Target as it may stand in a request line: a blank, every byte above 127
+// and a "%" that does not begin an escape (two hexadecimal digits) written
+// as "%20" and the like (a blank would split the line into more parts than
+// a request line has; a bare "%" would make the server read the next two
+// characters as a byte); everything else, a "%XX" already written included,
+// as it is.
 AnsiString EncodeRequestTarget(const AnsiString& Target);
 // Base64 with the standard alphabet, padded with "=" to whole groups of 4.
 AnsiString EncodeText(const AnsiString& Text);

@@ -1179,7 +1179,11 @@ void TMemoryStream::SetCapacity(int64_t NewCapacity) {
     memory = grown;
   }
   capacity_ = NewCapacity;
-  SetPointer(memory, std::min(Size(), NewCapacity));
+  const int64_t size = std::min(Size(), NewCapacity);
+  SetPointer(memory, size);
+  // As a shortening size does: a position left past the new end would make
+  // the next write take in bytes the block never held.
+  if (position_ > size) position_ = size;
 }
 
 namespace {

@@ -41,6 +41,10 @@ struct TChange {
   // Where a user makes the change on the control itself (a real click or
   // key), the click case does that instead of clicking the button.
   std::function<void(TControl*)> byUser = {};
+  // The change reaches the control as a message of it (its font): a click's
+  // handler that made it ends with the freed control's path. Any other
+  // change runs as a step of the control, and the handler goes on.
+  bool sentAsMessage = false;
 };
 
 // A kind of control, made on the form with what it needs, and its changes.
@@ -57,6 +61,13 @@ struct TKind {
   // No case binds OnResize: the change only moves the control (every move
   // asks OnCanResize and OnConstrainedResize), or its holder handles it.
   bool withoutOnResize = false;
+  // Where the change reaches other controls too (the other editors of a
+  // shared repository item): after the case, while the form lives, what
+  // they missed ("" when each of them took the change).
+  std::function<std::string(TForm*)> othersMissed = {};
+  // A click's handler goes on after each change that is no message of the
+  // control (sentAsMessage) while the button lives: checked where set.
+  bool clickHandlerGoesOn = false;
 };
 
 using resize_freer::evCanResize;
@@ -98,10 +109,13 @@ class TClicker : public TObject {
     if (!armed) return;
     armed = false;
     apply(control);
+    finished = true;
   }
   std::function<void(TControl*)> apply;
   TControl* control = nullptr;
   bool armed = false;
+  // The handler's statement after the change ran.
+  bool finished = false;
 };
 
 // An editor that takes its own height: AutoSize turned on, and the style's
@@ -119,9 +133,13 @@ TKind AutoSizingEdit(const char* AName, bool AOwnFont = true) {
         [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(16); }},
        {"StyleFontSize", [](TControl* C) { static_cast<T*>(C)->Style()->Font()->SetSize(20); },
         [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }}}};
+  kind.clickHandlerGoesOn = true;
   if (AOwnFont)
-    kind.changes.push_back({"FontSize", [](TControl* C) { C->Font()->SetSize(20); },
-                            [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); }});
+    kind.changes.push_back({"FontSize",
+                            [](TControl* C) { C->Font()->SetSize(20); },
+                            [](TControl* C) { static_cast<T*>(C)->SetAutoSize(true); },
+                            {},
+                            true});
   return kind;
 }
 
@@ -193,11 +211,18 @@ inline bool RunOne(const TKind& AKind, const TCase& ACase) {
       real_mouse::TRealMouse mouse;
       mouse.Click(button, TPoint(20, 10), [&] { return formAlive.Alive(); });
       EXPECT_FALSE(clicker.armed) << "the click did not reach the button";
+      // The button lives on: its handler goes on after the change.
+      if (AKind.clickHandlerGoesOn && !ACase.freesForm && !change.sentAsMessage) {
+        EXPECT_TRUE(clicker.finished) << "the click's handler stopped at the change";
+      }
     }
     // The program goes on with the form's other controls.
     if (formAlive) other->SetBounds(210, 250, 100, 24);
     Application->ProcessMessages();
     EXPECT_EQ(faults.Faults(), 0) << "freed memory touched";
+    if (formAlive && AKind.othersMissed) {
+      EXPECT_EQ(AKind.othersMissed(form), "") << "the change's other users were not served";
+    }
   }
   const bool reached = freer.calls > 0;
   if (reached) {

@@ -1,7 +1,8 @@
 // Containers that lay out their children anew as a property changes: a
 // group box whose caption moves to the left, a page control whose tabs are
 // hidden, a page given to a page control, a child aligned to its client
-// given to a panel. The child's resize handler
+// given to a panel, the other page control's tabs moved to the left or hidden.
+// The child's resize handler
 // (OnResize, OnCanResize or OnConstrainedResize) frees the child, the
 // container or the form, with the change made by code outside any message or
 // by a button's OnClick after a real click. The container's code stops there,
@@ -59,6 +60,26 @@ TLayout TabsHidden(TForm* AForm) {
   return {pc, page, [pc] { pc->SetHideTabs(true); }};
 }
 
+// A page control's layout properties set by code: the tabs on another side
+// or hidden leave the page another size.
+TLayout KtPageControl(TForm* AForm, std::function<void(TktCustomPageControl*)> AChange) {
+  auto* pc = Create<TktCustomPageControl>(AForm);
+  pc->SetParent(AForm);
+  pc->SetBounds(10, 10, 200, 150);
+  auto* page = Create<TktTabSheet>(AForm);
+  page->SetCaption("Page");
+  page->SetPageControl(pc);
+  return {pc, page, [pc, AChange] { AChange(pc); }};
+}
+
+TLayout KtTabsToTheLeft(TForm* AForm) {
+  return KtPageControl(AForm, [](TktCustomPageControl* PC) { PC->SetTabPosition(ktTabLeft); });
+}
+
+TLayout KtTabsHidden(TForm* AForm) {
+  return KtPageControl(AForm, [](TktCustomPageControl* PC) { PC->SetHideTabs(true); });
+}
+
 TLayout PageGiven(TForm* AForm) {
   auto* pc = Create<TktCustomPageControl>(AForm);
   pc->SetParent(AForm);
@@ -101,6 +122,8 @@ const std::vector<TKind>& Kinds() {
       {"TabsHidden", TabsHidden},
       {"PageGiven", PageGiven},
       {"ParentGiven", ParentGiven},
+      {"KtTabsToTheLeft", KtTabsToTheLeft},
+      {"KtTabsHidden", KtTabsHidden},
   };
   return kinds;
 }

@@ -5,6 +5,7 @@
 // with a pattern meanwhile, so that even a one-byte write into the freed
 // editor fails at once.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -900,7 +901,8 @@ class EditorFreedByItsHandlerTest : public DBLookupFixture {
   real_mouse::TRealMouse mouse;
 };
 
-TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
+// The kinds, each with the events it publishes and the steps that reach them.
+const std::vector<TKind>& FreedKinds() {
   const std::vector<TStep> textSteps = {stType,  stDelete,      stBackspace,   stCtrlX,
                                         stCtrlV, stShiftInsert, stShiftDelete, stMenuDelete,
                                         stEnter, stEscape,      stLeave,       stCodeText};
@@ -927,7 +929,7 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
       with({stUp, stDown, stAltDown, stPopupEscape, stButton, stNewText, stListClick});
   std::vector<THandlerEvent> mruEvents =
       dropPlus({evNewLookupDisplayText, evDrawItem, evMeasureItem, evButtonClick});
-  const TKind kinds[] = {
+  static const std::vector<TKind> kinds = {
       {"text", changes, textSteps, '7', "7", "42", {evClick}},
       {"mask, standard", changes, textSteps, '7', "7", "42", {evClick}},
       {"mask, expression", changes, textSteps, '7', "7", "42", {evExit, evClick}},
@@ -987,9 +989,13 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
        {evDblClick}},
       {"group box", {}, {}, '7', "7", "42", {evExit, evMouseWheel}},
   };
-  // The editor's own key event and the control's events, each by the steps
-  // that reach it.
-  const std::vector<std::pair<THandlerEvent, std::vector<TStep>>> controlEvents = {
+  return kinds;
+}
+
+// The editor's own key event and the control's events, each by the steps
+// that reach it.
+const std::vector<std::pair<THandlerEvent, std::vector<TStep>>>& FreedControlEvents() {
+  static const std::vector<std::pair<THandlerEvent, std::vector<TStep>>> events = {
       {evAfterKeyDown, {stUp, stEnter, stEscape}},
       {evEnter, {stReenter}},
       {evExit, {stLeave}},
@@ -1003,33 +1009,66 @@ TEST_F(EditorFreedByItsHandlerTest, NoStepTouchesTheFreedEditor) {
       {evDblClick, {stDoubleClick}},
       {evMouseWheel, {stWheel}},
   };
+  return events;
+}
+
+// One case a kind and its control's events, or a kind and its own events:
+// the cases are many and long, so that sharding splits them.
+struct TFreedCase {
+  int kind;
+  bool controlEvents;
+};
+
+std::vector<TFreedCase> FreedCases() {
+  std::vector<TFreedCase> cases;
+  for (int k = 0; k < static_cast<int>(FreedKinds().size()); ++k)
+    for (bool control : {true, false}) cases.push_back({k, control});
+  return cases;
+}
+
+std::string FreedCaseName(const ::testing::TestParamInfo<int>& AInfo) {
+  const TFreedCase c = FreedCases()[AInfo.param];
+  std::string name = FreedKinds()[c.kind].name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name + (c.controlEvents ? "_ControlEvents" : "_OwnEvents");
+}
+
+class EditorFreedByItsHandlerSteps : public EditorFreedByItsHandlerTest,
+                                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditorFreedByItsHandlerSteps, NoStepTouchesTheFreedEditor) {
+  const TFreedCase c = FreedCases()[GetParam()];
+  const TKind& kind = FreedKinds()[c.kind];
   // Runs each step with a new editor of the kind that frees itself on the
   // event; answers how many of the steps reached the event.
-  auto runRow = [&](const TKind& AKind, THandlerEvent AEvent, const std::vector<TStep>& ASteps) {
+  auto runRow = [&](THandlerEvent AEvent, const std::vector<TStep>& ASteps) {
     int fired = 0;
     for (TStep step : ASteps) {
       SCOPED_TRACE(testing::Message()
-                   << AKind.name << ", " << kEventNames[AEvent] << ", " << kStepNames[step]);
-      fired += RunCase(AKind.name, AEvent, [&](TkxCustomEdit* AEdit, const TLiveToken& AAlive) {
-        Run(AEdit, AKind, step, AAlive);
+                   << kind.name << ", " << kEventNames[AEvent] << ", " << kStepNames[step]);
+      fired += RunCase(kind.name, AEvent, [&](TkxCustomEdit* AEdit, const TLiveToken& AAlive) {
+        Run(AEdit, kind, step, AAlive);
       });
     }
     return fired;
   };
-  // The control's events first: the focus rows start from a plain focus change.
-  for (const TKind& kind : kinds) {
-    for (const auto& [event, steps] : controlEvents) {
-      const int fired = runRow(kind, event, steps);
+  if (c.controlEvents) {
+    for (const auto& [event, steps] : FreedControlEvents()) {
+      const int fired = runRow(event, steps);
       const bool silent =
           std::find(kind.silent.begin(), kind.silent.end(), event) != kind.silent.end();
       EXPECT_EQ(fired > 0, !silent) << kind.name << ", " << kEventNames[event];
     }
-  }
-  // Each event the kind publishes is reached by one step of the kind at least.
-  for (const TKind& kind : kinds)
+  } else {
+    // Each event the kind publishes is reached by one step of the kind at least.
     for (THandlerEvent event : kind.events)
-      EXPECT_GT(runRow(kind, event, kind.steps), 0) << kind.name << ", " << kEventNames[event];
+      EXPECT_GT(runRow(event, kind.steps), 0) << kind.name << ", " << kEventNames[event];
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditorFreedByItsHandlerSteps,
+                         ::testing::Range(0, static_cast<int>(FreedCases().size())), FreedCaseName);
 
 // Closing a popup asks OnCloseQuery in some of the ways a user closes it:
 // each way, with the popup's own message loop running as it does for a user,

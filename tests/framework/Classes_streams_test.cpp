@@ -217,6 +217,24 @@ TEST(MemoryStream, ACapacitySetExplicitlyIsExact) {
   EXPECT_EQ(ReadAll(s), text + "x");
 }
 
+TEST(MemoryStream, ACapacityBelowTheSizeMovesThePositionToTheNewEnd) {
+  TCapacityCountingStream s;
+  std::string text(100, 'a');
+  s.WriteBuffer(text.data(), 100);
+  s.SetCapacity(10);
+  EXPECT_EQ(s.Size(), 10);
+  EXPECT_EQ(s.Position(), 10);
+  s.WriteBuffer("xyz", 3);
+  EXPECT_EQ(s.Size(), 13);
+  s.SetPosition(0);
+  EXPECT_EQ(ReadAll(s), std::string(10, 'a') + "xyz");
+  // A position within the kept part stays where it was.
+  s.SetPosition(4);
+  s.SetCapacity(8);
+  EXPECT_EQ(s.Position(), 4);
+  EXPECT_EQ(s.Size(), 8);
+}
+
 TEST(Stream, ShortTransfersRaiseTheExactTexts) {
   TShortStream s;
   char buf[4];

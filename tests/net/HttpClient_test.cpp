@@ -536,6 +536,48 @@ TEST_F(HttpTest, AHeaderLineHoldingALineBreakFailsTheRequestUnsent) {
   EXPECT_FALSE(g.rec.fired);
 }
 
+namespace {
+
+// AText with each "{P}" replaced by APort.
+std::string WithPort(std::string AText, const std::string& APort) {
+  for (std::size_t at; (at = AText.find("{P}")) != std::string::npos;) AText.replace(at, 3, APort);
+  return AText;
+}
+
+// A GET of AUrl (through a proxy, the server, when AProxied), the server
+// answering the first request with a relocation to ARelocation when one is
+// given and then with the document: the last request the server read, with
+// "{P}" in AUrl and ARelocation standing for the server's port.
+struct TSentRequest {
+  std::string request, port;
+};
+
+TSentRequest SentRequest(const std::string& AUrl, bool AProxied, const std::string& ARelocation) {
+  const bool relocated = !ARelocation.empty();
+  std::string relocation;  // set before the client connects
+  HttpTestServer server(relocated ? 2 : 1, [&](int i, const std::string&) {
+    if (i == 0 && relocated) return "HTTP/1.0 302 Found\r\nLocation: " + relocation + "\r\n\r\n";
+    return std::string(kOk);
+  });
+  const TSentRequest sent{"", server.Port()};
+  relocation = WithPort(ARelocation, sent.port);
+  TGuardedClient g;
+  g.client->SetURL(WithPort(AUrl, sent.port));
+  if (AProxied) g.client->SetProxy("127.0.0.1:" + sent.port);
+  EXPECT_EQ(g.Get(), "");
+  EXPECT_EQ(g.rec.body, "ok");
+  EXPECT_FALSE(g.rec.fired);
+  const auto requests = server.Requests();
+  EXPECT_EQ(requests.size(), relocated ? 2u : 1u);
+  return {requests.empty() ? "" : requests.back(), sent.port};
+}
+
+std::string RequestLine(const std::string& ARequest) {
+  return ARequest.substr(0, ARequest.find("\r\n"));
+}
+
+}  // namespace
+
 TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
   // The request line as the server reads it, and what the server answered
   // first (a relocation, or the document).
@@ -547,8 +589,8 @@ TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
       {"a byte above 127 in the path", "/a\x80z", "", "", "GET /a%80z HTTP/1.0"},
       {"blanks and letters of another code page in the query", "/f?q=a b&n=\xE9t\xE9", "", "",
        "GET /f?q=a%20b&n=%E9t%E9 HTTP/1.0"},
-      {"an escape already written stays as it is", "/a%20b c%zz%", "", "",
-       "GET /a%20b%20c%zz% HTTP/1.0"},
+      {"an escape already written stays as it is, a bare % is encoded", "/a%20b c%zz%", "", "",
+       "GET /a%20b%20c%25zz%25 HTTP/1.0"},
       {"a blank in the URL given to a proxy", "/d i?x y", "proxy", "",
        "GET http://localhost:8123/d%20i?x%20y HTTP/1.0"},
       {"a relocation to a path holding both", "/old", "", "/new dir/\xFC.txt",
@@ -558,26 +600,50 @@ TEST_F(HttpTest, ABlankOrAByteAbove127GoesPercentEncodedInTheRequestTarget) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool relocated = !c.relocation.empty();
-    HttpTestServer server(relocated ? 2 : 1, [&c](int i, const std::string&) {
-      if (i == 0 && !c.relocation.empty())
-        return "HTTP/1.0 302 Found\r\nLocation: " + c.relocation + "\r\n\r\n";
-      return std::string(kOk);
-    });
-    TGuardedClient g;
-    if (c.proxy.empty()) {
-      g.client->SetURL("http://127.0.0.1:" + server.Port() + c.path);
-    } else {
-      g.client->SetURL("http://localhost:8123" + c.path);
-      g.client->SetProxy("127.0.0.1:" + server.Port());
-    }
-    EXPECT_EQ(g.Get(), "");
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), relocated ? 2u : 1u);
-    const std::string& request = requests.back();
-    EXPECT_EQ(request.substr(0, request.find("\r\n")), c.line);
-    EXPECT_EQ(g.rec.body, "ok");
-    EXPECT_FALSE(g.rec.fired);
+    const bool proxied = !c.proxy.empty();
+    const std::string url = (proxied ? "http://localhost:8123" : "http://127.0.0.1:{P}") + c.path;
+    EXPECT_EQ(RequestLine(SentRequest(url, proxied, c.relocation).request), c.line);
+  }
+}
+
+TEST_F(HttpTest, TheRequestLineAndHostAreWhatTheURLMeans) {
+  // "{P}" stands for the server's port. Each row: the URL (through a proxy
+  // when one is given), the relocation the server answers first with (none
+  // when empty), and the request line and Host line the server reads last.
+  struct TCase {
+    std::string url, proxy, relocation, line, host;
+  } cases[] = {
+      {"http://127.0.0.1:{P}/a#part", "", "", "GET /a HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}#part", "", "", "GET / HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a?q=1#p?r=2", "", "", "GET /a?q=1 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}?q=a", "", "", "GET /?q=a HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/100%", "", "", "GET /100%25 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a%2", "", "", "GET /a%252 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/a%4g%41%e9", "", "", "GET /a%254g%41%e9 HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "/b#part", "GET /b HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "c#part", "GET /dir/c HTTP/1.0", "127.0.0.1:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "http://localhost:{P}?x=1#part", "GET /?x=1 HTTP/1.0",
+       "localhost:{P}"},
+      {"http://127.0.0.1:{P}/dir/old", "", "http://localhost:{P}#part", "GET / HTTP/1.0",
+       "localhost:{P}"},
+      {"http://localhost:8123?q=a#part", "proxy", "", "GET http://localhost:8123/?q=a HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/a%", "proxy", "", "GET http://localhost:8123/a%25 HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/dir/old", "proxy", "/b#part", "GET http://localhost:8123/b HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123?q", "proxy", "c#part", "GET http://localhost:8123/c HTTP/1.0",
+       "localhost:8123"},
+      {"http://localhost:8123/dir/old", "proxy", "http://other:81?x#part",
+       "GET http://other:81/?x HTTP/1.0", "other:81"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.proxy + " -> " + c.relocation);
+    const TSentRequest sent = SentRequest(c.url, !c.proxy.empty(), c.relocation);
+    EXPECT_EQ(RequestLine(sent.request), WithPort(c.line, sent.port));
+    EXPECT_NE(sent.request.find("\r\nHost: " + WithPort(c.host, sent.port) + "\r\n"),
+              std::string::npos)
+        << sent.request;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +65,23 @@ TEST_F(SocketTest, ConnectSendReceiveAndPeerCloseInOrder) {
   client->Free();
 }
 
+namespace {
+
+// A client with its events recorded, connected to the server at APort; the
+// platform's notices of a fresh connection are handled before it returns.
+TKSocket* ConnectedClient(TSocketRecorder& ARecorder, const std::string& APort) {
+  TKSocket* client = Create<TKSocket>(nullptr);
+  ARecorder.Attach(client);
+  client->SetAddr("127.0.0.1");
+  client->SetPort(APort);
+  client->Connect();
+  EXPECT_TRUE(PumpMessagesUntil([&] { return client->State() == wsConnected; }));
+  PumpMessagesUntil([] { return false; }, 50);
+  return client;
+}
+
+}  // namespace
+
 TEST_F(SocketTest, A100kBSendArrivesCompleteAndDataSentFollowsFromTheLoop) {
   std::string payload(100 * 1024, '\0');
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + i / 251);
@@ -71,13 +90,8 @@ TEST_F(SocketTest, A100kBSendArrivesCompleteAndDataSentFollowsFromTheLoop) {
     serverGot = LoopbackServer::ReadBytes(s, payload.size());
     LoopbackServer::AwaitPeerClose(s);
   });
-  TKSocket* client = Create<TKSocket>(nullptr);
-  recorder.Attach(client);
-  client->SetAddr("127.0.0.1");
-  client->SetPort(server.Port());
-  client->Connect();
-  ASSERT_TRUE(PumpUntil([&] { return client->State() == wsConnected; }));
-  Pump(50);  // whatever the platform says about a fresh connection
+  TKSocket* client = ConnectedClient(recorder, server.Port());
+  ASSERT_EQ(client->State(), wsConnected);
   recorder.log.clear();
 
   bool sentDuringSend = true;
@@ -97,6 +111,66 @@ TEST_F(SocketTest, A100kBSendArrivesCompleteAndDataSentFollowsFromTheLoop) {
   EXPECT_TRUE(serverGot == payload);
   client->Free();
 }
+
+// A large send to a reader that takes a few KB at a time: the system now
+// and then takes only part of a chunk and tells of room again only after a
+// send that would block, so the sending has to go on until one does. Each
+// run ends with every byte arrived in order and exactly one OnDataSent.
+class SocketSlowReaderTest : public SocketTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SocketSlowReaderTest, A32MBSendEndsWithOneDataSent) {
+  const std::size_t kSize = std::size_t{32} << 20;
+  std::string payload(kSize, '\0');
+  uint32_t x = 2463534242u + static_cast<uint32_t>(GetParam());
+  for (char& c : payload) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::atomic<std::size_t> got{0};
+  std::atomic<bool> same{true};
+  LoopbackServer server([&](SOCKET s) {
+    // A send that stalls shows as a reader that waits in vain.
+    DWORD timeout = 10000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    char buf[4096];
+    std::size_t at = 0;
+    for (int i = 0; at < kSize; ++i) {
+      const int want = static_cast<int>(std::min<std::size_t>(1024 + (i * 977) % 3072, kSize - at));
+      const int n = recv(s, buf, want, 0);
+      if (n <= 0) break;
+      if (std::memcmp(buf, payload.data() + at, n) != 0) same = false;
+      at += n;
+      got = at;
+    }
+    LoopbackServer::AwaitPeerClose(s);
+  });
+  TKSocket* client = ConnectedClient(recorder, server.Port());
+  ASSERT_EQ(client->State(), wsConnected);
+  // Little room to send from: the system often takes only part of a chunk.
+  int room = 4096;
+  setsockopt(client->HSocket(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&room),
+             sizeof room);
+  int dataSent = 0;
+  bool drainedAtEach = true;
+  recorder.onSent = [&](TCustomKSocket* s) {
+    ++dataSent;
+    drainedAtEach = drainedAtEach && s->AllSent();
+  };
+  EXPECT_EQ(client->Send(payload.data(), static_cast<int>(kSize)), static_cast<int>(kSize));
+  EXPECT_TRUE(PumpUntil([&] { return (got == kSize && dataSent > 0) || server.Done(); }, 120000));
+  Pump(50);  // a second OnDataSent, were one coming
+  EXPECT_EQ(got, kSize);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(dataSent, 1);
+  EXPECT_TRUE(drainedAtEach);
+  client->Close();
+  EXPECT_TRUE(PumpUntil([&] { return server.Done(); }));
+  client->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SocketSlowReaderTest, ::testing::Range(0, 20));
 
 TEST_F(SocketTest, ARefusedConnectReportsItsErrorAndLeavesTheComponentUsable) {
   TKSocket* client = Create<TKSocket>(nullptr);

@@ -1,7 +1,8 @@
 // Controls that die while others still point at them: the shared state
 // (capture, mouse, focus, drag) forgets them, a drag goes on after its target
 // is freed, a control may free itself in its own wheel event, and painting
-// skips graphic children freed by a sibling's painting.
+// skips graphic children freed by a sibling's painting; a control's own move
+// that a resize handler freed it in ends its own code.
 #include "Controls.h"
 #include "FormsFixture.h"
 
@@ -18,8 +19,25 @@ class TFreeLog : public TObject {
     Handled = false;
     static_cast<TControl*>(Sender)->Free();
   }
+  void FreeSender(TObject* Sender) { static_cast<TControl*>(Sender)->Free(); }
   std::vector<TDragState> states;
   int wheels = 0;
+};
+
+// A control whose own code moves its window with the system's call: the
+// size message's path, which a handler that freed the control ends, returns
+// to that code normally; the own move ends the code after it.
+class TSelfMover : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  // The statement after the move sets *After.
+  void Widen(bool* After) {
+    MoveOwn(this, [&] {
+      SetWindowPos(Handle(), nullptr, 0, 0, Width() + 7, Height(),
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    });
+    *After = true;
+  }
 };
 
 // A drag object that records what its operation ended on.
@@ -171,6 +189,21 @@ TEST_F(ControlsLifetime, ADragGoesOnSafelyAfterItsTargetIsFreed) {
       EXPECT_EQ(GetCapture(), nullptr);
     }
   }
+  EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(ControlsLifetime, AnOwnMoveWhoseResizeHandlerFreedTheControlEndsTheOwnCodeOnly) {
+  auto* control = Add<TSelfMover>(10, 10);
+  control->HandleNeeded();
+  control->OnResize = TNotifyEvent(&log, &TFreeLog::FreeSender);
+  TLiveToken alive(control);
+  bool after = false, outside = false;
+  // As code outside asks it of the control: a step, which returns to that code.
+  RunStep(control, [&] { control->Widen(&after); });
+  outside = true;
+  EXPECT_FALSE(alive.Alive());
+  EXPECT_FALSE(after) << "the own code went on after the move freed its control";
+  EXPECT_TRUE(outside);
   EXPECT_TRUE(errors.messages.empty());
 }
 

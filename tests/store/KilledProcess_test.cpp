@@ -97,6 +97,15 @@ namespace {
 
 class KilledProcessTest : public StoreFileTest {
  protected:
+  // The folder holds no work file of the program, no journal and nothing plain.
+  void ExpectNoWorkFileNorPlainFileLeft() {
+    std::vector<std::string> left;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
+        left.push_back(name);
+    EXPECT_EQ(std::vector<std::string>{}, left);
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  }
   // Runs the child until it stops at Seam; its exit code.
   DWORD RunChild(const std::string& Database, const std::string& Seam) {
     SetEnvironmentVariableA("KEYLOOM_CHILD_PROGRAM", state_.ProgramDir.c_str());
@@ -435,12 +444,7 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   ASSERT_TRUE(Connected());
   EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
   Close();
-  std::vector<std::string> left;
-  for (const std::string& name : FileNames(folder_.Path()))
-    if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
-      left.push_back(name);
-  EXPECT_EQ(std::vector<std::string>{}, left);
-  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  ExpectNoWorkFileNorPlainFileLeft();
 }
 
 // What a killed session left, changed or damaged from outside before the next
@@ -657,12 +661,7 @@ TEST_F(KilledProcessTest, ADatabaseRenamedAsideBeforeAKillIsFoundAndItsSessionSa
   EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(aside));
-  std::vector<std::string> left;
-  for (const std::string& name : FileNames(folder_.Path()))
-    if (name.find(".~kl") != std::string::npos || name.find("-wal") != std::string::npos)
-      left.push_back(name);
-  EXPECT_EQ(std::vector<std::string>{}, left);
-  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  ExpectNoWorkFileNorPlainFileLeft();
 }
 
 // A killed session's journal beside another machine's database copied over

@@ -160,23 +160,21 @@ double Measure(const std::string& Process, const std::function<void()>& Start,
 
 // The database as Fill left it, encrypted, in Folder; the settings beside it
 // open the log-in on its middle group.
-TWideTree MakeDatabase(TBenchMainWindow& Window, const std::string& Path, int Groups,
-                       int Accounts) {
+TWideTree MakeDatabase(const std::string& Path, int Groups, int Accounts) {
   CreateNewDatabase(Path.c_str(), kPassword, false);
   SetDatabasePath(Path.c_str());
   OpenDatabase(*DM, kPassword);
   if (!DM->DB->Connected()) return {};
   const TWideTree t = Fill(Groups, Accounts);
   CloseDatabase(*DM);
-  (void)Window;
   return t;
 }
 
-TFigures Run(TBenchMainWindow& Window, int Groups, int Accounts) {
+TFigures Run(int Groups, int Accounts) {
   TFigures f;
   TAppDriver app;
   const std::string path = app / "Wide.qxdb";
-  const TWideTree t = MakeDatabase(Window, path, Groups, Accounts);
+  const TWideTree t = MakeDatabase(path, Groups, Accounts);
   if (!t.middle) return f;
   app.PutSettings("[Options]\r\nlastnode=" + std::to_string(t.middle) +
                   "\r\nlastnodestate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n"
@@ -277,7 +275,7 @@ int main() {
         figures[i] = {0, 0, 0};
         continue;
       }
-      figures[i] = Run(window, groups[i], accounts[i]);
+      figures[i] = Run(groups[i], accounts[i]);
       if (figures[i].logIn < 0 || figures[i].remove < 0 || figures[i].find < 0) break;
     }
   }

@@ -478,6 +478,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     const AnsiString renamed = FileUnderFolder(ExtractFilePath(Path), record.Identity);
     uint64_t bytes = 0;
     if (renamed.empty()) {
+      // Not in its folder nor below it: nothing to act on.
     } else if (FingerprintOfFile(renamed, bytes) && bytes == record.Image &&
                IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
       EncryptDatabaseFile(Password, renamed, WorkFolder);

@@ -45,8 +45,8 @@ struct TFigures {
 
 std::string ReadWhole(const std::string& Path) {
   std::string text;
-  HANDLE file = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return text;
   char buffer[4096];
   DWORD got = 0;
@@ -217,7 +217,10 @@ TFigures Run(int Groups, int Accounts) {
   }
   f.remove = Measure(
       process, [&] { app.Press(question, VK_RETURN); },
-      [&] { return !IsWindow(question) && TAppDriver::Text(bar).find(middle) == std::string::npos; }, f.removeCpu);
+      [&] {
+        return !IsWindow(question) && TAppDriver::Text(bar).find(middle) == std::string::npos;
+      },
+      f.removeCpu);
 
   // The quick find: the search box, "Needle", Go.
   app.Click(app.FindChild(main, "TEdit"), 10, 10);

@@ -170,14 +170,12 @@ LRESULT CALLBACK BoxTextProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, U
   return 0;
 }
 
-// The box's text drawn by BoxTextProc, its window grown for the lines that
-// takes, and the buttons (with all below them) put under those lines, the box
-// grown with them: wherever the box placed its buttons, they never cover the
-// text.
+// The box's text window grown for the lines BoxTextProc draws, and the
+// buttons (with all below them) put under those lines, the box grown with
+// them: wherever the box placed its buttons, they never cover the text.
 void FitBoxText(HWND Box) {
   HWND text = BoxTextWindow(Box);
   if (!text) return;
-  SetWindowSubclass(text, BoxTextProc, 1, 0);
   HDC dc = GetDC(text);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(text, WM_GETFONT, 0, 0)));
   TEXTMETRICA metrics{};
@@ -232,6 +230,9 @@ LRESULT CALLBACK BoxFitProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UI
   if (Msg == kFitBoxTextMessage) {
     RemoveWindowSubclass(Wnd, BoxFitProc, Id);
     FitBoxText(Wnd);
+    // The box may have been drawn before its buttons were laid out (a
+    // display that asks for it at once): all of it is drawn again as fitted.
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return 0;
   }
   if (Msg == WM_NCDESTROY) RemoveWindowSubclass(Wnd, BoxFitProc, Id);
@@ -251,6 +252,8 @@ LRESULT CALLBACK BoxHook(int Code, WPARAM WParam, LPARAM LParam) {
     GetClassNameA(wnd, cls, sizeof cls);
     if (lstrcmpA(cls, "#32770") == 0) {
       if (tOkReadsYes && GetDlgItem(wnd, IDOK)) SetDlgItemTextA(wnd, IDOK, "&Yes");
+      // The text is drawn by BoxTextProc from the first paint on, the fit or no.
+      if (HWND text = BoxTextWindow(wnd)) SetWindowSubclass(text, BoxTextProc, 1, 0);
       SetWindowSubclass(wnd, BoxFitProc, 1, 0);
       PostMessageA(wnd, kFitBoxTextMessage, 0, 0);
       UnhookWindowsHookEx(hook);

@@ -69,10 +69,11 @@ void CALLBACK LookAtTheBox(HWND, UINT, UINT_PTR Timer, DWORD) {
     if (HWND ok = GetDlgItem(box, IDOK)) GetWindowRect(ok, &button);
     tLook->buttonTop = button.top;
     // The window manager maps the box, frames it and places it a while after
-    // it is made, and a busy display shows that late: until its text shows
-    // and the screen there stays as it is, a minute at most, it is looked at
-    // again.
-    const bool settled = EqualRect(&area, &tLook->lastArea) && pixels == tLook->lastPixels;
+    // it is made, and a busy display shows that late: until its text shows,
+    // the screen there is what the text window drew and stays as it is, a
+    // minute at most, it is looked at again.
+    const bool settled = EqualRect(&area, &tLook->lastArea) && pixels == tLook->lastPixels &&
+                         pixels == DrawnPixels(text);
     tLook->lastArea = area;
     tLook->lastPixels = pixels;
     if ((tLook->inkRows == 0 || !settled) && ++tLook->looks < 600) return;

@@ -2,12 +2,11 @@
 // work the open and the close cannot avoid: copying the encrypted file there and
 // back, and connecting and opening the same eleven queries on the plain file.
 // Then the time of saving one account (its post with the history, the lookups
-// and the expiry list it changes) on 10,000 accounts with 8 KB notes, a file
-// larger than the engine's cache of 64 MB, the first save after the open and
-// the median of those after it; they should stay at 50 ms or below. Then the
-// open of that file, and the part of it that writes the session's bytes,
-// encrypted, beside it. The last line is the ratio of the open and close to
-// the direct work; it should stay at 1.5 or below.
+// and the expiry list it changes) on 10,000 accounts with 8 KB notes, a file of
+// 87 MB, the first save after the open and the median of those after it; they
+// should stay at 50 ms or below. Then the open of that file, step by step; it
+// should take 2 s or less for 100 MB. The last line is the ratio of the open
+// and close to the direct work; it should stay at 1.3 or below.
 #include <windows.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "Forms.h"
+#include "OpenedFile.h"
 #include "Pictures.h"
 #include "ResStrings.h"
 #include "StartupTable.h"
@@ -150,13 +150,42 @@ TSaveTimes SaveTimes(TDM* dm, bool Expiry) {
   return result;
 }
 
-// The opens of that database: the whole open, and the part of it that writes
-// the session's bytes, encrypted, beside the file (done here once more into a
-// file of its own).
+// The opens of that database: the whole open and its steps. The open itself
+// tells when it logged the log-in (the file decrypted and connected) and when
+// it set the password mode (the lists read, the file held, the session's
+// record and base written); the parts inside those are done here once more
+// on their own: decrypting the file, reading and fingerprinting it as the
+// open holds it, and writing the session's bytes, encrypted, beside it.
 struct TLargeOpen {
-  double open = 0, base = 0;
+  double open = 0, toLogIn = 0, toPasswordMode = 0, rest = 0;
+  double decrypt = 0, hold = 0, fingerprint = 0, base = 0;
   long long baseSize = 0;
 };
+
+void MeasureOpenParts(const std::string& Path, const std::string& Dir, TLargeOpen& Large) {
+  const std::string probe = Dir + "open.probe", base = Dir + "base.probe";
+  TAESKey256 key;
+  DatabaseKey(kPassword, key);
+  auto t0 = Clock::now();
+  DecryptFileTo(key, Path, probe);
+  auto t1 = Clock::now();
+  TOpenedFile held;
+  held.Hold(probe);
+  auto t2 = Clock::now();
+  volatile uint64_t fingerprint = FingerprintOf(held.Image());
+  (void)fingerprint;
+  auto t3 = Clock::now();
+  EncryptImageTo(kPassword, held.Image(), base);
+  auto t4 = Clock::now();
+  held.Release();
+  Large.decrypt = Seconds(t0, t1);
+  Large.hold = Seconds(t1, t2);
+  Large.fingerprint = Seconds(t2, t3);
+  Large.base = Seconds(t3, t4);
+  Large.baseSize = static_cast<long long>(FileSizeByName(base));
+  DeleteFileA(base.c_str());
+  DeleteFileA(probe.c_str());
+}
 
 // The saves on 10,000 accounts with 8 KB notes, each series right after an
 // open. PlainSize receives the size of the open (plain) file.
@@ -169,6 +198,7 @@ bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long 
   if (!dm->DB->Connected()) return false;
   FillLongNotes(dm);
   CloseDatabase(*dm);
+  MeasureOpenParts(path, dir, Large);
   for (TSaveTimes* times : {&Lists, &Expiry}) {
     auto t0 = Clock::now();
     OpenDatabase(*dm, kPassword);
@@ -176,14 +206,9 @@ bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long 
     if (!dm->DB->Connected() || app.failed) return false;
     PlainSize = static_cast<long long>(FileSizeByName(path));
     Large.open += Seconds(t0, t1) / 2;
-    if (times == &Lists) {
-      const std::string probe = dir + "base.probe";
-      auto b0 = Clock::now();
-      EncryptImageTo(kPassword, dm->OpenedFile.Image(), probe);
-      Large.base = Seconds(b0, Clock::now());
-      Large.baseSize = static_cast<long long>(FileSizeByName(probe));
-      DeleteFileA(probe.c_str());
-    }
+    Large.toLogIn += Seconds(t0, app.accessLog) / 2;
+    Large.toPasswordMode += Seconds(app.accessLog, app.passwordMode) / 2;
+    Large.rest += Seconds(app.passwordMode, t1) / 2;
     *times = SaveTimes(dm, times == &Expiry);
     CloseDatabase(*dm);
   }
@@ -286,10 +311,20 @@ int main() {
     printf("the first save after the open: %.1f ms\n", lists.first * 1e3);
     printf("saving its description and expiry date too: median %.1f ms, the first %.1f ms\n",
            expiry.median * 1e3, expiry.first * 1e3);
+    printf("OpenDatabase of the database with 8 KB notes (%lld bytes): %.1f ms\n", notesSize,
+           large.open * 1e3);
     printf(
-        "OpenDatabase of the database with 8 KB notes: %.1f ms, of which writing the session's "
-        "bytes encrypted beside it (%lld bytes more on the disk) %.1f ms\n",
-        large.open * 1e3, large.baseSize, large.base * 1e3);
+        "  to the log-in (what an earlier session left, decrypting, connecting): %.1f ms, "
+        "of which decrypting the file %.1f ms\n",
+        large.toLogIn * 1e3, large.decrypt * 1e3);
+    printf(
+        "  to the password mode: %.1f ms, of which the file read and held %.1f ms, its "
+        "fingerprint %.1f ms, the session's bytes encrypted beside it (%lld bytes more on the "
+        "disk) %.1f ms; the rest, reading the lists and writing the record, %.1f ms\n",
+        large.toPasswordMode * 1e3, large.hold * 1e3, large.fingerprint * 1e3, large.baseSize,
+        large.base * 1e3,
+        (large.toPasswordMode - large.hold - large.fingerprint - large.base) * 1e3);
+    printf("  the accounts shown: %.1f ms\n", large.rest * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());

@@ -5,6 +5,7 @@
 #include <bcrypt.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -323,6 +324,20 @@ std::shared_ptr<Database> Database::OpenReadOnly(const std::string& path) {
   return OpenFile(path, nullptr, true);
 }
 
+namespace {
+
+// The page cache for the file at Path, in KiB: its size and a quarter more,
+// within 64 MB and 1 GB.
+long long CacheKiB(const std::string& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  long long kib = 0;
+  if (GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &data))
+    kib = ((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / 1024;
+  return std::clamp(kib + kib / 4, 64LL * 1024, 1024LL * 1024);
+}
+
+}  // namespace
+
 std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std::string* password,
                                              bool readOnly) {
   if (!FileExists(path)) Fail(ODA_ERR_FILE_NOT_FOUND, "Could not find file '" + path + "'.");
@@ -371,12 +386,16 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
                               : "BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master; COMMIT",
                     nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) FailOpen(db, sqlite3_extended_errcode(db), path);
-  // Every save refreshes lists that scan all the records (the lookups, the
-  // expiry list). With the default cache of 2 MB a file of long notes is
-  // read again at each of them; pages are taken into the cache only as they
-  // are read, so a small file never uses more than its size. (Set once the
-  // lock is held: the setting reads the schema.)
-  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+  // The open and every save run lists that scan all the records (the
+  // accounts, the lookups, the expiry list): a cache smaller than the file
+  // reads it from the disk again at each of them, and the open of a file of
+  // long notes then spent most of its time reading. So the cache holds the
+  // whole file and its journal's growth (64 MB at least, 1 GB at most);
+  // pages are taken into it only as they are read, so a small file never
+  // uses more than its size. (Set once the lock is held: the setting reads
+  // the schema.)
+  const std::string cache = "PRAGMA cache_size = -" + std::to_string(CacheKiB(path));
+  sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr);
   std::string salt, verifier;
   bool own = false;
   try {

@@ -199,16 +199,14 @@ bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   return false;
 }
 
-// The session of Base and Journal, encrypted with Password under a name of
-// its own: beside Path, or, when that folder takes no file, in WorkFolder
-// (the program's). The copy is read back and compared before it counts; then
-// the session's record names it with its fingerprint, so that a start after a
+// The session's database Image, encrypted with Password under a name of its
+// own: beside Path, or, when that folder takes no file, in WorkFolder (the
+// program's). The copy is read back and compared before it counts; then the
+// session's record names it with its fingerprint, so that a start after a
 // stop from here on takes that copy, and no other, for the session's. Returns
-// the copy's name.
-AnsiString WriteSavedCopy(std::vector<uint8_t> Base, const AnsiString& Journal,
-                          const AnsiString& Path, const AnsiString& WorkFolder,
-                          const AnsiString& Password) {
-  std::vector<uint8_t> image = SessionImageOf(std::move(Base), Journal);
+// the copy's name. Image is wiped.
+AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
+                          const AnsiString& WorkFolder, const AnsiString& Password) {
   AnsiString saved;
   try {
     for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
@@ -384,34 +382,49 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // A journal moved aside: the close had found the file another program's.
   const bool inClose = FileExists(journal);
   if (FileExists(base) && (inClose || foreign)) {
-    // The journal belongs to the base, never to what is at Path now.
-    if (!inClose && FileExists(engineJournal) &&
-        !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
-      throw EOpenRefused("The journal " + engineJournal +
-                         " cannot be moved aside: " + SysErrorMessage(GetLastError()));
-    const bool changes = FileExists(journal);
+    // The session's changes: moved aside by its close, or still beside the
+    // file.
+    AnsiString sessionJournal = inClose ? journal : engineJournal;
+    const bool changes = FileExists(sessionJournal);
     const AnsiString head = inClose ? "A close of the database " + Path + kCutOffSaving
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
                                           "or removed the file.";
-    const AnsiString left =
-        base + " (encrypted)" +
-        (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                 : AnsiString());
+    auto left = [&] {
+      return base + " (encrypted)" +
+             (changes
+                  ? " and " + sessionJournal + " (the changes made in the session, in plain text)"
+                  : AnsiString());
+    };
     // A stop after the copy was whole and named: it is the session's.
     AnsiString saved = marked ? record.ProvenSavedCopy() : AnsiString();
+    std::vector<uint8_t> kept;
     if (saved.empty()) {
       if (!marked)
-        throw EOpenRefused(head + " What it left, " + left +
+        throw EOpenRefused(head + " What it left, " + left() +
                            ", cannot be saved: the record of that session, " + mark +
                            ", is missing or damaged. They were left where they are, and the "
                            "database is not opened while they are beside it: move them "
                            "elsewhere, then open it again.");
-      std::vector<uint8_t> kept = ProvenBase(record, Path, Password, head, left);
+      kept = ProvenBase(record, Path, Password, head, left());
+    }
+    // Proven, with the session's password: the journal belongs to the base,
+    // never to what is at Path now. An open refused before this point leaves
+    // it where the session left it.
+    if (sessionJournal != journal && changes) {
+      if (!MoveFileExA(engineJournal.c_str(), journal.c_str(), 0)) {
+        SecureZeroMemory(kept.data(), kept.size());
+        throw EOpenRefused("The journal " + engineJournal +
+                           " cannot be moved aside: " + SysErrorMessage(GetLastError()));
+      }
+      sessionJournal = journal;
+    }
+    if (saved.empty()) {
       try {
-        saved = WriteSavedCopy(std::move(kept), journal, Path, ExtractFilePath(Path), Password);
+        saved = WriteSavedCopy(SessionImageOf(std::move(kept), journal), Path,
+                               ExtractFilePath(Path), Password);
       } catch (const Exception& e) {
-        throw EOpenRefused(head + " What it left, " + left +
+        throw EOpenRefused(head + " What it left, " + left() +
                            ", could not be saved now: " + e.Message());
       }
     }
@@ -514,14 +527,34 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   return own;
 }
 
+// The session's database as the open connection reads it, the journal's
+// commits in, in the form of a closed file; empty when the engine cannot read
+// it.
+std::vector<uint8_t> SessionFromConnection(TDatabase* DB) {
+  std::vector<uint8_t> image;
+  uint32_t size = 0, got = 0;
+  if (Bde::OdaReadImage(DB->EngineHandle(), nullptr, 0, &size) || size < 100) return image;
+  image.resize(size);
+  if (Bde::OdaReadImage(DB->EngineHandle(), image.data(), size, &got) || got != size) {
+    SecureZeroMemory(image.data(), image.size());
+    image.clear();
+    return image;
+  }
+  // A closed database is in the rollback format.
+  image[18] = image[19] = 1;
+  return image;
+}
+
 // Saves the session of the database that the open made plain, encrypted with
 // the master password, under a name of its own, once the engine has closed
 // without writing into the file (its base is kept beside Path already, when it
-// could be written). The journal is first renamed under the program's mark (a
-// rename needs no room on the disk), so that a close cut off here leaves files
-// the next open knows. Returns the copy's name.
+// could be written): Session, when the connection could read it, else the
+// base with the journal. The journal is first renamed under the program's
+// mark (a rename needs no room on the disk), so that a close cut off here
+// leaves files the next open knows. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
-                            const AnsiString& WorkFolder, const AnsiString& Password) {
+                            const AnsiString& WorkFolder, const AnsiString& Password,
+                            std::vector<uint8_t> Session) {
   AnsiString journal = Path + "-wal";
   const AnsiString marked = SessionJournalName(Path);
   if (FileExists(journal) &&
@@ -530,7 +563,9 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
   StoreSeam("close-journal-aside");
   AnsiString saved;
   try {
-    saved = WriteSavedCopy(Opened.Base(), journal, Path, WorkFolder, Password);
+    saved = WriteSavedCopy(
+        Session.empty() ? SessionImageOf(Opened.Base(), journal) : std::move(Session), Path,
+        WorkFolder, Password);
   } catch (...) {
     // Without the base the journal is of no use, and it is plain.
     if (!FileExists(SessionBaseName(Path))) {
@@ -738,8 +773,8 @@ bool DatabasePathExists() {
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
   IStoreNotify& notify = DM.Notify();
-  const AnsiString keep = state.WorkFolder() + "db.temp";
-  AnsiString decryptedPath;   // set when this attempt made "db.temp"
+  TKeptEncryptedFile kept;    // the encrypted file, until the connection succeeds
+  AnsiString decryptedPath;   // set when this attempt decrypts the file
   bool journalFound = false;  // a journal was beside the file before this attempt
   DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
@@ -771,10 +806,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
                (!SameText(ExtractFileExt(path), ".pdb") && IsWholeEncryptedFile(path))) {
       // Known by its content too: another program may have renamed it (a
       // sync client's conflicted copy) and the close encrypted it there.
-      // A "db.temp" left from another time must not be taken for this file's.
-      RemoveLeftWorkFile(keep, true);
       decryptedPath = path;
-      DecryptDatabaseFile(Password, path, state.WorkFolder());
+      DecryptDatabaseFile(Password, path, state.WorkFolder(), &kept);
       StoreSeam("open-replaced");
     } else if (SameText(ExtractFileExt(path), ".pdb")) {
       AdoptLegacyFile(path, Password);
@@ -831,8 +864,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     // the close.
     WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
-    // Now the encrypted copy is no longer needed.
-    if (FileExists(keep)) DeleteWorkFile(keep);
+    // Now the encrypted file is no longer needed.
+    kept.Remove();
     state.MasterPassword = Password;
     notify.ApplyShowPasswordMode();
     state.DatabaseModified = false;
@@ -852,14 +885,26 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       message = e.Message();
       // Read, never written: the encrypted file is put back below, a plain
       // one was not changed unless an upgrade began.
-      if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded))
-        message = JournalRefused(e)
-                      ? "The journal " + GetDatabasePath() + "-wal beside the database " +
-                            GetDatabasePath() +
+      if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded)) {
+        const AnsiString path = GetDatabasePath(), base = SessionBaseName(path);
+        // A session's base without a record that proves it: with the journal
+        // it may be that session, so it is named with it.
+        message = !JournalRefused(e) ? NotADatabaseOfOurs(path)
+                  : FileExists(base)
+                      ? "The journal " + path + "-wal beside the database " + path +
+                            " does not belong to it (it is left from another copy of the "
+                            "database), and nothing proves what " +
+                            base +
+                            " beside them holds; none of them was changed. The journal may hold "
+                            "changes in plain text, and with " +
+                            base +
+                            " (encrypted) the database as another session had it: move both "
+                            "elsewhere, then log in again."
+                      : "The journal " + path + "-wal beside the database " + path +
                             " does not belong to it (it is left from another copy of the "
                             "database); neither was changed. It may hold changes in plain text: "
-                            "move it elsewhere, then log in again."
-                      : NotADatabaseOfOurs(GetDatabasePath());
+                            "move it elsewhere, then log in again.";
+      }
     } catch (...) {
     }
     if (!declined) notify.ShowMainWindow();
@@ -875,17 +920,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     DM.OpenedFile.Release();
     try {
       DM.DB->Close();
-      // The encrypted file returns as it was.
-      if (!decryptedPath.empty() && FileExists(keep)) {
-        if (IsSameFile(keep, decryptedPath)) {
-          DeleteWorkFile(keep);
-        } else {
-          ReplaceFileWith(keep, decryptedPath);
-          // Only a journal this attempt made goes: one found beside the file
-          // holds changes, and the engine's refusal said it was not changed.
-          if (!journalFound) DeleteJournal(decryptedPath);
-        }
-      }
+      // The encrypted file returns as it was. Only a journal this attempt
+      // made goes: one found beside the file holds changes, and the engine's
+      // refusal said it was not changed.
+      if (kept.PutBack() && !journalFound) DeleteJournal(decryptedPath);
     } catch (const Exception& e) {
       if (message.empty()) message = e.Message();
     }
@@ -1009,6 +1047,11 @@ void CloseDatabase(TDM& DM) {
   // it. Only where the open could not write them are they written now; a
   // disk too full for them leaves it to the saved copy below. Then the engine
   // closes without writing into the file.
+  // The file is as the open left it, wherever it went (removed, or moved
+  // with its folder): the connection still reads the session whole, the
+  // journal's commits in, whatever became of the journal's name.
+  std::vector<uint8_t> session;
+  if (!ours && held && check == TCheck::Unchanged) session = SessionFromConnection(DM.DB);
   if (!ours && held && check != TCheck::Unreadable) {
     if (!FileExists(SessionRecordName(path)))
       WriteSessionRecord(path, NewSessionRecord(opened, state.MasterPassword));
@@ -1159,6 +1202,14 @@ void CloseDatabase(TDM& DM) {
         message = "Another program replaced the database " + path +
                   " while it was open. The file there now was left as it came, and no backup "
                   "was made of it.";
+      else if (opened.Removed() && journalGone)
+        // Moved with its folder to another disk (copied, then removed here):
+        // what the copy holds, only the user knows.
+        message = "The database " + path +
+                  " was removed while it was open, with its folder. If another program moved "
+                  "that folder elsewhere (to another disk), the database is there unencrypted, "
+                  "as it was when it was opened, with the changes made since in its journal "
+                  "beside it: to encrypt it, open it from there and close it again.";
       else if (opened.Removed())
         message = "Another program removed the database " + path + " while it was open.";
       else
@@ -1174,9 +1225,11 @@ void CloseDatabase(TDM& DM) {
                        : AnsiString(", as it was when it was opened, without the changes made "
                                     "since")) +
                   ". To encrypt it, open it from there and close it again.";
+      const bool withChanges = !journalGone || !session.empty();
       AnsiString saved;
       try {
-        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword);
+        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword,
+                                 std::move(session));
       } catch (const Exception& e) {
         AnsiString reason = e.Message();
         while (!reason.empty() && reason.back() == '.') reason.pop_back();
@@ -1190,17 +1243,17 @@ void CloseDatabase(TDM& DM) {
                         : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
-        message += journalGone && !opened.BaseIsImage()
+        message += withChanges
+                       ? " The database, with the changes made since it was opened, was saved "
+                         "encrypted with the master password as " +
+                             saved + "."
+                   : !opened.BaseIsImage()
                        ? " The database as it was when the master password was changed, without "
                          "the changes made after that, was saved encrypted with the master "
                          "password as " +
                              saved + "."
-                   : journalGone
-                       ? " The database as it was when it was opened, without those changes, was "
+                       : " The database as it was when it was opened, without those changes, was "
                          "saved encrypted with the master password as " +
-                             saved + "."
-                       : " The database, with the changes made since it was opened, was saved "
-                         "encrypted with the master password as " +
                              saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
       }

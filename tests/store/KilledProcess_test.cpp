@@ -174,7 +174,7 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
     const char* told = nullptr;  // the one message of the next open, when there is one
   } table[] = {
       {"decrypted", 0, 0, false},
-      {"copy:db.temp", 0, 0, true},  // the encrypted copy, copied across
+      {"open-kept", 0, 0, false},  // the encrypted file kept beside it
       {"open-replaced", 0, 0, false},
       // The session's bytes written, encrypted, under their work name.
       {"open-base-written", 0, 0, false,
@@ -226,7 +226,7 @@ TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
         EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
       }
       // A compaction's plain work file does not outlive the next open.
-      EXPECT_FALSE(Exists(v.folder + "\\~f8njid.fee"));
+      EXPECT_FALSE(Exists(CompactedWorkName(db)));
       EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
       // An account is there with its history, or neither.
       int accounts = Count("select count(*) as n from Passwords where Description = 'Killed'");
@@ -321,7 +321,6 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     MakeTheirs(theirs);
     if (s.plain) {
       DecryptDatabaseFile("master", theirs, state_.ProgramDir);
-      DeleteFileA(Work("db.temp").c_str());
     }
     const TBytes brought = ReadBytes(theirs);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
@@ -411,8 +410,9 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   EXPECT_FALSE(Connected());
   std::vector<std::string> shown = notify_.Named("ShowInfo");
   ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  // Nothing is moved for an open that cannot save the session.
   EXPECT_NE(shown[0].find("What it left is kept: " + db + ".~kl-base (encrypted) and " + db +
-                          ".~kl-wal (the changes made in the session, in plain text). To save "
+                          "-wal (the changes made in the session, in plain text). To save "
                           "it, open " +
                           db +
                           " with the master password of that session; until then it is "
@@ -427,6 +427,12 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   EXPECT_FALSE(Connected());  // the file there is not the session's password's
   shown = notify_.Named("ShowInfo");
   ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  // The session's start, not a close, was cut off.
+  EXPECT_EQ(0u, shown[0].find("ShowInfo(A session of the database " + db +
+                              " was cut off after another program changed, replaced or removed "
+                              "the file. The database, with the changes made since it was "
+                              "opened, is now saved"))
+      << shown[0];
   const std::string tag = "is now saved encrypted with the master password as ";
   const size_t at = shown[0].find(tag), end = shown[0].find(".qxdb;", at);
   ASSERT_NE(end, std::string::npos) << shown[0];
@@ -490,7 +496,8 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        },
        false,
        Nowhere,
-       {base + " does not hold the database as that session had it", journal,
+       // The journal stays where the session left it.
+       {base + " does not hold the database as that session had it", db + "-wal (the changes",
         "move them elsewhere"},
        {"is now saved"},
        {db, base}},
@@ -535,6 +542,32 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
         " (saved "},
        {older},
        {older}},
+      // Without a record nothing proves the base: the engine refuses the
+      // journal for their file, and the message names both.
+      {"a damaged record beside another machine's database",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         WriteBytes(db + ".~kl-open", Pattern(300));
+       },
+       false,
+       Nowhere,
+       {"nothing proves what " + base, "move both elsewhere"},
+       {"was cut off", "is now saved"},
+       {db, base, db + "-wal", db + ".~kl-open"}},
+      {"a missing record beside another machine's database",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         ASSERT_TRUE(DeleteFileA((db + ".~kl-open").c_str()));
+       },
+       false,
+       Nowhere,
+       {"nothing proves what " + base, "move both elsewhere"},
+       {"was cut off", "is now saved"},
+       {db, base, db + "-wal"}},
       {"a close cut off after the journal went aside, with no base",
        "close-journal-aside",
        true,
@@ -599,7 +632,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
       // database from opening.
       const std::string away = folder_ / "away";
       CreateDirectoryA(away.c_str(), nullptr);
-      for (const std::string& name : {base, journal})
+      for (const std::string& name : {base, journal, db + "-wal", db + ".~kl-open"})
         MoveFileA(name.c_str(), (away + "\\" + ExtractFileName(name)).c_str());
       SetDatabasePath(db);
       notify_.calls.clear();

@@ -160,6 +160,21 @@ AnsiString OlderSavedCopyRecordName(const AnsiString& Path) {
   return WorkNameBeside(Path, "saved");
 }
 
+// The work files of a step on the database Path that are beside it, each
+// with "(plain)" when it holds a plain database: named when the open stops
+// with them there, as they are.
+AnsiString WorkFilesBeside(const AnsiString& Path) {
+  AnsiString names;
+  for (const AnsiString& name :
+       {DecryptedWorkName(Path), EncryptedWorkName(Path), KeptEncryptedName(Path),
+        WorkNameBeside(Path), ConvertedWorkName(Path), NewDatabaseWorkName(Path),
+        CompactedWorkName(Path)})
+    if (FileExists(name))
+      names += (names.empty() ? "" : ", ") + name +
+               (IsPlainDatabaseFile(name) ? AnsiString(" (plain)") : AnsiString());
+  return names;
+}
+
 // The record of the session that the open of Opened begins with Password.
 TSessionRecord NewSessionRecord(const TOpenedFile& Opened, const AnsiString& Password) {
   TSessionRecord record;
@@ -370,8 +385,10 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // later start.
   const bool read = present && marked && FingerprintOfFile(Path, now);
   // The close had folded the session's journal into the file: whole, in
-  // either form, with no journal beside it, it holds the session.
-  const bool folded = read && record.Closing && !FileExists(engineJournal) &&
+  // either form, with no journal beside it, it holds the session. The close
+  // removes the base only after the fold: a journal beside the file then is
+  // not the session's (the engine refuses it, and the open names it).
+  const bool folded = read && record.Closing && (!FileExists(engineJournal) || !FileExists(base)) &&
                       (IsWholePlainDatabaseFile(Path) || IsWholeEncryptedFile(Path));
   // Without a record, a base is what a close that found the file its own
   // left.
@@ -380,7 +397,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                     PartlyFolded(record, Path, Password));
   const bool foreign = marked && !own && (!present || read);
   // A journal moved aside: the close had found the file another program's.
-  const bool inClose = FileExists(journal);
+  // Beside the file its record proves the session's, no close moved it; with
+  // neither a record nor a base, nothing proves what it is: it is named below
+  // and left.
+  const bool staleAside = FileExists(journal) && (marked ? own : !FileExists(base));
+  const bool inClose = FileExists(journal) && !staleAside;
   if (FileExists(base) && (inClose || foreign)) {
     // The session's changes: moved aside by its close, or still beside the
     // file.
@@ -408,12 +429,24 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                            "elsewhere, then open it again.");
       kept = ProvenBase(record, Path, Password, head, left());
     }
+    // The session's database: the proven base with the journal, which must
+    // be one the engine wrote (a damaged one is nobody's to move or wipe).
+    std::vector<uint8_t> image;
+    if (saved.empty()) {
+      try {
+        image = SessionImageOf(std::move(kept), sessionJournal);
+      } catch (const Exception& e) {
+        throw EOpenRefused(head + " What it left, " + left() + ", cannot be saved: " + e.Message() +
+                           " They were left where they are, and the database is not opened "
+                           "while they are beside it: move them elsewhere, then open it again.");
+      }
+    }
     // Proven, with the session's password: the journal belongs to the base,
     // never to what is at Path now. An open refused before this point leaves
     // it where the session left it.
     if (sessionJournal != journal && changes) {
       if (!MoveFileExA(engineJournal.c_str(), journal.c_str(), 0)) {
-        SecureZeroMemory(kept.data(), kept.size());
+        SecureZeroMemory(image.data(), image.size());
         throw EOpenRefused("The journal " + engineJournal +
                            " cannot be moved aside: " + SysErrorMessage(GetLastError()));
       }
@@ -421,8 +454,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     }
     if (saved.empty()) {
       try {
-        saved = WriteSavedCopy(SessionImageOf(std::move(kept), journal), Path,
-                               ExtractFilePath(Path), Password);
+        saved = WriteSavedCopy(std::move(image), Path, ExtractFilePath(Path), Password);
       } catch (const Exception& e) {
         throw EOpenRefused(head + " What it left, " + left() +
                            ", could not be saved now: " + e.Message());
@@ -483,6 +515,13 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     }
     DeleteWorkFile(mark);
   }
+  if (staleAside)
+    Notify.ShowInfo("The file " + journal + " beside the database " + Path +
+                    (marked ? " is not of the session that its record names (the database is "
+                              "as that session left it)"
+                            : " is not proven to be a session's (no record of one is there)") +
+                    "; it was left as it is. It may hold changes in plain text: "
+                    "move it elsewhere, or delete it if you do not need it.");
   // The file the session's open left, renamed in its folder by another
   // program before a kill: the record knows it by its identity, and by its
   // bytes whether it is still as the open left it (plain, and nothing of the
@@ -784,8 +823,16 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     const bool ownLeftovers =
         HandleCloseLeftovers(GetDatabasePath(), Password, state.WorkFolder(), notify);
     const AnsiString path = GetDatabasePath();
-    // Nothing to open and nothing to restore.
-    if (!FileExists(path)) throw EAbort("");
+    // Nothing to open and nothing to restore; what a step on it left is
+    // named.
+    if (!FileExists(path)) {
+      const AnsiString left = WorkFilesBeside(path);
+      if (left.empty()) throw EAbort("");
+      throw EOpenRefused("The database " + path +
+                         " is not there. Work files that a step on it left are beside its name, "
+                         "and were left as they are: " +
+                         left + ".");
+    }
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
     journalFound = HasJournal(path);
@@ -927,6 +974,10 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     } catch (const Exception& e) {
       if (message.empty()) message = e.Message();
     }
+    // A refusal also names the work files beside the database.
+    const AnsiString left = message.empty() ? AnsiString() : WorkFilesBeside(GetDatabasePath());
+    if (!left.empty() && message.find(left) == AnsiString::npos)
+      message += " Work files that a step on it left are beside it, as they are: " + left + ".";
     if (!message.empty()) notify.ShowInfo(message);
     if (!granted) notify.WriteAccessLog(false);
     if (!declined) {
@@ -1136,7 +1187,16 @@ void CloseDatabase(TDM& DM) {
     const bool writable = whole && !IsReadOnlyFile(current);
     if (writable) step([&] { RemoveStaleWorkFiles(current, state.WorkFolder()); });
     if (compact && writable)
-      step([&] { CompactDatabaseFile(current, state.MasterPassword, notify); });
+      step([&] {
+        CompactDatabaseFile(current, state.MasterPassword, notify);
+        // The compacted copy took the file's place: the record knows the
+        // file by its new identity.
+        TSessionRecord record;
+        if (held && ReadSessionRecord(path, record)) {
+          record.Identity = FileIdentityOf(current);
+          WriteSessionRecord(path, record);
+        }
+      });
     step([&] {
       notify.HideAccountsView();
       notify.EnableAccountEditors(false);

@@ -397,13 +397,17 @@ std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
                           " is not whole. A whole copy of it was kept as " + f.name + ".");
   }
   std::vector<AnsiString> removed;
+  // A copy is never opened, so it has no journal; its journal's name is that
+  // of a session's journal set aside ("<name>.~kl-wal"), which only the
+  // session's record may act on.
+  const AnsiString copy = WorkNameBeside(FileName);
   for (const TWorkFileName& f : stale) {
     if (FileExists(f.name)) {
       // Plain content must not stay on the disk in the space it frees.
       if (!IsWholeEncryptedFile(f.name)) WipeFile(f.name);
       if (DeleteWorkFile(f.name)) removed.push_back(f.name);
     }
-    DeleteJournal(f.name);
+    if (!AnsiSameText(f.name, copy)) DeleteJournal(f.name);
   }
   return removed;
 }

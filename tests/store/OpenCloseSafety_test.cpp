@@ -25,6 +25,19 @@ class OpenCloseSafetyTest : public StoreFileTest {
   // The fixture's database, encrypted as a closed database is.
   void Encrypt() { EncryptDatabaseFile("master", path_, state_.ProgramDir); }
   std::vector<std::string> Shown() const { return notify_.Named("ShowInfo"); }
+  // In place of the fixture's database, "Home.qxdb" in the new folder Folder,
+  // encrypted, then opened with a group "Typed" added; its path.
+  std::string OpenInAFolder(const std::string& Folder) {
+    DeleteFileA(path_.c_str());
+    const std::string db = Folder + "\\Home.qxdb";
+    EXPECT_TRUE(CreateDirectoryA(Folder.c_str(), nullptr));
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    SetDatabasePath(db);
+    Open();
+    if (Connected()) AddGroup("Typed");
+    return db;
+  }
   // A database of another program, as SQLite writes it (journal mode wal:
   // as it stays once closed).
   static TBytes ForeignDatabase(bool Wal) {
@@ -345,16 +358,9 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
 // changes and is encrypted at its close.
 TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsChangesAre) {
   if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
-  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
-  const std::string db = stick + "\\Home.qxdb", there = moved + "\\Home.qxdb";
-  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
-  CreateStoreDatabase(db);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  SetDatabasePath(db);
-  Open();
+  const std::string db = OpenInAFolder(stick), there = moved + "\\Home.qxdb";
   ASSERT_TRUE(Connected());
-  AddGroup("Typed");
   ASSERT_TRUE(RenameOverFromOutside(stick, moved));
   notify_.calls.clear();
   EXPECT_NO_THROW(Close());
@@ -398,17 +404,10 @@ TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsCh
 // lie unencrypted and how to encrypt it there.
 TEST_F(OpenCloseSafetyTest, AFolderMovedToAnotherDiskLeavesTheSessionSavedFromTheConnection) {
   if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
-  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
-  const std::string stick = folder_ / "Stick", db = stick + "\\Home.qxdb";
+  const std::string stick = folder_ / "Stick", db = OpenInAFolder(stick);
   TTempFolder disk;
   const std::string there = disk.Path() + "\\Stick\\Home.qxdb";
-  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
-  CreateStoreDatabase(db);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  SetDatabasePath(db);
-  Open();
   ASSERT_TRUE(Connected());
-  AddGroup("Typed");
   AddAccount("Typed");
   ASSERT_TRUE(RunOutside("/bin/cp", {"-a", UnixNameOf(stick), UnixNameOf(disk.Path())}));
   for (int i = 0; i < 1000 && !Exists(there + "-wal"); ++i) Sleep(10);

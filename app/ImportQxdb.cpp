@@ -227,19 +227,9 @@ void TfrmImportQxdb::FormClose(TObject*, TCloseAction& Action) {
 
 void TfrmImportQxdb::cmdCancelClick(TObject*) { Close(); }
 
-AnsiString TfrmImportQxdb::KeepName() const { return StoreState.WorkFolder() + "db.temp"; }
-
 void TfrmImportQxdb::RestoreSourceFromCopy() {
-  const AnsiString keep = KeepName();
-  if (!copyMade_ || !FileExists(keep)) return;
-  if (IsSameFile(keep, sourcePath_)) {
-    // The source was never replaced: only the spare name goes.
-    DeleteWorkFile(keep);
-  } else {
-    ReplaceFileWith(keep, sourcePath_);
-    DeleteJournal(sourcePath_);
-  }
-  copyMade_ = false;
+  if (!kept_.Made()) return;
+  if (kept_.PutBack()) DeleteJournal(sourcePath_);
   decrypted_ = false;
 }
 
@@ -261,8 +251,7 @@ void TfrmImportQxdb::CloseImportSource() {
     }
   }
   // Encrypted again: the copy has done its work.
-  if (copyMade_ && FileExists(KeepName())) DeleteWorkFile(KeepName());
-  copyMade_ = false;
+  kept_.Remove();
   WipeText(password_);
 }
 
@@ -397,16 +386,12 @@ void TfrmImportQxdb::cmdOKClick(TObject*) {
   cmdOK->SetEnabled(false);
   password_ = txtPassword->Text();
   sourcePath_ = GetImportAliasPath();
-  const AnsiString keep = KeepName();
   bool connecting = false, connected = false;
   try {
     // What a conversion killed part-way left beside the source goes first,
-    // unless it is the only whole copy; then a "db.temp" of another time,
-    // which must not be taken for this file's.
+    // unless it is the only whole copy.
     RemoveStaleWorkFiles(sourcePath_, StoreState.WorkFolder());
-    RemoveLeftWorkFile(keep, true);
-    copyMade_ = true;
-    DecryptDatabaseFile(password_, sourcePath_, StoreState.WorkFolder());
+    DecryptDatabaseFile(password_, sourcePath_, StoreState.WorkFolder(), &kept_);
     decrypted_ = true;
     connecting = true;
     ConnectWith(DMImport->DB, password_);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DBTables.h"
+#include "EncryptedFile.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "ktDBTreeList.h"
@@ -68,8 +69,8 @@ class TfrmImportQxdb : public TForm {
   void cmdCancelClick(TObject* Sender);
 
   // Closes the source's groups and connection and encrypts the source again
-  // under the typed password (restoring it from this attempt's "db.temp" when
-  // that fails); the encrypted copy "db.temp" goes once the source is whole.
+  // under the typed password (restoring the encrypted file this attempt kept
+  // when that fails); the kept file goes once the source is whole.
   void CloseImportSource();
   // The program closes while the copy runs: the copy is taken back and the
   // source encrypted again now, before the open database closes; the copy
@@ -80,10 +81,9 @@ class TfrmImportQxdb : public TForm {
   // Steps 3 to 6 of OK on the open connections; false when the source holds
   // no accounts. RootID gets the new top-level group.
   bool CopySource(int& RootID);
-  // The encrypted source back from "db.temp" when this attempt made it; the
-  // spare name only when it is the source itself.
+  // The encrypted source back from the file this attempt kept; the spare
+  // name only when it is the source itself.
   void RestoreSourceFromCopy();
-  AnsiString KeepName() const;
 
   AnsiString sourcePath_;
   AnsiString sourceName_;
@@ -93,8 +93,8 @@ class TfrmImportQxdb : public TForm {
   bool cancelled_ = false;
   // What went wrong while the cancel put the source back, said afterwards.
   AnsiString cancelFailure_;
-  // This attempt made "db.temp", and the source is decrypted.
-  bool copyMade_ = false;
+  // The encrypted source this attempt kept, and the source is decrypted.
+  TKeptEncryptedFile kept_;
   bool decrypted_ = false;
 };
 

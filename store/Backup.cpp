@@ -41,9 +41,9 @@ AnsiString BackupNameHead(const AnsiString& DatabaseFile) {
 
 void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
                          IStoreNotify& Notify) {
-  AnsiString work = IncludeTrailingBackslash(ExtractFileDir(FileName)) + "~f8njid.fee";
-  // A file of that name that the compaction did not leave is the user's.
-  RemoveLeftWorkFile(work, false);
+  const AnsiString work = CompactedWorkName(FileName);
+  // What a cut-off compaction left went with the close's other work files.
+  CheckWorkNameFree(work);
   Notify.ShowHourglassCursor();
   try {
     {

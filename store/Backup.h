@@ -8,7 +8,7 @@
 #include "StoreState.h"
 
 // Compacts the plain, disconnected database FileName (password Password):
-// checks it, compacts it into "~f8njid.fee" beside it, checks the copy and puts
+// checks it, compacts it into "<name>.~kl-compact" beside it, checks the copy and puts
 // it in the file's place in one step. On any error the database stays as it
 // was, the work file is removed and the error is raised. The hourglass shows
 // meanwhile.

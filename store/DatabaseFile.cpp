@@ -160,6 +160,21 @@ AnsiString OlderSavedCopyRecordName(const AnsiString& Path) {
   return WorkNameBeside(Path, "saved");
 }
 
+// The work files of a step on the database Path that are beside it, each
+// with "(plain)" when it holds a plain database: named when the open stops
+// with them there, as they are.
+AnsiString WorkFilesBeside(const AnsiString& Path) {
+  AnsiString names;
+  for (const AnsiString& name :
+       {DecryptedWorkName(Path), EncryptedWorkName(Path), KeptEncryptedName(Path),
+        WorkNameBeside(Path), ConvertedWorkName(Path), NewDatabaseWorkName(Path),
+        CompactedWorkName(Path)})
+    if (FileExists(name))
+      names += (names.empty() ? "" : ", ") + name +
+               (IsPlainDatabaseFile(name) ? AnsiString(" (plain)") : AnsiString());
+  return names;
+}
+
 // The record of the session that the open of Opened begins with Password.
 TSessionRecord NewSessionRecord(const TOpenedFile& Opened, const AnsiString& Password) {
   TSessionRecord record;
@@ -199,16 +214,14 @@ bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   return false;
 }
 
-// The session of Base and Journal, encrypted with Password under a name of
-// its own: beside Path, or, when that folder takes no file, in WorkFolder
-// (the program's). The copy is read back and compared before it counts; then
-// the session's record names it with its fingerprint, so that a start after a
+// The session's database Image, encrypted with Password under a name of its
+// own: beside Path, or, when that folder takes no file, in WorkFolder (the
+// program's). The copy is read back and compared before it counts; then the
+// session's record names it with its fingerprint, so that a start after a
 // stop from here on takes that copy, and no other, for the session's. Returns
-// the copy's name.
-AnsiString WriteSavedCopy(std::vector<uint8_t> Base, const AnsiString& Journal,
-                          const AnsiString& Path, const AnsiString& WorkFolder,
-                          const AnsiString& Password) {
-  std::vector<uint8_t> image = SessionImageOf(std::move(Base), Journal);
+// the copy's name. Image is wiped.
+AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
+                          const AnsiString& WorkFolder, const AnsiString& Password) {
   AnsiString saved;
   try {
     for (const AnsiString& folder : {ExtractFilePath(Path), WorkFolder}) {
@@ -372,8 +385,10 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // later start.
   const bool read = present && marked && FingerprintOfFile(Path, now);
   // The close had folded the session's journal into the file: whole, in
-  // either form, with no journal beside it, it holds the session.
-  const bool folded = read && record.Closing && !FileExists(engineJournal) &&
+  // either form, with no journal beside it, it holds the session. The close
+  // removes the base only after the fold: a journal beside the file then is
+  // not the session's (the engine refuses it, and the open names it).
+  const bool folded = read && record.Closing && (!FileExists(engineJournal) || !FileExists(base)) &&
                       (IsWholePlainDatabaseFile(Path) || IsWholeEncryptedFile(Path));
   // Without a record, a base is what a close that found the file its own
   // left.
@@ -382,36 +397,66 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                     PartlyFolded(record, Path, Password));
   const bool foreign = marked && !own && (!present || read);
   // A journal moved aside: the close had found the file another program's.
-  const bool inClose = FileExists(journal);
+  // Beside the file its record proves the session's, no close moved it; with
+  // neither a record nor a base, nothing proves what it is: it is named below
+  // and left.
+  const bool staleAside = FileExists(journal) && (marked ? own : !FileExists(base));
+  const bool inClose = FileExists(journal) && !staleAside;
   if (FileExists(base) && (inClose || foreign)) {
-    // The journal belongs to the base, never to what is at Path now.
-    if (!inClose && FileExists(engineJournal) &&
-        !MoveFileExA(engineJournal.c_str(), journal.c_str(), 0))
-      throw EOpenRefused("The journal " + engineJournal +
-                         " cannot be moved aside: " + SysErrorMessage(GetLastError()));
-    const bool changes = FileExists(journal);
+    // The session's changes: moved aside by its close, or still beside the
+    // file.
+    AnsiString sessionJournal = inClose ? journal : engineJournal;
+    const bool changes = FileExists(sessionJournal);
     const AnsiString head = inClose ? "A close of the database " + Path + kCutOffSaving
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
                                           "or removed the file.";
-    const AnsiString left =
-        base + " (encrypted)" +
-        (changes ? " and " + journal + " (the changes made in the session, in plain text)"
-                 : AnsiString());
+    auto left = [&] {
+      return base + " (encrypted)" +
+             (changes
+                  ? " and " + sessionJournal + " (the changes made in the session, in plain text)"
+                  : AnsiString());
+    };
     // A stop after the copy was whole and named: it is the session's.
     AnsiString saved = marked ? record.ProvenSavedCopy() : AnsiString();
+    std::vector<uint8_t> kept;
     if (saved.empty()) {
       if (!marked)
-        throw EOpenRefused(head + " What it left, " + left +
+        throw EOpenRefused(head + " What it left, " + left() +
                            ", cannot be saved: the record of that session, " + mark +
                            ", is missing or damaged. They were left where they are, and the "
                            "database is not opened while they are beside it: move them "
                            "elsewhere, then open it again.");
-      std::vector<uint8_t> kept = ProvenBase(record, Path, Password, head, left);
+      kept = ProvenBase(record, Path, Password, head, left());
+    }
+    // The session's database: the proven base with the journal, which must
+    // be one the engine wrote (a damaged one is nobody's to move or wipe).
+    std::vector<uint8_t> image;
+    if (saved.empty()) {
       try {
-        saved = WriteSavedCopy(std::move(kept), journal, Path, ExtractFilePath(Path), Password);
+        image = SessionImageOf(std::move(kept), sessionJournal);
       } catch (const Exception& e) {
-        throw EOpenRefused(head + " What it left, " + left +
+        throw EOpenRefused(head + " What it left, " + left() + ", cannot be saved: " + e.Message() +
+                           " They were left where they are, and the database is not opened "
+                           "while they are beside it: move them elsewhere, then open it again.");
+      }
+    }
+    // Proven, with the session's password: the journal belongs to the base,
+    // never to what is at Path now. An open refused before this point leaves
+    // it where the session left it.
+    if (sessionJournal != journal && changes) {
+      if (!MoveFileExA(engineJournal.c_str(), journal.c_str(), 0)) {
+        SecureZeroMemory(image.data(), image.size());
+        throw EOpenRefused("The journal " + engineJournal +
+                           " cannot be moved aside: " + SysErrorMessage(GetLastError()));
+      }
+      sessionJournal = journal;
+    }
+    if (saved.empty()) {
+      try {
+        saved = WriteSavedCopy(std::move(image), Path, ExtractFilePath(Path), Password);
+      } catch (const Exception& e) {
+        throw EOpenRefused(head + " What it left, " + left() +
                            ", could not be saved now: " + e.Message());
       }
     }
@@ -470,6 +515,13 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     }
     DeleteWorkFile(mark);
   }
+  if (staleAside)
+    Notify.ShowInfo("The file " + journal + " beside the database " + Path +
+                    (marked ? " is not of the session that its record names (the database is "
+                              "as that session left it)"
+                            : " is not proven to be a session's (no record of one is there)") +
+                    "; it was left as it is. It may hold changes in plain text: "
+                    "move it elsewhere, or delete it if you do not need it.");
   // The file the session's open left, renamed in its folder by another
   // program before a kill: the record knows it by its identity, and by its
   // bytes whether it is still as the open left it (plain, and nothing of the
@@ -514,14 +566,34 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   return own;
 }
 
+// The session's database as the open connection reads it, the journal's
+// commits in, in the form of a closed file; empty when the engine cannot read
+// it.
+std::vector<uint8_t> SessionFromConnection(TDatabase* DB) {
+  std::vector<uint8_t> image;
+  uint32_t size = 0, got = 0;
+  if (Bde::OdaReadImage(DB->EngineHandle(), nullptr, 0, &size) || size < 100) return image;
+  image.resize(size);
+  if (Bde::OdaReadImage(DB->EngineHandle(), image.data(), size, &got) || got != size) {
+    SecureZeroMemory(image.data(), image.size());
+    image.clear();
+    return image;
+  }
+  // A closed database is in the rollback format.
+  image[18] = image[19] = 1;
+  return image;
+}
+
 // Saves the session of the database that the open made plain, encrypted with
 // the master password, under a name of its own, once the engine has closed
 // without writing into the file (its base is kept beside Path already, when it
-// could be written). The journal is first renamed under the program's mark (a
-// rename needs no room on the disk), so that a close cut off here leaves files
-// the next open knows. Returns the copy's name.
+// could be written): Session, when the connection could read it, else the
+// base with the journal. The journal is first renamed under the program's
+// mark (a rename needs no room on the disk), so that a close cut off here
+// leaves files the next open knows. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
-                            const AnsiString& WorkFolder, const AnsiString& Password) {
+                            const AnsiString& WorkFolder, const AnsiString& Password,
+                            std::vector<uint8_t> Session) {
   AnsiString journal = Path + "-wal";
   const AnsiString marked = SessionJournalName(Path);
   if (FileExists(journal) &&
@@ -530,7 +602,9 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
   StoreSeam("close-journal-aside");
   AnsiString saved;
   try {
-    saved = WriteSavedCopy(Opened.Base(), journal, Path, WorkFolder, Password);
+    saved = WriteSavedCopy(
+        Session.empty() ? SessionImageOf(Opened.Base(), journal) : std::move(Session), Path,
+        WorkFolder, Password);
   } catch (...) {
     // Without the base the journal is of no use, and it is plain.
     if (!FileExists(SessionBaseName(Path))) {
@@ -738,8 +812,8 @@ bool DatabasePathExists() {
 void OpenDatabase(TDM& DM, const AnsiString& Password) {
   TStoreState& state = DM.State();
   IStoreNotify& notify = DM.Notify();
-  const AnsiString keep = state.WorkFolder() + "db.temp";
-  AnsiString decryptedPath;   // set when this attempt made "db.temp"
+  TKeptEncryptedFile kept;    // the encrypted file, until the connection succeeds
+  AnsiString decryptedPath;   // set when this attempt decrypts the file
   bool journalFound = false;  // a journal was beside the file before this attempt
   DM.OpenedFile.Release();
   bool granted = false, uiEnabled = false, declined = false, upgraded = false;
@@ -749,8 +823,16 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     const bool ownLeftovers =
         HandleCloseLeftovers(GetDatabasePath(), Password, state.WorkFolder(), notify);
     const AnsiString path = GetDatabasePath();
-    // Nothing to open and nothing to restore.
-    if (!FileExists(path)) throw EAbort("");
+    // Nothing to open and nothing to restore; what a step on it left is
+    // named.
+    if (!FileExists(path)) {
+      const AnsiString left = WorkFilesBeside(path);
+      if (left.empty()) throw EAbort("");
+      throw EOpenRefused("The database " + path +
+                         " is not there. Work files that a step on it left are beside its name, "
+                         "and were left as they are: " +
+                         left + ".");
+    }
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
     journalFound = HasJournal(path);
@@ -771,10 +853,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
                (!SameText(ExtractFileExt(path), ".pdb") && IsWholeEncryptedFile(path))) {
       // Known by its content too: another program may have renamed it (a
       // sync client's conflicted copy) and the close encrypted it there.
-      // A "db.temp" left from another time must not be taken for this file's.
-      RemoveLeftWorkFile(keep, true);
       decryptedPath = path;
-      DecryptDatabaseFile(Password, path, state.WorkFolder());
+      DecryptDatabaseFile(Password, path, state.WorkFolder(), &kept);
       StoreSeam("open-replaced");
     } else if (SameText(ExtractFileExt(path), ".pdb")) {
       AdoptLegacyFile(path, Password);
@@ -831,8 +911,8 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     // the close.
     WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
-    // Now the encrypted copy is no longer needed.
-    if (FileExists(keep)) DeleteWorkFile(keep);
+    // Now the encrypted file is no longer needed.
+    kept.Remove();
     state.MasterPassword = Password;
     notify.ApplyShowPasswordMode();
     state.DatabaseModified = false;
@@ -852,14 +932,26 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       message = e.Message();
       // Read, never written: the encrypted file is put back below, a plain
       // one was not changed unless an upgrade began.
-      if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded))
-        message = JournalRefused(e)
-                      ? "The journal " + GetDatabasePath() + "-wal beside the database " +
-                            GetDatabasePath() +
+      if (FoundDamaged(e) && (!decryptedPath.empty() || !upgraded)) {
+        const AnsiString path = GetDatabasePath(), base = SessionBaseName(path);
+        // A session's base without a record that proves it: with the journal
+        // it may be that session, so it is named with it.
+        message = !JournalRefused(e) ? NotADatabaseOfOurs(path)
+                  : FileExists(base)
+                      ? "The journal " + path + "-wal beside the database " + path +
+                            " does not belong to it (it is left from another copy of the "
+                            "database), and nothing proves what " +
+                            base +
+                            " beside them holds; none of them was changed. The journal may hold "
+                            "changes in plain text, and with " +
+                            base +
+                            " (encrypted) the database as another session had it: move both "
+                            "elsewhere, then log in again."
+                      : "The journal " + path + "-wal beside the database " + path +
                             " does not belong to it (it is left from another copy of the "
                             "database); neither was changed. It may hold changes in plain text: "
-                            "move it elsewhere, then log in again."
-                      : NotADatabaseOfOurs(GetDatabasePath());
+                            "move it elsewhere, then log in again.";
+      }
     } catch (...) {
     }
     if (!declined) notify.ShowMainWindow();
@@ -875,20 +967,17 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     DM.OpenedFile.Release();
     try {
       DM.DB->Close();
-      // The encrypted file returns as it was.
-      if (!decryptedPath.empty() && FileExists(keep)) {
-        if (IsSameFile(keep, decryptedPath)) {
-          DeleteWorkFile(keep);
-        } else {
-          ReplaceFileWith(keep, decryptedPath);
-          // Only a journal this attempt made goes: one found beside the file
-          // holds changes, and the engine's refusal said it was not changed.
-          if (!journalFound) DeleteJournal(decryptedPath);
-        }
-      }
+      // The encrypted file returns as it was. Only a journal this attempt
+      // made goes: one found beside the file holds changes, and the engine's
+      // refusal said it was not changed.
+      if (kept.PutBack() && !journalFound) DeleteJournal(decryptedPath);
     } catch (const Exception& e) {
       if (message.empty()) message = e.Message();
     }
+    // A refusal also names the work files beside the database.
+    const AnsiString left = message.empty() ? AnsiString() : WorkFilesBeside(GetDatabasePath());
+    if (!left.empty() && message.find(left) == AnsiString::npos)
+      message += " Work files that a step on it left are beside it, as they are: " + left + ".";
     if (!message.empty()) notify.ShowInfo(message);
     if (!granted) notify.WriteAccessLog(false);
     if (!declined) {
@@ -1009,6 +1098,11 @@ void CloseDatabase(TDM& DM) {
   // it. Only where the open could not write them are they written now; a
   // disk too full for them leaves it to the saved copy below. Then the engine
   // closes without writing into the file.
+  // The file is as the open left it, wherever it went (removed, or moved
+  // with its folder): the connection still reads the session whole, the
+  // journal's commits in, whatever became of the journal's name.
+  std::vector<uint8_t> session;
+  if (!ours && held && check == TCheck::Unchanged) session = SessionFromConnection(DM.DB);
   if (!ours && held && check != TCheck::Unreadable) {
     if (!FileExists(SessionRecordName(path)))
       WriteSessionRecord(path, NewSessionRecord(opened, state.MasterPassword));
@@ -1093,7 +1187,16 @@ void CloseDatabase(TDM& DM) {
     const bool writable = whole && !IsReadOnlyFile(current);
     if (writable) step([&] { RemoveStaleWorkFiles(current, state.WorkFolder()); });
     if (compact && writable)
-      step([&] { CompactDatabaseFile(current, state.MasterPassword, notify); });
+      step([&] {
+        CompactDatabaseFile(current, state.MasterPassword, notify);
+        // The compacted copy took the file's place: the record knows the
+        // file by its new identity.
+        TSessionRecord record;
+        if (held && ReadSessionRecord(path, record)) {
+          record.Identity = FileIdentityOf(current);
+          WriteSessionRecord(path, record);
+        }
+      });
     step([&] {
       notify.HideAccountsView();
       notify.EnableAccountEditors(false);
@@ -1159,6 +1262,14 @@ void CloseDatabase(TDM& DM) {
         message = "Another program replaced the database " + path +
                   " while it was open. The file there now was left as it came, and no backup "
                   "was made of it.";
+      else if (opened.Removed() && journalGone)
+        // Moved with its folder to another disk (copied, then removed here):
+        // what the copy holds, only the user knows.
+        message = "The database " + path +
+                  " was removed while it was open, with its folder. If another program moved "
+                  "that folder elsewhere (to another disk), the database is there unencrypted, "
+                  "as it was when it was opened, with the changes made since in its journal "
+                  "beside it: to encrypt it, open it from there and close it again.";
       else if (opened.Removed())
         message = "Another program removed the database " + path + " while it was open.";
       else
@@ -1174,9 +1285,11 @@ void CloseDatabase(TDM& DM) {
                        : AnsiString(", as it was when it was opened, without the changes made "
                                     "since")) +
                   ". To encrypt it, open it from there and close it again.";
+      const bool withChanges = !journalGone || !session.empty();
       AnsiString saved;
       try {
-        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword);
+        saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword,
+                                 std::move(session));
       } catch (const Exception& e) {
         AnsiString reason = e.Message();
         while (!reason.empty() && reason.back() == '.') reason.pop_back();
@@ -1190,17 +1303,17 @@ void CloseDatabase(TDM& DM) {
                         : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
-        message += journalGone && !opened.BaseIsImage()
+        message += withChanges
+                       ? " The database, with the changes made since it was opened, was saved "
+                         "encrypted with the master password as " +
+                             saved + "."
+                   : !opened.BaseIsImage()
                        ? " The database as it was when the master password was changed, without "
                          "the changes made after that, was saved encrypted with the master "
                          "password as " +
                              saved + "."
-                   : journalGone
-                       ? " The database as it was when it was opened, without those changes, was "
+                       : " The database as it was when it was opened, without those changes, was "
                          "saved encrypted with the master password as " +
-                             saved + "."
-                       : " The database, with the changes made since it was opened, was saved "
-                         "encrypted with the master password as " +
                              saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
       }

@@ -216,7 +216,7 @@ void CreateNewDatabase(const AnsiString& FileName, const AnsiString& Password, b
   // Under the program's own mark: a file of the user's beside the new one is
   // never taken for the building's.
   AnsiString building = NewDatabaseWorkName(FileName);
-  RemoveLeftWorkFile(building, false);
+  RemoveLeftWorkFile(building);
   try {
     BuildDatabase(building, Password, Samples);
     DeleteJournal(building);

@@ -160,17 +160,16 @@ bool IsWholeCopy(const AnsiString& Name) {
   return IsWholeEncryptedFile(Name) || IsWholePlainDatabaseFile(Name);
 }
 
-// "db.temp" keeps the encrypted file until the connection succeeds. The database is
-// replaced, never rewritten in place, so a second name of the encrypted file keeps
-// it as well as a copy would, without reading it; where the file system has no such
-// links a copy is made. An older "db.temp" is overwritten either way.
+// The encrypted file is kept until the connection succeeds. The database is
+// replaced, never rewritten in place, so a second name of the encrypted file
+// keeps it as well as a copy would, without reading it; where the file system
+// has no such links a copy is made. Either is created new, never over a file.
 void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
-  if (FileExists(FileName) && !AnsiSameText(ExpandFileName(FileName), ExpandFileName(Copy))) {
-    DeleteWorkFile(Copy);
-    if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
-  }
-  AnsiString result = CopyFileChecked(FileName, Copy);
-  if (result.compare(0, 5, "Error") == 0) throw EInOutError(result);
+  if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
+  CheckWorkNameFree(Copy);
+  if (!CopyFileA(FileName.c_str(), Copy.c_str(), TRUE))
+    throw EInOutError("The encrypted database " + FileName + " could not be copied to " + Copy +
+                      ": " + SysErrorMessage(GetLastError()));
 }
 
 }  // namespace
@@ -289,6 +288,10 @@ AnsiString DecryptedWorkName(const AnsiString& FileName) { return WorkNameBeside
 
 AnsiString EncryptedWorkName(const AnsiString& FileName) { return WorkNameBeside(FileName, "enc"); }
 
+AnsiString KeptEncryptedName(const AnsiString& FileName) {
+  return WorkNameBeside(FileName, "orig");
+}
+
 AnsiString ConvertedWorkName(const AnsiString& FileName) {
   return WorkNameBeside(ChangeFileExt(FileName, ".qxdb"), "conv");
 }
@@ -324,19 +327,22 @@ struct TWorkFileName {
 std::vector<TWorkFileName> WorkFilesOf(const AnsiString& FileName, const AnsiString& WorkDir) {
   AnsiString here = FolderOf(FileName);
   // Beside the database, under its own name: the decryption's and the
-  // encryption's outputs, a copy from another volume and the conversion of
-  // the oldest format, a new database being built, and the session's base
-  // being written at the open (never the base itself: it is the session's
-  // until the open or the close that knows it removes it). The compaction's work
-  // file has its fixed name, which a file of the user's may carry too.
+  // encryption's outputs, the encrypted file an open kept, a copy from
+  // another volume and the conversion of the oldest format, a new database
+  // being built, the compaction's output, and the session's base being
+  // written at the open (never the base itself: it is the session's until the
+  // open or the close that knows it removes it). Older versions compacted
+  // under a fixed name, which a file of the user's may carry too.
   std::vector<TWorkFileName> files = {
       {DecryptedWorkName(FileName), true, true, true},
       {EncryptedWorkName(FileName), true, true, true},
+      {KeptEncryptedName(FileName), true, true, true},
       {WorkNameBeside(FileName), true, true, true},
       {ConvertedWorkName(FileName), true, true, true},
       {NewDatabaseWorkName(FileName), true, true, true},
+      {CompactedWorkName(FileName), true, true, true},
       {WorkNameBeside(WorkNameBeside(FileName, "base")), true, true, true},
-      {here + "~f8njid.fee", true, true, false}};
+      {here + "~f8njid.fee", false, true, false}};
   // Older versions converted in the program folder, as "db.dec" and "db.enc":
   // a plain copy of a database may still lie there. Beside the database those
   // names are the user's.
@@ -353,9 +359,13 @@ AnsiString NewDatabaseWorkName(const AnsiString& FileName) {
   return WorkNameBeside(FileName, "new");
 }
 
-void RemoveLeftWorkFile(const AnsiString& Name, bool EncryptedOnly) {
+AnsiString CompactedWorkName(const AnsiString& FileName) {
+  return WorkNameBeside(FileName, "compact");
+}
+
+void RemoveLeftWorkFile(const AnsiString& Name) {
   if (!FileExists(Name)) return;
-  if (EncryptedOnly ? IsWholeEncryptedFile(Name) : HoldsDatabaseCopy(Name, true)) {
+  if (HoldsDatabaseCopy(Name, true)) {
     if (!DeleteWorkFile(Name)) throw EInOutError("The work file " + Name + " cannot be replaced.");
     DeleteJournal(Name);
   }
@@ -381,33 +391,72 @@ std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
                             : !f.checked || (f.marked && whole) || HoldsDatabaseCopy(f.name, f.own))
       stale.push_back(f);
   if (FileExists(FileName) && !IsWholeCopy(FileName)) {
-    // The open's encrypted copy, when it is one.
-    const AnsiString keep = WorkDir + "db.temp";
-    if (IsWholeEncryptedFile(keep)) stale.push_back({keep, true, true, false});
     for (const TWorkFileName& f : stale)
       if (FileExists(f.name) && IsWholeCopy(f.name))
         throw EInOutError("The database " + FileName +
                           " is not whole. A whole copy of it was kept as " + f.name + ".");
   }
   std::vector<AnsiString> removed;
+  // A copy is never opened, so it has no journal; its journal's name is that
+  // of a session's journal set aside ("<name>.~kl-wal"), which only the
+  // session's record may act on.
+  const AnsiString copy = WorkNameBeside(FileName);
   for (const TWorkFileName& f : stale) {
     if (FileExists(f.name)) {
       // Plain content must not stay on the disk in the space it frees.
       if (!IsWholeEncryptedFile(f.name)) WipeFile(f.name);
       if (DeleteWorkFile(f.name)) removed.push_back(f.name);
     }
-    DeleteJournal(f.name);
+    if (!AnsiSameText(f.name, copy)) DeleteJournal(f.name);
   }
   return removed;
 }
 
+bool TKeptEncryptedFile::Still() const {
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  return Made() && SameFile(identity_, FileIdentityOf(name_)) &&
+         GetFileAttributesExA(name_.c_str(), GetFileExInfoStandard, &now) &&
+         now.nFileSizeLow == data_.nFileSizeLow && now.nFileSizeHigh == data_.nFileSizeHigh &&
+         CompareFileTime(&now.ftLastWriteTime, &data_.ftLastWriteTime) == 0;
+}
+
+bool TKeptEncryptedFile::PutBack() {
+  if (!Made()) return false;
+  bool back = false;
+  if (Still()) {
+    if (SameFile(identity_, FileIdentityOf(database_))) {
+      // The database was never replaced: only the second name goes.
+      DeleteWorkFile(name_);
+    } else {
+      ReplaceFileWith(name_, database_);
+      back = true;
+    }
+  }
+  identity_ = {};
+  return back;
+}
+
+void TKeptEncryptedFile::Remove() {
+  if (Still()) DeleteWorkFile(name_);
+  identity_ = {};
+}
+
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
-                         const AnsiString& WorkDir) {
+                         const AnsiString& WorkDir, TKeptEncryptedFile* Kept) {
   // Beside the database, so that it replaces it in one rename on its volume.
   AnsiString plain = DecryptedWorkName(FileName);
   RemoveStaleWorkFiles(FileName, WorkDir);
   CheckWorkNameFree(plain);
-  KeepEncryptedCopy(FileName, WorkDir + "db.temp");
+  if (Kept) {
+    Kept->database_ = FileName;
+    Kept->name_ = KeptEncryptedName(FileName);
+    CheckWorkNameFree(Kept->name_);
+    KeepEncryptedCopy(FileName, Kept->name_);
+    Kept->identity_ = FileIdentityOf(Kept->name_);
+    if (!GetFileAttributesExA(Kept->name_.c_str(), GetFileExInfoStandard, &Kept->data_))
+      Kept->identity_ = {};
+    StoreSeam("open-kept");
+  }
   TAESKey256 key;
   DatabaseKey(Password, key);
   TKeyWipe wipe(key);

@@ -4,10 +4,13 @@
 // only by the decrypted file not being a database.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "AES.h"
+#include "FileTransfer.h"
 
 // A whole decryption that gave no database: the wrong password (or a damaged
 // file that cannot be told from it).
@@ -51,45 +54,82 @@ AnsiString ConvertedWorkName(const AnsiString& FileName);
 
 // Removes what a conversion, a copy or a compaction that ended early left for
 // the database FileName: its work files beside it (those above, the copy
-// "<name>.~kl", the compaction's work file, with their journals), and the
-// "db.dec" and "db.enc" that older versions converted in the work folder WorkDir.
-// A work file goes only when it holds what the program writes there (a plain
-// database, a whole encrypted file, or nothing yet), or, under the program's own
-// name, when the database itself is whole (what a cut-off step left); other
-// files, whatever their names, are left alone. While FileName exists and is neither a whole plain
-// database nor a whole encrypted file, a whole copy among them (or "db.temp")
-// may be the only good one: nothing is removed, and EInOutError names the copy
-// kept. A removed file that is not encrypted is wiped first. Returns the names
-// of the files removed.
+// "<name>.~kl", the compaction's work file, the encrypted file an open kept,
+// with their journals), and what older versions left: "~f8njid.fee" beside it,
+// "db.dec" and "db.enc" in the work folder WorkDir. A work file goes only when
+// it holds what the program writes there (a plain database, a whole encrypted
+// file, or nothing yet), or, under the program's own name, when the database
+// itself is whole (what a cut-off step left); other files, whatever their
+// names, are left alone. While FileName exists and is neither a whole plain
+// database nor a whole encrypted file, a whole copy among them may be the only
+// good one: nothing is removed, and EInOutError names the copy kept. A removed file that is not
+// encrypted is wiped first. Returns the names of the files removed.
 std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName, const AnsiString& WorkDir);
 
 // Where File, New Database builds the database FileName before it takes
 // FileName's place: "<FileName>.~kl-new".
 AnsiString NewDatabaseWorkName(const AnsiString& FileName);
+// Where the compaction at the close writes the compacted copy of the database
+// FileName before it takes FileName's place: "<FileName>.~kl-compact".
+AnsiString CompactedWorkName(const AnsiString& FileName);
 
-// Removes the work file Name that an earlier run left under a fixed name
-// ("db.temp", "~f8njid.fee"), with its journals, only when it holds what the
-// program writes there: a whole encrypted file (EncryptedOnly), else also a
-// plain database or nothing. Any other file there is the user's: it stays, and
-// EInOutError names it.
-void RemoveLeftWorkFile(const AnsiString& Name, bool EncryptedOnly);
+// Removes the work file Name that an earlier run left, with its journals,
+// only when it holds what the program writes there: a plain database, a whole
+// encrypted file, or nothing. Any other file there stays, and EInOutError
+// names it.
+void RemoveLeftWorkFile(const AnsiString& Name);
 
 // A conversion writes its work file Name only where nothing is left: a file
 // that stays there after RemoveStaleWorkFiles is not the program's, and
 // EInOutError says so.
 void CheckWorkNameFree(const AnsiString& Name);
 
+// The encrypted file that the decryption of a database keeps beside it until
+// the caller's connection succeeds: "<name>.~kl-orig", a second name of the
+// encrypted file (a copy where the file system has no such links). This run
+// creates it (never over another file) and knows it by its identity, size and
+// time of writing (a file made anew may get a removed file's index): only that
+// file is put back or removed, whatever took its name meanwhile.
+class TKeptEncryptedFile {
+ public:
+  TKeptEncryptedFile() = default;
+  TKeptEncryptedFile(const TKeptEncryptedFile&) = delete;
+  TKeptEncryptedFile& operator=(const TKeptEncryptedFile&) = delete;
+
+  bool Made() const { return identity_.Known; }
+  // Puts the encrypted file back at the database's path, when the decryption
+  // had replaced the file there (else only the second name goes). True when
+  // it put it back.
+  bool PutBack();
+  // The encrypted file has done its work: its name goes.
+  void Remove();
+
+ private:
+  friend void DecryptDatabaseFile(const AnsiString&, const AnsiString&, const AnsiString&,
+                                  TKeptEncryptedFile*);
+  // The file under name_ is still the one this run made.
+  bool Still() const;
+
+  AnsiString database_, name_;
+  TFileIdentity identity_;
+  WIN32_FILE_ATTRIBUTE_DATA data_ = {};
+};
+
+// The name of that file beside the database FileName.
+AnsiString KeptEncryptedName(const AnsiString& FileName);
+
 // Opening and closing convert the database file in place. WorkDir is the program
-// folder (with its trailing backslash) that holds "db.temp" (the encrypted copy
-// kept until the connection succeeds). The outputs are written beside the
-// database, on its volume, under the work names above, and replace it in one
-// rename, only when complete, checked and flushed to disk; on any failure it
-// stays as it was and the error is raised. Until it is complete, an output file
-// goes away with the process however that ends, and work files an earlier run
-// left behind are removed before a conversion starts (RemoveStaleWorkFiles); a
-// file under the work name that is not the program's is never overwritten: the
-// conversion is refused with EInOutError naming it.
+// folder (with its trailing backslash), where older versions left work files of
+// their own. The outputs are written beside the database, on its volume, under
+// the work names above, and replace it in one rename, only when complete,
+// checked and flushed to disk; on any failure it stays as it was and the error
+// is raised. Until it is complete, an output file goes away with the process
+// however that ends, and work files an earlier run left behind are removed
+// before a conversion starts (RemoveStaleWorkFiles); a file under the work name
+// that is not the program's is never overwritten: the conversion is refused
+// with EInOutError naming it. The decryption keeps the encrypted file in Kept,
+// when given, until the caller puts it back or removes it.
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
-                         const AnsiString& WorkDir);
+                         const AnsiString& WorkDir, TKeptEncryptedFile* Kept = nullptr);
 void EncryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
                          const AnsiString& WorkDir);

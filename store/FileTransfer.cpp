@@ -255,6 +255,14 @@ bool WipeFile(const AnsiString& Name) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // A file with another name (the database itself, of which a work file was
+  // a second name, and another program wrote into it since) is not the
+  // program's alone: it is never written over, only this name goes.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) || info.nNumberOfLinks > 1) {
+    CloseHandle(h);
+    return false;
+  }
   LARGE_INTEGER size = {};
   bool ok = GetFileSizeEx(h, &size);
   const std::vector<char> zeros(CopyBufferSize);

@@ -81,5 +81,6 @@ bool DeleteWorkFile(const AnsiString& Name);
 
 // Overwrites a plain file of the program's own with zeros, through its whole
 // length, before it is deleted: the space it freed must not hold the plain
-// data. False when it could not be written.
+// data. False when it could not be written, and when the file has another
+// name too (then it is not written at all).
 bool WipeFile(const AnsiString& Name);

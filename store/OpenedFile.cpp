@@ -260,7 +260,10 @@ size_t TOpenedFile::ImagePagesInFile() const {
   // A database the other program wrote whole holds its own pages up to the
   // size its header gives: a page the same as this one's there is its own
   // too. Only past that, or in a file that is no such database, is a page
-  // the same as this database's one it left.
+  // the same as this database's one it left. A write cut short leaves the
+  // rest of the file as it was: past the last page that differs from this
+  // database's (pages of zeros, which a file grown and never written holds,
+  // aside), every page the same as this database's is one it left.
   size_t from = 0;
   uint8_t head[100];
   if (ReadHeldAt(handle_, 0, head, sizeof head) && std::memcmp(head, image_.data(), 16) == 0 &&
@@ -268,16 +271,23 @@ size_t TOpenedFile::ImagePagesInFile() const {
     const size_t pages = size_t(JournalWord(head + 28));
     if (pages * page <= size_t(size.QuadPart)) from = pages * page;
   }
-  size_t same = 0;
+  std::vector<bool> same;
+  size_t written = 0;  // the end of the last page that differs
+  for (size_t at = 0; at + page <= end; at += page) {
+    const bool read = ReadHeldAt(handle_, int64_t(at), piece.data(), DWORD(page));
+    same.push_back(read && std::memcmp(piece.data(), image_.data() + at, page) == 0);
+    if (read && !same.back() &&
+        std::any_of(piece.begin(), piece.end(), [](uint8_t b) { return b; }))
+      written = at + page;
+  }
+  from = std::min(from, written);
+  size_t left = 0;
   for (size_t at = from; at + page <= end; at += page) {
     const uint8_t* own = image_.data() + at;
-    if (std::all_of(own, own + page, [](uint8_t b) { return b == 0; })) continue;
-    if (ReadHeldAt(handle_, int64_t(at), piece.data(), DWORD(page)) &&
-        std::memcmp(piece.data(), own, page) == 0)
-      ++same;
+    if (same[at / page] && std::any_of(own, own + page, [](uint8_t b) { return b != 0; })) ++left;
   }
   SecureZeroMemory(piece.data(), piece.size());
-  return same;
+  return left;
 }
 
 bool TOpenedFile::Removed() const {

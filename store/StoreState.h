@@ -23,9 +23,10 @@ struct TAccountSnapshot {
 struct TStoreState {
   // The program folder, with its trailing backslash.
   AnsiString ProgramDir;
-  // Where the open keeps the encrypted copy "db.temp" and looks for what an
-  // ended open left: a folder of the user's own when the program folder may
-  // not be written (one under Program Files); empty: the program folder.
+  // Where a close saves a session whose database's folder takes no file, and
+  // where older versions left work files: a folder of the user's own when the
+  // program folder may not be written (one under Program Files); empty: the
+  // program folder.
   AnsiString WorkDir;
   const AnsiString& WorkFolder() const { return WorkDir.empty() ? ProgramDir : WorkDir; }
   // The settings file "qx.ini" in the program folder.

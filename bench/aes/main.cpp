@@ -99,8 +99,12 @@ int main() {
   for (int i = 0; i < 5; ++i) {
     copyTime = std::min(copyTime, BestSeconds(1, [&] { CopyFileChecked(db, copy); }));
     encTime = std::min(encTime, BestSeconds(1, [&] { EncryptDatabaseFile("pw", db, dir); }));
-    decTime = std::min(decTime, BestSeconds(1, [&] { DecryptDatabaseFile("pw", db, dir); }));
-    DeleteFileA((dir + "db.temp").c_str());  // as the open does once connected
+    // As the open does: the encrypted file kept until the connection succeeds.
+    decTime = std::min(decTime, BestSeconds(1, [&] {
+                         TKeptEncryptedFile kept;
+                         DecryptDatabaseFile("pw", db, dir, &kept);
+                         kept.Remove();
+                       }));
   }
   DeleteFileA(db.c_str());
   DeleteFileA(copy.c_str());

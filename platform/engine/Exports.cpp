@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Cursor.h"
@@ -255,6 +257,22 @@ OdaResult ODA_API OdaPrepareWriting(hOdaDb db) {
   return Guard([&] {
     Database& d = Db(db);
     if (!d.ReadOnly()) d.BeginWriting();
+  });
+}
+
+OdaResult ODA_API OdaReadImage(hOdaDb db, uint8_t* buffer, uint32_t capacity, uint32_t* size) {
+  return Guard([&] {
+    Database& d = Db(db);
+    // Inside a transaction the connection reads changes nobody committed.
+    if (!sqlite3_get_autocommit(d.Handle())) Fail(ODA_ERR_TRANSACTION, "A transaction is open.");
+    sqlite3_int64 length = 0;
+    // A copy in the engine's own memory, which is wiped as it is freed.
+    std::unique_ptr<unsigned char, decltype(&sqlite3_free)> image(
+        sqlite3_serialize(d.Handle(), "main", &length, 0), &sqlite3_free);
+    if (!image) Fail(ODA_ERR_IO, "The database cannot be read.");
+    if (length > sqlite3_int64(UINT32_MAX)) Fail(ODA_ERR_IO, "The database is too large.");
+    *size = uint32_t(length);
+    if (buffer && capacity >= *size) std::memcpy(buffer, image.get(), *size);
   });
 }
 

@@ -263,7 +263,12 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
  *                     written into it afterwards. OdaKeepJournalAtClose
  *                     makes the close leave the file as it is and the
  *                     journal beside it (the file is no longer the
- *                     database's).
+ *                     database's). OdaReadImage reads the open database,
+ *                     the journal's commits in, as a closed file of it
+ *                     would hold it, through the files the connection
+ *                     holds (wherever their names went): its length into
+ *                     size, and, when capacity takes it, the bytes into
+ *                     buffer; refused while a transaction is open.
  *  40-59 schema       list cursors (tables; fields: Name, Type, Size,
  *                     Attributes, Required, AllowZeroLength; indexes: Name,
  *                     Fields, Primary, Unique, Required, IgnoreNulls,
@@ -304,6 +309,8 @@ typedef OdaResult(ODA_API* OdaDllInitFn)(const OdaDllInitRecord* record);
   X(30, OdaGetDatabasePath, (hOdaDb db, char* path, uint32_t size), (db, path, size))              \
   X(31, OdaKeepJournalAtClose, (hOdaDb db), (db))                                                  \
   X(32, OdaPrepareWriting, (hOdaDb db), (db))                                                      \
+  X(33, OdaReadImage, (hOdaDb db, uint8_t * buffer, uint32_t capacity, uint32_t * size),           \
+    (db, buffer, capacity, size))                                                                  \
   X(40, OdaOpenTableList, (hOdaDb db, uint32_t flags, hOdaCur * cursor), (db, flags, cursor))      \
   X(41, OdaOpenFieldList, (hOdaDb db, const char* table, hOdaCur* cursor), (db, table, cursor))    \
   X(42, OdaOpenIndexList, (hOdaDb db, const char* table, hOdaCur* cursor), (db, table, cursor))    \

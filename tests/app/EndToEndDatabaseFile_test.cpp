@@ -3,6 +3,8 @@
 // versions gave their work files.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,15 +34,67 @@ int Number(const std::string& Sql);
 
 namespace {
 
+// The user's keys to keyloom.exe: through the test driver, or, on an X
+// display (the XDisplay* cases), as the display's own keyboard gives them to
+// the window that has its focus.
+class TUserKeys {
+ public:
+  TUserKeys(TAppDriver& App, bool Display) : app_(App), display_(Display) {}
+  // Types Text into the focused box of Form.
+  void Type(HWND Form, const std::string& Text) const {
+    if (!display_) return app_.Type(Form, Text);
+    std::string keys;
+    for (char c : Text) keys += (keys.empty() ? "" : " ") + std::string(1, c);
+    Focused(Form);
+    EXPECT_TRUE(TAppDriver::TypeOnTheDisplay(keys)) << "xdotool did not run";
+  }
+  // Enter or Tab on Form.
+  void Press(HWND Form, WORD Key) const {
+    if (!display_) return app_.Press(Form, Key);
+    Focused(Form);
+    EXPECT_TRUE(TAppDriver::TypeOnTheDisplay(Key == VK_TAB ? "Tab" : "Return"))
+        << "xdotool did not run";
+  }
+  // Answers the message box Box with its default button.
+  void Answer(HWND Box) const {
+    if (!display_) return app_.Answer(Box);
+    Press(Box, VK_RETURN);
+  }
+  // The menu item of MenuKey, ItemKey on Main (Alt+F, X: File, Exit); true
+  // once Done.
+  bool Menu(HWND Main, char MenuKey, char ItemKey, const std::function<bool()>& Done) const {
+    if (!display_) return groups_e2e::Menu(app_, Main, MenuKey, ItemKey, Done);
+    Focused(Main);
+    const char keys[] = {
+        'a', 'l', 't', '+', char(std::tolower(MenuKey)), ' ', char(std::tolower(ItemKey)), 0};
+    EXPECT_TRUE(TAppDriver::TypeOnTheDisplay(keys)) << "xdotool did not run";
+    return TAppDriver::WaitFor(Done);
+  }
+
+ private:
+  // The display's keys go where its focus is: Form has it first.
+  void Focused(HWND Form) const {
+    EXPECT_TRUE(TAppDriver::WaitFor([&] { return TAppDriver::HasTheDisplaysFocus(Form); }))
+        << TAppDriver::DisplaysFocus(Form);
+  }
+
+  TAppDriver& app_;
+  bool display_;
+};
+
 // Starts the program on Path and logs in with the fixture's password; the
 // main window with the database open, or nullptr.
-HWND StartAndLogIn(TAppDriver& App, const std::string& Path) {
+HWND StartAndLogIn(TAppDriver& App, const std::string& Path, const TUserKeys& Keys) {
   App.StartOn(Path);
   HWND login = App.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
   if (!login) return nullptr;
-  App.Type(login, kFixturePassword);
-  App.Press(login, VK_RETURN);
+  Keys.Type(login, kFixturePassword);
+  Keys.Press(login, VK_RETURN);
   return App.WaitForForm("TfrmMain", " Keyloom - Fixture");
+}
+
+HWND StartAndLogIn(TAppDriver& App, const std::string& Path) {
+  return StartAndLogIn(App, Path, TUserKeys(App, false));
 }
 
 // The names of the files of Folder.
@@ -82,16 +136,20 @@ std::string SavedCopyIn(const std::string& Message) {
 }
 
 // File, Exit; the message the close shows, answered, and the program gone.
-std::string ExitAndRead(TAppDriver& App, HWND Main) {
+std::string ExitAndRead(TAppDriver& App, HWND Main, const TUserKeys& Keys) {
   HWND told = nullptr;
-  EXPECT_TRUE(groups_e2e::Menu(App, Main, 'F', 'X', [&] {
+  EXPECT_TRUE(Keys.Menu(Main, 'F', 'X', [&] {
     return !App.Running() || (told = App.FindForm("#32770", nullptr)) != nullptr;
   }));
   if (!told) return "";
   std::string text = App.MessageText(told);
-  App.Answer(told);
+  Keys.Answer(told);
   EXPECT_EQ(App.WaitForExit(), 0);
   return text;
+}
+
+std::string ExitAndRead(TAppDriver& App, HWND Main) {
+  return ExitAndRead(App, Main, TUserKeys(App, false));
 }
 
 // The accounts that CreateAccounts made, in the database file Path.
@@ -353,16 +411,16 @@ TEST(EndToEndDatabaseFile, AKillWhileTheSessionIsSavedAsideIsFinishedAtTheNextSt
 
 // keyloom.exe started on the fixture database Path, three accounts created,
 // and the program killed at the close's first step (File, Exit).
-void KilledAtTheClose(TAppDriver& App, const std::string& Path) {
+void KilledAtTheClose(TAppDriver& App, const std::string& Path, const TUserKeys& Keys) {
   MakeFixtureDatabase(Path);
   App.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
   SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", "close-checked");
-  HWND main = StartAndLogIn(App, Path);
+  HWND main = StartAndLogIn(App, Path, Keys);
   SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
   ASSERT_NE(main, nullptr) << "the database did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   CreateAccounts(App, main, 3);
-  EXPECT_TRUE(groups_e2e::Menu(App, main, 'F', 'X', [&] { return !App.Running(); }));
+  EXPECT_TRUE(Keys.Menu(main, 'F', 'X', [&] { return !App.Running(); }));
   EXPECT_EQ(App.WaitForExit(), 3) << "not stopped at the step";
 }
 
@@ -370,26 +428,27 @@ void KilledAtTheClose(TAppDriver& App, const std::string& Path) {
 // next start (a sync client's conflicted copy): the start asks for the master
 // password, never the first-time box; it saves the session, says where, and
 // encrypts the renamed file where it is; nothing plain stays.
-TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart) {
+void RenamedAsideAfterAKill(bool Display) {
   TAppDriver app;
+  const TUserKeys keys(app, Display);
   const std::string path = app / "Fixture.qxdb";
   const std::string aside = path + ".sync-conflict-20261216";
-  KilledAtTheClose(app, path);
+  KilledAtTheClose(app, path, keys);
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(MoveFileA(path.c_str(), aside.c_str()));
 
   app.StartOn(path);
   HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
   ASSERT_NE(login, nullptr) << "no log-in box";
-  app.Type(login, kFixturePassword);
-  app.Press(login, VK_RETURN);
+  keys.Type(login, kFixturePassword);
+  keys.Press(login, VK_RETURN);
   std::vector<std::string> texts;
   for (int i = 0; i < 2; ++i) {
     HWND told = nullptr;
     TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
     ASSERT_NE(told, nullptr) << "message " << i << " missing";
     texts.push_back(app.MessageText(told));
-    app.Answer(told);
+    keys.Answer(told);
     ASSERT_TRUE(app.WaitForGone(told));
   }
   const std::string tag = "saved encrypted with the master password as ";
@@ -405,7 +464,7 @@ TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart)
   HWND main = app.WaitForForm("TfrmMain", nullptr);
   ASSERT_NE(main, nullptr) << "the saved copy did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
-  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_EQ("", ExitAndRead(app, main, keys));
   EXPECT_TRUE(IsWholeEncryptedFile(session.c_str()));
   EXPECT_EQ(3, CreatedAccountsIn(session));
   EXPECT_TRUE(IsWholeEncryptedFile(aside.c_str()));
@@ -414,15 +473,25 @@ TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart)
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
 }
 
+TEST(EndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart) {
+  RenamedAsideAfterAKill(false);
+}
+
+TEST(XDisplayEndToEndDatabaseFile, ADatabaseRenamedAsideAfterAKillIsFoundAtTheNextStart) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  RenamedAsideAfterAKill(true);
+}
+
 // The program killed at the close, and a file under the name an older
 // version kept another program's file with beside the database: the next
 // start and log-in keep the session's accounts (the plain database is never
 // taken for a mixture and wiped), name that file and leave it as it was.
-TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccounts) {
+void KeptFileOfAnOlderVersion(bool Display) {
   TAppDriver app;
+  const TUserKeys keys(app, Display);
   const std::string path = app / "Fixture.qxdb";
   const std::string kept = path + ".~kl-kept";
-  KilledAtTheClose(app, path);
+  KilledAtTheClose(app, path, keys);
   if (::testing::Test::HasFatalFailure()) return;
   const std::string other = app / "Other.qxdb";
   CreateNewDatabase(other.c_str(), kFixturePassword, true);
@@ -432,18 +501,18 @@ TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccount
   app.StartOn(path);
   HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
   ASSERT_NE(login, nullptr) << "no log-in box";
-  app.Type(login, kFixturePassword);
-  app.Press(login, VK_RETURN);
+  keys.Type(login, kFixturePassword);
+  keys.Press(login, VK_RETURN);
   HWND told = nullptr;
   TAppDriver::WaitFor([&] { return (told = app.FindForm("#32770", nullptr)) != nullptr; });
   ASSERT_NE(told, nullptr) << "nothing said at the start";
   const std::string text = app.MessageText(told);
-  app.Answer(told);
+  keys.Answer(told);
   EXPECT_NE(text.find("is kept as " + kept + ". Neither was changed."), std::string::npos) << text;
   HWND main = app.WaitForForm("TfrmMain", " Keyloom - Fixture");
   ASSERT_NE(main, nullptr) << "the database did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
-  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_EQ("", ExitAndRead(app, main, keys));
   EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
   EXPECT_TRUE(outside_files::Content(kept) == keptBytes) << "the kept file changed";
   // Moved elsewhere as the message says, the database opens without a word.
@@ -452,42 +521,53 @@ TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccount
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
 }
 
+TEST(EndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccounts) {
+  KeptFileOfAnOlderVersion(false);
+}
+
+TEST(XDisplayEndToEndDatabaseFile, AKeptFileOfAnOlderVersionNeverCostsTheSessionsAccounts) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  KeptFileOfAnOlderVersion(true);
+}
+
 // The master password changed in File, Change Master Password, then the
 // database's folder gone while it was open (a stick pulled; its journal with
 // it): File, Exit saves what it holds, which opens with the new password at
 // the next start, as the message says.
-TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+void CopySavedAfterAChangeOfTheMasterPassword(bool Display) {
   TAppDriver app;
+  const TUserKeys keys(app, Display);
   const std::string stick = app / "Stick", moved = app / "Stick again";
   if (UnixNameOf(app.Folder()).empty()) GTEST_SKIP() << "no system outside Wine to move with";
   ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
   const std::string path = stick + "\\Fixture.qxdb";
   MakeFixtureDatabase(path);
   app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
-  HWND main = StartAndLogIn(app, path);
+  HWND main = StartAndLogIn(app, path, keys);
   ASSERT_NE(main, nullptr) << "the database did not open";
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
   CreateAccounts(app, main, 3);
   HWND change = nullptr;
-  ASSERT_TRUE(groups_e2e::Menu(app, main, 'F', 'M', [&] {
+  ASSERT_TRUE(keys.Menu(main, 'F', 'M', [&] {
     return (change = app.FindForm("TfrmChangePassword", "Change Master Password")) != nullptr;
   }));
-  app.Type(change, kFixturePassword);
-  app.Press(change, VK_TAB);
-  app.Type(change, "second2");
-  app.Press(change, VK_TAB);
-  app.Type(change, "second2");
-  app.Press(change, VK_RETURN);
+  keys.Type(change, kFixturePassword);
+  keys.Press(change, VK_TAB);
+  keys.Type(change, "second2");
+  keys.Press(change, VK_TAB);
+  keys.Type(change, "second2");
+  keys.Press(change, VK_RETURN);
   HWND done = app.WaitForDialog("Keyloom");
   ASSERT_NE(done, nullptr) << "no confirmation";
   EXPECT_EQ(app.MessageText(done), "Master Password Changed!");
-  app.Answer(done);
+  keys.Answer(done);
   EXPECT_TRUE(app.WaitForGone(change));
   ASSERT_TRUE(RenameOverFromOutside(stick, moved));
 
-  const std::string text = ExitAndRead(app, main);
-  EXPECT_NE(text.find(" The database as it was when the master password was changed, without the "
-                      "changes made after that, was saved encrypted with the master password as "),
+  const std::string text = ExitAndRead(app, main, keys);
+  // Read through the open connection, the copy holds every change.
+  EXPECT_NE(text.find(" The database, with the changes made since it was opened, was saved "
+                      "encrypted with the master password as "),
             std::string::npos)
       << text;
   const std::string copy = SavedCopyIn(text);
@@ -497,8 +577,8 @@ TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithThe
   app.StartOn(copy);
   HWND login = app.WaitForForm("TfrmEnterMasterPassword", " Keyloom");
   ASSERT_NE(login, nullptr) << "no log-in box";
-  app.Type(login, "second2");
-  app.Press(login, VK_RETURN);
+  keys.Type(login, "second2");
+  keys.Press(login, VK_RETURN);
   EXPECT_TRUE(app.WaitForGone(login)) << "the copy did not open with the new password";
   main = app.WaitForForm("TfrmMain", nullptr);
   ASSERT_NE(main, nullptr);
@@ -506,10 +586,19 @@ TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithThe
     return TAppDriver::Text(main).find(" Keyloom - Fixture (saved ") == 0;
   })) << TAppDriver::Text(main);
   ASSERT_TRUE(TAppDriver::WaitForKeys(main));
-  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_EQ("", ExitAndRead(app, main, keys));
   EXPECT_TRUE(IsWholeEncryptedFile(copy.c_str()));
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
   EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+}
+
+TEST(EndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+  CopySavedAfterAChangeOfTheMasterPassword(false);
+}
+
+TEST(XDisplayEndToEndDatabaseFile, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  CopySavedAfterAChangeOfTheMasterPassword(true);
 }
 
 // What keeps a close from encrypting, and what a close cut off by a power cut
@@ -540,7 +629,6 @@ TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
       // encryption's output part-written beside it.
       const std::string encrypted = outside_files::Content(path);
       DecryptDatabaseFile(kFixturePassword, path.c_str(), (app.Folder() + "\\").c_str());
-      DeleteFileA((app / "db.temp").c_str());
       app.PutFile("Fixture.qxdb.~kl-enc", encrypted.substr(0, encrypted.size() / 2));
     }
     app.StartOn(path);

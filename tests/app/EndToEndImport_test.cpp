@@ -10,6 +10,7 @@
 #include "DBTables.h"
 #include "DataModule.h"
 #include "DatabasePath.h"
+#include "EncryptedFile.h"
 #include "FixtureDatabase.h"
 #include "ForeignCharacters.h"
 #include "ImportSources.h"
@@ -71,13 +72,14 @@ HWND OpenTheImportDialog(TAppDriver& App, HWND Main, const std::string& Source,
 
 // After the import, whether it ended or was cancelled: the source is
 // encrypted again with its three accounts, and no copy of the database was
-// left in the program folder.
+// left beside it or in the program folder.
 void ExpectTheSourceAsItWas(TAppDriver& App, const std::string& Source) {
   EXPECT_FALSE(IsPlainDatabaseFile(Source.c_str()));
   import_qxdb::TSourceContent content = import_qxdb::ReadSource(Source, kSourcePassword);
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.accounts, 3);
   EXPECT_EQ(GetFileAttributesA((App / "db.temp").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(KeptEncryptedName(Source.c_str()).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace import_e2e

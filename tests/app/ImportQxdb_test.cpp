@@ -325,7 +325,7 @@ TEST_F(ImportQxdbTest, CopiesTheGroupsAccountsAndHistoryUnderTheSourcesName) {
   EXPECT_EQ(content.groups, (std::vector<std::string>{"Mail", "Web"}));
   EXPECT_EQ(content.accounts, 3);
   EXPECT_EQ(content.history, 4);
-  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
   HoldForPicture();
 }
 
@@ -360,9 +360,10 @@ TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAW
   const std::string source = PutSource("Office");
   const std::string before = ReadFileText(source);
   const int groups = GroupCount();
-  // A "db.temp" of another time (another database's encrypted copy) is not
-  // this attempt's copy: it never replaces the source.
-  ASSERT_TRUE(CopyFileA((*sources_ / "Empty.qxdb").c_str(), Scratch("db.temp").c_str(), FALSE));
+  // A kept file of another time (another database's encrypted copy) is not
+  // this attempt's: it never replaces the source.
+  const AnsiString kept = KeptEncryptedName(source.c_str());
+  ASSERT_TRUE(CopyFileA((*sources_ / "Empty.qxdb").c_str(), kept.c_str(), FALSE));
 
   TAfterOK after = ImportWith("wrong");
 
@@ -373,29 +374,28 @@ TEST_F(ImportQxdbTest, AWrongPasswordLeavesTheSourceAsItWasAndAsksAgainWithoutAW
   EXPECT_EQ(Sounds(), std::vector<std::string>{"DENY"});
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(ReadFileText(source) == before) << "the source changed";
-  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
   EXPECT_EQ(GroupCount(), groups);
   EXPECT_TRUE(ReadSource(source, kSourcePassword).opened);
 }
 
-// A file of the user's named "db.temp" in the program folder is not the
-// program's work file: it stays as it is, and the import says so and copies
-// nothing.
-TEST_F(ImportQxdbTest, AUsersFileNamedLikeTheWorkFileStaysAndIsNamed) {
+// A file of the user's named "db.temp" in the program folder (where older
+// versions kept the encrypted copy) is not the program's: it stays as it is,
+// and the import runs.
+TEST_F(ImportQxdbTest, AUsersFileNamedLikeAnOlderWorkFileStaysAndStopsNothing) {
   const std::string source = PutSource("Office");
-  const std::string before = ReadFileText(source);
-  const int groups = GroupCount();
+  const int accounts = AccountCount();
   {
     std::ofstream users(Scratch("db.temp"), std::ios::binary);
     users << "my own notes";
   }
   ImportWith(kSourcePassword);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Boxes()[0].find("The file " + Scratch("db.temp") + " is in the way"), std::string::npos)
-      << Boxes()[0];
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
   EXPECT_EQ(ReadFileText(Scratch("db.temp")), "my own notes");
-  EXPECT_TRUE(ReadFileText(source) == before) << "the source changed";
-  EXPECT_EQ(GroupCount(), groups);
+  EXPECT_EQ(AccountCount(), accounts + 3);
+  EXPECT_FALSE(IsPlainDatabaseFile(source.c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
+  DeleteFileA(Scratch("db.temp").c_str());
 }
 
 TEST_F(ImportQxdbTest, ASourceWithoutAccountsIsReportedEncryptedAgainAndTheDialogCloses) {
@@ -411,7 +411,7 @@ TEST_F(ImportQxdbTest, ASourceWithoutAccountsIsReportedEncryptedAgainAndTheDialo
   TSourceContent content = ReadSource(source, kSourcePassword);
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.groups, std::vector<std::string>{"Mail"});
-  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
 }
 
 TEST_F(ImportQxdbTest, AFailurePartWayTakesTheCopyBackAndEncryptsTheSourceAgain) {
@@ -434,7 +434,7 @@ TEST_F(ImportQxdbTest, AFailurePartWayTakesTheCopyBackAndEncryptsTheSourceAgain)
   TSourceContent content = ReadSource(source, kSourcePassword);
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.accounts, 3);
-  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
   // The open database goes on working: an import afterwards copies everything once.
   ImportWith(kSourcePassword);
   EXPECT_EQ(AccountCount(), accounts + 3);
@@ -483,7 +483,7 @@ TEST_F(ImportQxdbTest, AProgramClosedDuringTheCopyCancelsTheImportAndKeepsBothFi
   TSourceContent content = ReadSource(source, kSourcePassword);
   EXPECT_TRUE(content.opened);
   EXPECT_EQ(content.accounts, 3);
-  EXPECT_FALSE(FileExists(Scratch("db.temp").c_str()));
+  EXPECT_FALSE(FileExists(KeptEncryptedName(source.c_str())));
   OpenDatabase(*DM, kFixturePassword);
   ASSERT_TRUE(DM->DB->Connected());
   EXPECT_EQ(GroupCount(), groups);

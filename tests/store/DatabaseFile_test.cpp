@@ -4,6 +4,7 @@
 #include "DAOFixture.h"
 #include "DatabasePath.h"
 #include "DatabaseSchema.h"
+#include "EncryptedFile.h"
 #include "FileUtils.h"
 #include "FormatSettings.h"
 #include "PlainDatabaseFile.h"
@@ -53,7 +54,7 @@ TEST_F(OpenCloseTest, AWholeCycleWithAWrongPasswordBetween) {
   Open("wrong");
   EXPECT_FALSE(Connected());
   EXPECT_EQ(ReadBytes(path), encrypted);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path)));
   EXPECT_EQ(notify_.Named("WriteAccessLog"), Calls{"WriteAccessLog(failed)"});
   EXPECT_TRUE(notify_.Called("PlayDeniedSound"));
   EXPECT_TRUE(notify_.Called("ClearLoginPassword"));
@@ -65,31 +66,31 @@ TEST_F(OpenCloseTest, AWholeCycleWithAWrongPasswordBetween) {
   ASSERT_TRUE(Connected());
   EXPECT_EQ(Accounts("Savings"), 1);
   EXPECT_EQ(Count("select count(*) as n from Groups where Name = 'Bank'"), 1);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path)));
 }
 
 TEST_F(OpenCloseTest, AWorkFileLeftFromAnotherTimeIsNeverPutBack) {
   std::string path = NewDatabase("Home.qxdb");
   Open();
   Close();
-  // The encrypted copy of an earlier open (each close counts down the
+  // The encrypted file an earlier open kept (each close counts down the
   // maintenance counter, so the file differs).
   const TBytes older = ReadBytes(path);
   Open();
   Close();
   TBytes encrypted = ReadBytes(path);
   ASSERT_NE(older, encrypted);
-  WriteBytes(Work("db.temp"), older);
+  WriteBytes(KeptEncryptedName(path), older);
   Open("wrong");
   EXPECT_FALSE(Connected());
   EXPECT_EQ(ReadBytes(path), encrypted);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path)));
 }
 
 TEST_F(OpenCloseTest, AMissingFileFailsWithNothingRestored) {
   std::string path = folder_ / "gone.qxdb";
   SetDatabasePath(path);
-  WriteBytes(Work("db.temp"), Pattern(64));  // left from another time
+  WriteBytes(KeptEncryptedName(path), Pattern(64));  // left from another time
   Open();
   EXPECT_FALSE(Connected());
   EXPECT_FALSE(Exists(path));
@@ -161,10 +162,13 @@ TEST_F(OpenCloseTest, TheMaintenanceCounter) {
     // Compaction shows the hourglass (backups are off); a compaction work file
     // (a plain database) left from another time goes at every close,
     // compacting or not.
-    WriteBytes(folder_ / "~f8njid.fee", Pattern(4096, true));
+    // The compaction's work name of older versions too.
+    for (const std::string& name : {CompactedWorkName(path), folder_ / "~f8njid.fee"})
+      WriteBytes(name, Pattern(4096, true));
     notify_.calls.clear();
     Close();
     EXPECT_EQ(notify_.Called("ShowHourglassCursor"), c.compacts);
+    EXPECT_FALSE(Exists(CompactedWorkName(path)));
     EXPECT_FALSE(Exists(folder_ / "~f8njid.fee"));
     EXPECT_FALSE(IsPlainDatabaseFile(path));
     Open();
@@ -183,7 +187,7 @@ TEST_F(OpenCloseTest, AFailedCompactionStillEncryptsAndReportsTheError) {
   dm_->qryOptions->Open();
   AddGroup("Bank");
   // A folder where the compacted copy must go.
-  ASSERT_TRUE(CreateDirectoryA((folder_ / "~f8njid.fee").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(CompactedWorkName(path).c_str(), nullptr));
   state_.DatabaseModified = true;
   EXPECT_ANY_THROW(Close());
   EXPECT_FALSE(Connected());
@@ -273,7 +277,7 @@ TEST_F(OpenCloseTest, AnErrorWhileOpeningTheQueriesPutsTheEncryptedFileBack) {
   Open();
   EXPECT_FALSE(Connected());
   EXPECT_EQ(ReadBytes(path), encrypted);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path)));
   EXPECT_EQ(notify_.Named("WriteAccessLog"), Calls{"WriteAccessLog(success)"});
   EXPECT_TRUE(notify_.Called("DisableDatabaseUI"));
   EXPECT_EQ(notify_.Named("EnableAccountEditors"),

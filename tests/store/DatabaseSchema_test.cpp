@@ -214,7 +214,7 @@ TEST_F(UpgradeTest, EachOlderVersionUpgradesToTheCurrentTablesKeepingEveryText) 
     dm_->qryPasswordsID->SetAsString(std::string(200, 'i'));
     dm_->qryPasswordsURL->SetAsString("");
     EXPECT_NO_THROW(dm_->qryPasswords->Post());
-    EXPECT_FALSE(Exists(Work("db.temp")));
+    EXPECT_FALSE(Exists(KeptEncryptedName(path_)));
     Close();
     EXPECT_FALSE(IsPlainDatabaseFile(path_));
     // Upgraded once: the next open asks nothing.
@@ -243,7 +243,7 @@ TEST_F(UpgradeTest, ADeclinedUpgradeLeavesTheFileEncryptedAndAsksAgain) {
   EXPECT_FALSE(Connected());
   EXPECT_EQ(notify_.Named("SetLoginTag"), std::vector<std::string>{"SetLoginTag(-1)"});
   EXPECT_EQ(ReadBytes(path_), encrypted_);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path_)));
   EXPECT_EQ(notify_.Named("WriteAccessLog").size(), 1u);
   EXPECT_FALSE(notify_.Called("EnableDatabaseUI"));
 
@@ -259,7 +259,7 @@ TEST_F(UpgradeTest, AnUpgradeFailingHalfWayLeavesTheEncryptedFileAsItWas) {
   Open();
   EXPECT_FALSE(Connected());
   EXPECT_EQ(ReadBytes(path_), encrypted_);
-  EXPECT_FALSE(Exists(Work("db.temp")));
+  EXPECT_FALSE(Exists(KeptEncryptedName(path_)));
   EXPECT_EQ(notify_.Named("WriteAccessLog"), std::vector<std::string>{"WriteAccessLog(failed)"});
   EXPECT_TRUE(notify_.Called("ClearLoginPassword"));
 }

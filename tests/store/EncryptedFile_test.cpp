@@ -89,10 +89,11 @@ class DatabaseFileTest : public ::testing::Test {
   }
 
   // Decryption that fails leaves the database byte for byte as it was and no plain
-  // work file; the encrypted copy is there for the caller to restore from.
+  // work file; the encrypted file kept is there for the caller to put back.
   void ExpectRefused(const std::string& password, const char* message) {
+    TKeptEncryptedFile kept;
     try {
-      DecryptDatabaseFile(password, db, work.Dir());
+      DecryptDatabaseFile(password, db, work.Dir(), &kept);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       if (message) {
@@ -101,7 +102,13 @@ class DatabaseFileTest : public ::testing::Test {
     }
     EXPECT_EQ(encrypted, ReadBytes(db));
     EXPECT_FALSE(Exists(DecryptedWorkName(db)));
-    EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+    EXPECT_EQ(encrypted, ReadBytes(KeptEncryptedName(db)));
+    // The caller's failure path: afterwards there is the original file and
+    // nothing else, even where the kept file is a second name of it.
+    EXPECT_FALSE(kept.PutBack());
+    EXPECT_EQ(encrypted, ReadBytes(db));
+    EXPECT_EQ(std::vector<std::string>{}, FileNames(work.Path()));
+    EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
   }
 
   TTempFolder dir, work;
@@ -115,47 +122,74 @@ TEST_F(DatabaseFileTest, EncryptsInPlaceAndDecryptsBack) {
   EXPECT_FALSE(IsPlainDatabaseFile(db));
   EXPECT_FALSE(Exists(EncryptedWorkName(db)));
 
-  DecryptDatabaseFile("master", db, work.Dir());
+  TKeptEncryptedFile kept;
+  DecryptDatabaseFile("master", db, work.Dir(), &kept);
   EXPECT_EQ(plain, ReadBytes(db));
   EXPECT_TRUE(IsPlainDatabaseFile(db));
-  EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+  EXPECT_EQ(encrypted, ReadBytes(KeptEncryptedName(db)));
   EXPECT_FALSE(Exists(DecryptedWorkName(db)));
+  // Nothing is written in the program folder.
+  EXPECT_EQ(std::vector<std::string>{}, FileNames(work.Path()));
+  // Put back, the encrypted file is the database again, as it was.
+  EXPECT_TRUE(kept.PutBack());
+  EXPECT_EQ(encrypted, ReadBytes(db));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
+  // Without a caller to put it back, nothing is kept.
+  DecryptDatabaseFile("master", db, work.Dir());
+  EXPECT_EQ(plain, ReadBytes(db));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
 }
 
-TEST_F(DatabaseFileTest, AStaleEncryptedCopyIsReplaced) {
-  WriteBytes(work / "db.temp", Pattern(50));
-  DecryptDatabaseFile("master", db, work.Dir());
-  EXPECT_EQ(encrypted, ReadBytes(work / "db.temp"));
+// A kept file an earlier run left beside the whole database is what a cut-off
+// open left: it goes, and the new one is made in its place.
+TEST_F(DatabaseFileTest, AStaleKeptFileIsReplaced) {
+  WriteBytes(KeptEncryptedName(db), Pattern(50));
+  TKeptEncryptedFile kept;
+  DecryptDatabaseFile("master", db, work.Dir(), &kept);
+  EXPECT_EQ(encrypted, ReadBytes(KeptEncryptedName(db)));
   EXPECT_EQ(plain, ReadBytes(db));
+  kept.Remove();
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
+}
+
+// The file kept is known by what this run made: one that took its name
+// meanwhile is neither put back over the database nor removed.
+TEST_F(DatabaseFileTest, OnlyTheFileThisRunKeptIsPutBackOrRemoved) {
+  const TBytes theirs = Pattern(4096, true, 3);
+  for (const bool putBack : {true, false}) {
+    SCOPED_TRACE(putBack ? "put back" : "removed");
+    WriteBytes(db, encrypted);
+    TKeptEncryptedFile kept;
+    DecryptDatabaseFile("master", db, work.Dir(), &kept);
+    ASSERT_TRUE(DeleteFileA(KeptEncryptedName(db).c_str()));
+    WriteBytes(KeptEncryptedName(db), theirs);
+    if (putBack) {
+      EXPECT_FALSE(kept.PutBack());
+    } else {
+      kept.Remove();
+    }
+    EXPECT_EQ(plain, ReadBytes(db));
+    EXPECT_EQ(theirs, ReadBytes(KeptEncryptedName(db)));
+    DeleteFileA(KeptEncryptedName(db).c_str());
+  }
 }
 
 TEST_F(DatabaseFileTest, NoDecryptionWithoutAnEncryptedCopy) {
-  // Another program holds an old "db.temp": the encrypted copy cannot be made.
-  WriteBytes(work / "db.temp", Pattern(50));
-  HANDLE h = CreateFileA((work / "db.temp").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  try {
-    DecryptDatabaseFile("master", db, work.Dir());
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(AnsiString("Error - Target file is in use or is read-only. It cannot be overwritten"),
-              e.Message());
-  }
-  CloseHandle(h);
+  // A file under the kept file's name that the program cannot remove (held
+  // by another program, beside a damaged database... here a folder): the
+  // encrypted file cannot be kept, and nothing is decrypted.
+  ASSERT_TRUE(CreateDirectoryA(KeptEncryptedName(db).c_str(), nullptr));
+  TKeptEncryptedFile kept;
+  EXPECT_THROW(DecryptDatabaseFile("master", db, work.Dir(), &kept), Exception);
+  EXPECT_FALSE(kept.Made());
   EXPECT_EQ(encrypted, ReadBytes(db));
   EXPECT_FALSE(Exists(DecryptedWorkName(db)));
+  RemoveDirectoryA(KeptEncryptedName(db).c_str());
 }
 
 TEST_F(DatabaseFileTest, WrongPasswordLeavesTheDatabaseAsItWas) {
   ExpectRefused("masters", "Wrong password or damaged database file");
   ExpectRefused("", "Wrong password or damaged database file");
-  // The open's failure path puts the encrypted copy back: afterwards there is the
-  // original file and nothing else, even where the copy is a second name of it.
-  ReplaceFileWith(work / "db.temp", db);
-  EXPECT_EQ(encrypted, ReadBytes(db));
-  EXPECT_EQ(std::vector<std::string>{}, FileNames(work.Path()));
-  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(dir.Path()));
 }
 
 // Work files that an earlier run left behind are gone before a conversion starts,
@@ -199,11 +233,7 @@ TEST_F(DatabaseFileTest, FilesThatAreNotTheProgramsOwnAreNeverTouched) {
       {work / "db.dec", Pattern(64)}, {work / "db.enc", Pattern(70)},
   };
   for (const auto& [name, bytes] : users) WriteBytes(name, bytes);
-  // As the open does once connected, the encrypted copy goes.
-  auto decrypt = [&] {
-    DecryptDatabaseFile("master", db, work.Dir());
-    DeleteFileA((work / "db.temp").c_str());
-  };
+  auto decrypt = [&] { DecryptDatabaseFile("master", db, work.Dir()); };
   decrypt();
   EXPECT_EQ(plain, ReadBytes(db));
   EncryptDatabaseFile("master", db, work.Dir());

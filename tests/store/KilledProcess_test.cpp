@@ -3,8 +3,12 @@
 // point, as a kill at that moment would. Afterwards the database opens with the
 // right password and holds the old or the new data, whole, and no plain copy of
 // it is left in the folders.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <map>
 
 #include "Backup.h"
 #include "DatabasePath.h"
@@ -160,92 +164,328 @@ class KilledProcessTest : public StoreFileTest {
   }
 };
 
-TEST_F(KilledProcessTest, EveryStepOfACycleOnOneAndOnAnotherVolume) {
+// The generated table: the child stopped at each step of the open and the
+// close (as a kill there would), or run to its end, times each change another
+// program makes before the next start, one case a process. The next start and
+// its close then leave: every account of the session in the database or in a
+// copy that opens with the session's password, every file another program
+// wrote byte for byte as it came, no plain file that no message names, and
+// each copy a message names as saved a whole encrypted one.
+struct TCycleSeam {
+  const char* name;            // empty: no stop, the child ends
+  int groups, accounts;        // the child's group and account afterwards
+  const char* told = nullptr;  // with nothing changed, the next open's one message
+};
+const TCycleSeam kCycleSeams[] = {
+    {"decrypted", 0, 0},
+    {"open-kept", 0, 0},  // the encrypted file kept beside it
+    {"open-replaced", 0, 0},
+    // The session's bytes written, encrypted, under their work name.
+    {"open-base-written", 0, 0,
+     "was cut off earlier and left work files beside it; the database itself is whole. They "
+     "were removed (wiped first when they were not encrypted): "},
+    {"open-connected", 0, 0},
+    {"account-posted", 1, 0},  // the group was committed before
+    {"close-checked", 1, 1},
+    {"close-folding", 1, 1},
+    {"close-disconnected", 1, 1},
+    {"close-base-removed", 1, 1},
+    {"compacted", 1, 1},
+    {"encrypted", 1, 1},
+    {"copy:backup", 1, 1},  // the day's backup
+    {"", 1, 1},
+};
+
+enum class TOutside {
+  None,
+  TheirsEncryptedWrittenIn,
+  TheirsPlainWrittenIn,
+  PartialWrite,
+  RenamedInTheFolder,
+  RenamedWithoutTheExtension,
+  MovedIntoASubfolder,
+  Removed,
+  StaleKept,
+  DamagedBase,
+  ForeignRecord,
+  StaleSavedRecord,
+  StaleJournalAside,
+  ForeignJournal,
+  Count
+};
+const char* const kOutsideNames[] = {"Nothing",
+                                     "TheirsEncryptedWrittenIn",
+                                     "TheirsPlainWrittenIn",
+                                     "PartialWrite",
+                                     "RenamedInTheFolder",
+                                     "RenamedWithoutTheExtension",
+                                     "MovedIntoASubfolder",
+                                     "Removed",
+                                     "StaleKept",
+                                     "DamagedBase",
+                                     "ForeignRecord",
+                                     "StaleSavedRecord",
+                                     "StaleJournalAside",
+                                     "ForeignJournal"};
+static_assert(std::size(kOutsideNames) == size_t(TOutside::Count));
+
+struct TCycleCase {
+  size_t seam;
+  TOutside outside;
+  bool otherVolume;
+};
+
+// Every seam with every change on the test's volume; on another volume the
+// seams with nothing changed. Not yet: a kill after the open made the file
+// plain and before it wrote the session's record, then the file renamed or
+// moved (no record names it, so the start cannot find it to name it).
+std::vector<TCycleCase> AllCycleCases() {
+  std::vector<TCycleCase> cases;
+  for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
+    for (int outside = 0; outside < int(TOutside::Count); ++outside) {
+      const TOutside change = TOutside(outside);
+      const bool unrecorded = std::string(kCycleSeams[seam].name) == "open-replaced" &&
+                              (change == TOutside::RenamedInTheFolder ||
+                               change == TOutside::RenamedWithoutTheExtension ||
+                               change == TOutside::MovedIntoASubfolder);
+      if (!unrecorded) cases.push_back({seam, change, false});
+    }
+    cases.push_back({seam, TOutside::None, true});
+  }
+  return cases;
+}
+
+std::string CycleCaseName(const ::testing::TestParamInfo<TCycleCase>& Info) {
+  std::string seam = *kCycleSeams[Info.param.seam].name ? kCycleSeams[Info.param.seam].name : "end";
+  for (char& c : seam)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return seam + "_" + kOutsideNames[int(Info.param.outside)] +
+         (Info.param.otherVolume ? "_OtherVolume" : "");
+}
+
+class KilledCycleTest : public KilledProcessTest, public ::testing::WithParamInterface<TCycleCase> {
+ protected:
+  // The files of Folder and of the folders in it.
+  static std::vector<std::string> FilesBelow(const std::string& Folder) {
+    std::vector<std::string> files;
+    for (const std::string& name : FileNames(Folder)) files.push_back(Folder + "\\" + name);
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((Folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return files;
+    do
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && entry.cFileName[0] != '.')
+        for (const std::string& name : FileNames(Folder + "\\" + entry.cFileName))
+          files.push_back(Folder + "\\" + entry.cFileName + "\\" + name);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return files;
+  }
+};
+
+TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
+  const TCycleCase& c = GetParam();
+  const TCycleSeam& s = kCycleSeams[c.seam];
   TOtherVolumeFolder other;
+  if (c.otherVolume && other.Path().empty()) {
+    // Only under Wine is the root of another file system at hand.
+    std::printf("no folder on another volume here: this case is not run\n");
+    return;
+  }
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string folder = c.otherVolume ? other.Path() : folder_.Path();
+  const std::string db = folder + "\\Home.qxdb", base = db + ".~kl-base";
+  // Another machine's database under the same master password, closed and
+  // open.
+  const std::string theirsName = folder_ / "Theirs.qxdb";
+  MakeTheirs(theirsName);
+  const TBytes theirsEncrypted = ReadBytes(theirsName);
+  DecryptDatabaseFile("master", theirsName, state_.ProgramDir);
+  const TBytes theirsPlain = ReadBytes(theirsName);
+  ASSERT_TRUE(DeleteFileA(theirsName.c_str()));
   SetIni("Backup", "mode", "1");
   const std::string backups = Work("Backup");
+  for (const std::string& name : FileNames(backups)) DeleteFileA((backups + "\\" + name).c_str());
   const std::string today = ExtractFileName(
       BackupFileName(backups, "Home.qxdb", ::Date(), FormatSettings().ShortDateFormat));
-  struct Seam {
-    std::string name;
-    int groups, accounts;        // the child's group and account afterwards
-    bool otherVolumeOnly;        // a step taken only across volumes
-    const char* told = nullptr;  // the one message of the next open, when there is one
-  } table[] = {
-      {"decrypted", 0, 0, false},
-      {"copy:db.temp", 0, 0, true},  // the encrypted copy, copied across
-      {"open-replaced", 0, 0, false},
-      // The session's bytes written, encrypted, under their work name.
-      {"open-base-written", 0, 0, false,
-       "was cut off earlier and left work files beside it; the database itself is whole. They "
-       "were removed (wiped first when they were not encrypted): "},
-      {"open-connected", 0, 0, false},
-      {"account-posted", 1, 0, false},  // the group was committed before
-      {"close-checked", 1, 1, false},
-      {"close-folding", 1, 1, false},
-      {"close-disconnected", 1, 1, false},
-      {"close-base-removed", 1, 1, false},
-      {"compacted", 1, 1, false},
-      {"encrypted", 1, 1, false},
-      {"copy:" + today, 1, 1, false},  // the backup
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  const std::string older = folder + "\\Home (older).qxdb";
+  ASSERT_TRUE(CopyFileA(db.c_str(), older.c_str(), FALSE));
+
+  const std::string seam = std::string(s.name) == "copy:backup" ? "copy:" + today : s.name;
+  EXPECT_EQ(seam.empty() ? 0u : 3u, RunChild(db, seam)) << "the child did not stop there";
+  // Whatever the kill left: the database is whole, in one of its two forms.
+  EXPECT_TRUE(IsWholeEncryptedFile(db) || IsWholePlainDatabaseFile(db));
+  for (const std::string& name : FileNames(backups))
+    EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + name)) << name;
+
+  // What another program does now; the files it writes, as they came.
+  std::map<std::string, TBytes> came = {{older, ReadBytes(older)}};
+  auto write = [&](const std::string& Name, const TBytes& Bytes) {
+    WriteBytes(Name, Bytes);
+    came[Name] = Bytes;
   };
-  struct Volume {
-    const char* what;
-    std::string folder;
-  } volumes[] = {{"one volume", folder_.Path()}, {"another volume", other.Path()}};
-  for (const Volume& v : volumes) {
-    if (v.folder.empty()) {
-      // Only under Wine is the root of another file system at hand.
-      std::printf("no folder on another volume here: that half is not run\n");
-      continue;
+  bool sessionLost = false;  // the change itself destroyed the session's changes
+  switch (c.outside) {
+    case TOutside::None:
+    case TOutside::Count:
+      break;
+    case TOutside::TheirsEncryptedWrittenIn:
+    case TOutside::TheirsPlainWrittenIn: {
+      // Once the journal is folded, the file alone held the session.
+      sessionLost = !Exists(db + "-wal");
+      const TBytes& theirs =
+          c.outside == TOutside::TheirsPlainWrittenIn ? theirsPlain : theirsEncrypted;
+      ASSERT_TRUE(WriteInPlace(db, theirs));
+      came[db] = theirs;
+      break;
     }
-    for (const Seam& s : table) {
-      if (s.otherVolumeOnly && v.folder == folder_.Path()) continue;
-      SCOPED_TRACE(std::string(v.what) + ", stopped at " + s.name);
-      const std::string db = v.folder + "\\Home.qxdb";
-      DeleteFileA(db.c_str());
-      CreateStoreDatabase(db);
-      EncryptDatabaseFile("master", db, state_.ProgramDir);
-      for (const std::string& name : FileNames(backups))
-        DeleteFileA((backups + "\\" + name).c_str());
-
-      EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
-      // Whatever the kill left: the database is whole, in one of its two forms.
-      EXPECT_TRUE(IsWholeEncryptedFile(db) || IsWholePlainDatabaseFile(db));
-      for (const std::string& name : FileNames(backups))
-        EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + name)) << name;
-
-      SetDatabasePath(db);
-      notify_.calls.clear();
-      Open();
-      ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
-      if (s.told) {
-        const std::vector<std::string> shown = notify_.Named("ShowInfo");
-        ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
-        EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
+    case TOutside::PartialWrite: {
+      sessionLost = !Exists(db + "-wal");
+      TBytes bytes = ReadBytes(db);
+      const TBytes pattern = Pattern(std::min<size_t>(8192, bytes.size() / 2));
+      std::copy(pattern.begin(), pattern.end(), bytes.begin());
+      ASSERT_TRUE(WriteInPlace(db, bytes));
+      came[db] = bytes;
+      break;
+    }
+    case TOutside::RenamedInTheFolder:
+      ASSERT_TRUE(MoveFileA(db.c_str(), (folder + "\\Home (conflicted copy).qxdb").c_str()));
+      break;
+    case TOutside::RenamedWithoutTheExtension:
+      ASSERT_TRUE(MoveFileA(db.c_str(), (db + ".sync-conflict-20261216").c_str()));
+      break;
+    case TOutside::MovedIntoASubfolder:
+      ASSERT_TRUE(CreateDirectoryA((folder + "\\Moved").c_str(), nullptr));
+      ASSERT_TRUE(MoveFileA(db.c_str(), (folder + "\\Moved\\Home.qxdb").c_str()));
+      break;
+    case TOutside::Removed:
+      // A journal without its file holds nothing a start can use; once it is
+      // folded, the file alone held the session.
+      sessionLost = !Exists(base) || !Exists(db + "-wal");
+      ASSERT_TRUE(DeleteFileA(db.c_str()));
+      break;
+    case TOutside::StaleKept:
+      write(db + ".~kl-kept", theirsEncrypted);
+      break;
+    case TOutside::DamagedBase:
+      if (Exists(base)) {
+        TBytes bytes = ReadBytes(base);
+        for (size_t i = 4 + 4096; i < 4 + 4096 + 64 && i < bytes.size(); ++i) bytes[i] ^= 0x5a;
+        WriteBytes(base, bytes);
+      } else {
+        WriteBytes(base, Pattern(4100));
       }
-      // A compaction's plain work file does not outlive the next open.
-      EXPECT_FALSE(Exists(v.folder + "\\~f8njid.fee"));
-      EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
-      // An account is there with its history, or neither.
-      int accounts = Count("select count(*) as n from Passwords where Description = 'Killed'");
-      EXPECT_EQ(s.accounts, accounts);
-      EXPECT_EQ(accounts * 2, Count("select count(*) as n from History"));
-      Close();
-      EXPECT_TRUE(IsWholeEncryptedFile(db));
-      EXPECT_EQ(std::vector<std::string>{}, PlainFiles(v.folder));
-      EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
-      std::vector<std::string> beside;
-      for (const std::string& name : FileNames(v.folder))
-        if (name != "qx.ini") beside.push_back(name);
-      EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, beside);
-      // The close after the kill made the day's whole backup.
-      EXPECT_EQ(std::vector<std::string>{today}, FileNames(backups));
-      EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + today));
+      break;
+    case TOutside::ForeignRecord:
+      WriteBytes(db + ".~kl-open", Pattern(300));
+      break;
+    case TOutside::StaleSavedRecord:
+      WriteBytes(db + ".~kl-saved", TBytes(older.begin(), older.end()));
+      break;
+    case TOutside::StaleJournalAside:
+      write(db + ".~kl-wal", Pattern(4096));
+      break;
+    case TOutside::ForeignJournal:
+      sessionLost = Exists(db + "-wal");
+      write(db + "-wal", Pattern(4096));
+      break;
+  }
+
+  // The next start, and its close.
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open();
+  const bool connected = Connected();
+  if (c.outside == TOutside::None) {
+    ASSERT_TRUE(connected) << ::testing::PrintToString(notify_.calls);
+    if (s.told) {
+      const std::vector<std::string> shown = notify_.Named("ShowInfo");
+      ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
+      EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
     }
+    EXPECT_EQ(s.groups, Count("select count(*) as n from Groups where Name = 'New'"));
+    // An account is there with its history, or neither.
+    const int accounts = Count("select count(*) as n from Passwords where Description = 'Killed'");
+    EXPECT_EQ(s.accounts, accounts);
+    EXPECT_EQ(accounts * 2, Count("select count(*) as n from History"));
+  }
+  if (connected && came.count(GetDatabasePath().c_str())) {
+    // Theirs, opened: judged by its content, nothing of the session in it.
+    EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    came.erase(GetDatabasePath().c_str());
+  }
+  if (connected) Close();
+  std::string told;
+  for (const std::string& text : notify_.Named("ShowInfo")) told += text + "\n";
+
+  // Every file another program wrote, as it came.
+  for (const auto& [name, bytes] : came)
+    EXPECT_TRUE(Exists(name) && ReadBytes(name) == bytes) << name << " changed\n" << told;
+  // No plain file that no message names.
+  std::vector<std::string> everywhere = FilesBelow(folder);
+  if (c.otherVolume) {
+    const std::vector<std::string> here = FilesBelow(folder_.Path());
+    everywhere.insert(everywhere.end(), here.begin(), here.end());
+  }
+  for (const std::string& name : everywhere)
+    if (!came.count(name) && (IsPlainDatabaseFile(name) || name.find("-wal") != std::string::npos ||
+                              name.find("-journal") != std::string::npos ||
+                              name.find(".~kl-wal") != std::string::npos)) {
+      EXPECT_NE(told.find(name), std::string::npos) << name << " left plain, unnamed\n" << told;
+    }
+  // Each copy said to be saved is whole and encrypted.
+  const std::string savedAs = "saved encrypted with the master password as ";
+  for (size_t at = told.find(savedAs); at != std::string::npos; at = told.find(savedAs, at + 1)) {
+    const size_t end = told.find(".qxdb", at);
+    ASSERT_NE(end, std::string::npos) << told;
+    const std::string copy = told.substr(at + savedAs.size(), end + 5 - at - savedAs.size());
+    EXPECT_TRUE(IsWholeEncryptedFile(copy)) << copy << "\n" << told;
+  }
+  if (c.outside == TOutside::None) {
+    EXPECT_TRUE(IsWholeEncryptedFile(db));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+    std::vector<std::string> beside;
+    for (const std::string& name : FileNames(folder))
+      if (name != "qx.ini" && name != "Home (older).qxdb") beside.push_back(name);
+    EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, beside);
+    // The close after the kill made the day's whole backup.
+    EXPECT_EQ(std::vector<std::string>{today}, FileNames(backups));
+    EXPECT_TRUE(IsWholeEncryptedFile(backups + "\\" + today));
+  }
+  // Opened to look into them, the files are not backed up.
+  SetIni("Backup", "mode", "0");
+  // The session's group is in a database that opens with its password (a
+  // start that opened nothing keeps the session's files, named).
+  if (!connected) {
+    for (const std::string& name : {base, db + ".~kl-wal", db + "-wal"})
+      if (Exists(name)) {
+        EXPECT_NE(told.find(name), std::string::npos) << name << " kept, unnamed\n" << told;
+      }
+    // Silent only where there is nothing to open and nothing left.
+    if (Exists(db) || Exists(base) || Exists(db + "-wal")) {
+      EXPECT_FALSE(told.empty()) << "refused without a word";
+    }
+  } else if (s.groups && !sessionLost) {
+    int found = 0;
+    for (const std::string& name : FilesBelow(folder)) {
+      if (came.count(name) || !(IsWholeEncryptedFile(name) || IsWholePlainDatabaseFile(name)))
+        continue;
+      SetDatabasePath(name);
+      Open();
+      if (Connected()) {
+        found += Count("select count(*) as n from Groups where Name = 'New'");
+        Close();
+      }
+    }
+    EXPECT_GE(found, 1) << "the session is in no database\n" << told;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Generated, KilledCycleTest, ::testing::ValuesIn(AllCycleCases()),
+                         CycleCaseName);
 
 // Another program wrote its own file (another machine's copy of the database,
 // under the same master password) into the open database, and the close that
@@ -321,7 +561,6 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     MakeTheirs(theirs);
     if (s.plain) {
       DecryptDatabaseFile("master", theirs, state_.ProgramDir);
-      DeleteFileA(Work("db.temp").c_str());
     }
     const TBytes brought = ReadBytes(theirs);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
@@ -411,8 +650,9 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   EXPECT_FALSE(Connected());
   std::vector<std::string> shown = notify_.Named("ShowInfo");
   ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  // Nothing is moved for an open that cannot save the session.
   EXPECT_NE(shown[0].find("What it left is kept: " + db + ".~kl-base (encrypted) and " + db +
-                          ".~kl-wal (the changes made in the session, in plain text). To save "
+                          "-wal (the changes made in the session, in plain text). To save "
                           "it, open " +
                           db +
                           " with the master password of that session; until then it is "
@@ -427,6 +667,12 @@ TEST_F(KilledProcessTest, ASessionIsKeptUntilItsOwnPasswordIsGiven) {
   EXPECT_FALSE(Connected());  // the file there is not the session's password's
   shown = notify_.Named("ShowInfo");
   ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  // The session's start, not a close, was cut off.
+  EXPECT_EQ(0u, shown[0].find("ShowInfo(A session of the database " + db +
+                              " was cut off after another program changed, replaced or removed "
+                              "the file. The database, with the changes made since it was "
+                              "opened, is now saved"))
+      << shown[0];
   const std::string tag = "is now saved encrypted with the master password as ";
   const size_t at = shown[0].find(tag), end = shown[0].find(".qxdb;", at);
   ASSERT_NE(end, std::string::npos) << shown[0];
@@ -490,7 +736,8 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        },
        false,
        Nowhere,
-       {base + " does not hold the database as that session had it", journal,
+       // The journal stays where the session left it.
+       {base + " does not hold the database as that session had it", db + "-wal (the changes",
         "move them elsewhere"},
        {"is now saved"},
        {db, base}},
@@ -535,6 +782,32 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
         " (saved "},
        {older},
        {older}},
+      // Without a record nothing proves the base: the engine refuses the
+      // journal for their file, and the message names both.
+      {"a damaged record beside another machine's database",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         WriteBytes(db + ".~kl-open", Pattern(300));
+       },
+       false,
+       Nowhere,
+       {"nothing proves what " + base, "move both elsewhere"},
+       {"was cut off", "is now saved"},
+       {db, base, db + "-wal", db + ".~kl-open"}},
+      {"a missing record beside another machine's database",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         ASSERT_TRUE(DeleteFileA((db + ".~kl-open").c_str()));
+       },
+       false,
+       Nowhere,
+       {"nothing proves what " + base, "move both elsewhere"},
+       {"was cut off", "is now saved"},
+       {db, base, db + "-wal"}},
       {"a close cut off after the journal went aside, with no base",
        "close-journal-aside",
        true,
@@ -599,7 +872,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
       // database from opening.
       const std::string away = folder_ / "away";
       CreateDirectoryA(away.c_str(), nullptr);
-      for (const std::string& name : {base, journal})
+      for (const std::string& name : {base, journal, db + "-wal", db + ".~kl-open"})
         MoveFileA(name.c_str(), (away + "\\" + ExtractFileName(name)).c_str());
       SetDatabasePath(db);
       notify_.calls.clear();

@@ -25,6 +25,19 @@ class OpenCloseSafetyTest : public StoreFileTest {
   // The fixture's database, encrypted as a closed database is.
   void Encrypt() { EncryptDatabaseFile("master", path_, state_.ProgramDir); }
   std::vector<std::string> Shown() const { return notify_.Named("ShowInfo"); }
+  // In place of the fixture's database, "Home.qxdb" in the new folder Folder,
+  // encrypted, then opened with a group "Typed" added; its path.
+  std::string OpenInAFolder(const std::string& Folder) {
+    DeleteFileA(path_.c_str());
+    const std::string db = Folder + "\\Home.qxdb";
+    EXPECT_TRUE(CreateDirectoryA(Folder.c_str(), nullptr));
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    SetDatabasePath(db);
+    Open();
+    if (Connected()) AddGroup("Typed");
+    return db;
+  }
   // A database of another program, as SQLite writes it (journal mode wal:
   // as it stays once closed).
   static TBytes ForeignDatabase(bool Wal) {
@@ -109,7 +122,7 @@ TEST_F(OpenCloseSafetyTest, RefusalsSayWhyExceptTheWrongPassword) {
       EXPECT_EQ(Shown(), std::vector<std::string>{});
     }
     EXPECT_FALSE(Exists(Work("db.dec")));
-    EXPECT_FALSE(Exists(Work("db.temp")));
+    EXPECT_FALSE(Exists(KeptEncryptedName(path_)));
   }
 }
 
@@ -340,20 +353,14 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
 // journal (a stick pulled and put back under another letter, a folder moved):
 // the close writes nothing there, says that the database is there in plain
 // text with its changes in its journal beside it and how to encrypt it, and
-// saves what it holds, encrypted, in the program folder; opened from where it
-// went, the database has the session's changes and is encrypted at its close.
+// saves the session, read through the open connection, encrypted, in the
+// program folder; opened from where it went, the database has the session's
+// changes and is encrypted at its close.
 TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsChangesAre) {
   if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
-  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
-  const std::string db = stick + "\\Home.qxdb", there = moved + "\\Home.qxdb";
-  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
-  CreateStoreDatabase(db);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  SetDatabasePath(db);
-  Open();
+  const std::string db = OpenInAFolder(stick), there = moved + "\\Home.qxdb";
   ASSERT_TRUE(Connected());
-  AddGroup("Typed");
   ASSERT_TRUE(RenameOverFromOutside(stick, moved));
   notify_.calls.clear();
   EXPECT_NO_THROW(Close());
@@ -364,10 +371,17 @@ TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsCh
                               "(another folder, or a disk that was removed). There it is "
                               "unencrypted, with any changes made since it was opened in its "
                               "journal beside it. To encrypt it, open it from there and close it "
-                              "again. The database as it was when it was opened, without those "
-                              "changes, was saved encrypted with the master password as " +
+                              "again. The database, with the changes made since it was opened, "
+                              "was saved encrypted with the master password as " +
                               state_.ProgramDir + "Home (saved "))
       << shown[0];
+  const std::string saved = GetDatabasePath();
+  EXPECT_EQ(0u, saved.find(state_.ProgramDir + "Home (saved ")) << saved;
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  DeleteFileA(saved.c_str());
   EXPECT_TRUE(IsWholePlainDatabaseFile(there));
   EXPECT_TRUE(Exists(there + "-wal"));
   EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
@@ -381,6 +395,60 @@ TEST_F(OpenCloseSafetyTest, ADatabaseMovedAwayWithItsFolderIsNamedWithWhereItsCh
   Close();
   EXPECT_TRUE(IsWholeEncryptedFile(there));
   EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(moved));
+}
+
+// The folder of the open database moved to another disk, as a file manager
+// does it: copied there, then removed here. The journal's name leads nowhere,
+// and the engine still holds it: the session is saved from the open
+// connection, with every change, and the message says where the database may
+// lie unencrypted and how to encrypt it there.
+TEST_F(OpenCloseSafetyTest, AFolderMovedToAnotherDiskLeavesTheSessionSavedFromTheConnection) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  const std::string stick = folder_ / "Stick", db = OpenInAFolder(stick);
+  TTempFolder disk;
+  const std::string there = disk.Path() + "\\Stick\\Home.qxdb";
+  ASSERT_TRUE(Connected());
+  AddAccount("Typed");
+  ASSERT_TRUE(RunOutside("/bin/cp", {"-a", UnixNameOf(stick), UnixNameOf(disk.Path())}));
+  for (int i = 0; i < 1000 && !Exists(there + "-wal"); ++i) Sleep(10);
+  ASSERT_TRUE(Exists(there + "-wal"));
+  ASSERT_TRUE(RunOutside("/bin/rm", {"-r", UnixNameOf(stick)}));
+  for (int i = 0; i < 1000 && Exists(stick); ++i) Sleep(10);
+  ASSERT_FALSE(Exists(stick));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(0u, shown[0].find("ShowInfo(The database " + db +
+                              " was removed while it was open, with its folder. If another "
+                              "program moved that folder elsewhere (to another disk), the "
+                              "database is there unencrypted, as it was when it was opened, with "
+                              "the changes made since in its journal beside it: to encrypt it, "
+                              "open it from there and close it again. The database, with the "
+                              "changes made since it was opened, was saved encrypted with the "
+                              "master password as " +
+                              state_.ProgramDir + "Home (saved "))
+      << shown[0];
+  // The saved copy is the database from now on, with the session's changes.
+  const std::string saved = GetDatabasePath();
+  EXPECT_EQ(0u, saved.find(state_.ProgramDir + "Home (saved ")) << saved;
+  EXPECT_TRUE(IsWholeEncryptedFile(saved));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Typed'"));
+  Close();
+  DeleteFileA(saved.c_str());
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  // Where it went, it is as the message says, and opens with the session's
+  // changes.
+  EXPECT_TRUE(IsWholePlainDatabaseFile(there));
+  SetDatabasePath(there);
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
 }
 
 // A sync client or a file manager renames the open database aside, with or
@@ -649,67 +717,78 @@ TEST_F(OpenCloseSafetyTest, AFileKeptAsideByACutOffCloseIsPutBackOrNamed) {
   }
 }
 
+// This version's compaction work file and that of older versions.
 TEST_F(OpenCloseSafetyTest, CompactionLeftoversGoAtTheOpen) {
-  const std::string work = Work("~f8njid.fee");
-  ASSERT_TRUE(CopyFileA(path_.c_str(), work.c_str(), FALSE));  // a plain copy of everything
+  const std::string plain = folder_ / "plain.qxdb";
+  ASSERT_TRUE(CopyFileA(path_.c_str(), plain.c_str(), FALSE));  // a plain copy of everything
   Encrypt();
-  WriteBytes(work + "-journal", Pattern(512));
-  Open();
-  ASSERT_TRUE(Connected());
-  EXPECT_FALSE(Exists(work));
-  EXPECT_FALSE(Exists(work + "-journal"));
-  Close();
+  for (const std::string& work : {CompactedWorkName(path_), folder_ / "~f8njid.fee"}) {
+    SCOPED_TRACE(work);
+    ASSERT_TRUE(CopyFileA(plain.c_str(), work.c_str(), FALSE));
+    WriteBytes(work + "-journal", Pattern(512));
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_FALSE(Exists(work));
+    EXPECT_FALSE(Exists(work + "-journal"));
+    Close();
+  }
+  DeleteFileA(plain.c_str());
 }
 
-// The work files of fixed names, the encrypted copy "db.temp" in the program
-// folder and the compaction's "~f8njid.fee" beside the database, go only when
-// they hold what the program writes there. A file of the user's under such a
-// name stays as it was: the step that needs the name stops and names it.
-TEST_F(OpenCloseSafetyTest, TheUsersFilesUnderTheFixedWorkNamesAreNeverDeleted) {
+// Older versions kept the encrypted copy as "db.temp" in the program folder
+// and compacted into "~f8njid.fee" beside the database; every work file is
+// now named after the database under the program's mark. A file of the
+// user's under an older fixed name stops nothing and stays as it was; one the
+// program writes (an encrypted copy, a plain compacted copy) goes, plain or
+// not, only beside the database.
+TEST_F(OpenCloseSafetyTest, TheUsersFilesUnderTheOlderFixedWorkNamesStopNothing) {
   const TBytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
-  const std::string keep = Work("db.temp"), compaction = folder_ / "~f8njid.fee";
+  const std::string temp = Work("db.temp"), compaction = folder_ / "~f8njid.fee";
   Encrypt();
   const TBytes encrypted = ReadBytes(path_);
-  WriteBytes(keep, notes);
-  WriteBytes(compaction, notes);
-  Open();
-  EXPECT_FALSE(Connected());
-  EXPECT_TRUE(Contains(Shown(), "The file " + keep + " is in the way"))
-      << ::testing::PrintToString(Shown());
-  EXPECT_EQ(encrypted, ReadBytes(path_));
-  EXPECT_EQ(notes, ReadBytes(keep));
-  EXPECT_EQ(notes, ReadBytes(compaction));
-
-  // Moved elsewhere, the database opens; the close that compacts does not
-  // take the user's file either, and still encrypts.
-  ASSERT_TRUE(DeleteFileA(keep.c_str()));
-  notify_.calls.clear();
-  Open();
-  ASSERT_TRUE(Connected());
-  EXPECT_EQ(notes, ReadBytes(compaction));
-  Exec("update Options set DBMaintCount = 0");
-  dm_->qryOptions->Close();
-  dm_->qryOptions->Open();
-  try {
-    Close();
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_NE(e.Message().find(compaction), AnsiString::npos) << e.Message();
+  for (const TBytes& users : {notes, encrypted}) {
+    SCOPED_TRACE(users == notes ? "notes" : "an encrypted file");
+    WriteBytes(temp, users);
+    WriteBytes(compaction, notes);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_EQ(users, ReadBytes(temp));
+    // The close that compacts takes neither.
+    Exec("update Options set DBMaintCount = 0");
+    dm_->qryOptions->Close();
+    dm_->qryOptions->Open();
+    EXPECT_NO_THROW(Close());
+    EXPECT_TRUE(IsWholeEncryptedFile(path_));
+    EXPECT_EQ(users, ReadBytes(temp));
+    EXPECT_EQ(notes, ReadBytes(compaction));
   }
-  EXPECT_FALSE(Connected());
-  EXPECT_TRUE(IsWholeEncryptedFile(path_));
-  EXPECT_EQ(notes, ReadBytes(compaction));
-  EXPECT_FALSE(Exists(keep));
-
-  // What the program writes there goes: an encrypted copy of another time,
-  // a plain compacted copy.
-  WriteBytes(keep, encrypted);
+  // A plain compacted copy an older version left goes (wiped) at the open.
   WriteBytes(compaction, Pattern(4096, true));
   Open();
   ASSERT_TRUE(Connected());
-  EXPECT_FALSE(Exists(keep));
   EXPECT_FALSE(Exists(compaction));
+  EXPECT_TRUE(Exists(temp));
   Close();
+}
+
+// A whole encrypted file under the kept file's name beside a database that is
+// not whole may be the only good copy: the open refuses the database and
+// leaves both as they are.
+TEST_F(OpenCloseSafetyTest, AKeptFileBesideADamagedDatabaseStays) {
+  Encrypt();
+  TBytes cut = ReadBytes(path_);
+  const TBytes whole = cut;
+  cut.resize(cut.size() / 2);
+  WriteBytes(path_, cut);
+  WriteBytes(KeptEncryptedName(path_), whole);
+  Open();
+  EXPECT_FALSE(Connected());
+  EXPECT_TRUE(Contains(Shown(), "The encrypted file " + path_ + " is damaged"))
+      << ::testing::PrintToString(Shown());
+  EXPECT_EQ(cut, ReadBytes(path_));
+  EXPECT_EQ(whole, ReadBytes(KeptEncryptedName(path_)));
 }
 
 // Another program's database, or one of the program's with a damaged record,
@@ -723,7 +802,6 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsDatabaseOrADamagedOneIsRefusedUnchang
   AddAccount("Savings at the corner bank");
   Close();
   DecryptDatabaseFile("master", path_, state_.ProgramDir);
-  DeleteFileA(Work("db.temp").c_str());
   TBytes damaged = ReadBytes(path_);
   const std::string row = "Savings at the corner bank";
   auto at = std::search(damaged.begin(), damaged.end(), row.begin(), row.end());
@@ -948,9 +1026,8 @@ TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMaste
 }
 
 // The master password changed, then the database gone with its folder (a
-// pulled stick), the journal with it: the copy the close saves from what it
-// holds opens with the new password, with the session as it was at the
-// change, and the message says which changes it lacks.
+// pulled stick), the journal with it: the copy the close saves from the open
+// connection opens with the new password, with every change of the session.
 TEST_F(OpenCloseSafetyTest, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTheNewOne) {
   if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
@@ -974,9 +1051,10 @@ TEST_F(OpenCloseSafetyTest, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTh
   EXPECT_NO_THROW(Close());
   const std::vector<std::string> shown = Shown();
   ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+  // Read through the open connection: every change, the password's too.
   const std::string tag =
-      " The database as it was when the master password was changed, without the changes made "
-      "after that, was saved encrypted with the master password as ";
+      " The database, with the changes made since it was opened, was saved encrypted with the "
+      "master password as ";
   const size_t at = shown[0].find(tag);
   ASSERT_NE(at, std::string::npos) << shown[0];
   const std::string copy = shown[0].substr(at + tag.size(), shown[0].size() - at - tag.size() - 2);
@@ -988,45 +1066,71 @@ TEST_F(OpenCloseSafetyTest, ACopySavedAfterAChangeOfTheMasterPasswordOpensWithTh
   Open("fresh");
   ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
   EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Before'"));
-  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'After'"));
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'After'"));
   Close();
   DeleteFileA(copy.c_str());
 }
 
-// Another program wrote over the first page of the open database only: the
-// rest of the file is this database's pages in plain text, which the close's
-// message says, with how many, as it leaves the file as that program wrote it.
+// Another program writes the first pages of its own database (a database of
+// the same size, its header counting every page) into the open one, in place,
+// and leaves the file at the same size, shorter or longer. The file stays as
+// that program wrote it, and the message says how many pages of this database
+// stay in it in plain text: exactly those it did not write over.
 TEST_F(OpenCloseSafetyTest, APartialWriteInPlaceSaysWherePlainPagesStay) {
-  Encrypt();
-  Open();
-  ASSERT_TRUE(Connected());
-  AddGroup("Typed");
-  const TBytes theirs = Pattern(4096, true, 5);
-  HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  DWORD done = 0;
-  ASSERT_TRUE(WriteFile(h, theirs.data(), DWORD(theirs.size()), &done, nullptr));
-  CloseHandle(h);
-  const TBytes written = ReadBytes(path_);
-  notify_.calls.clear();
-  EXPECT_NO_THROW(Close());
-  EXPECT_EQ(written, ReadBytes(path_));
-  const std::vector<std::string> shown = Shown();
-  ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
-  const std::string head = "ShowInfo(Another program wrote into the open database " + path_ +
-                           ". The file was left as that program wrote it, and no backup was "
-                           "made of it. ";
-  ASSERT_EQ(0u, shown[0].find(head)) << shown[0];
-  const std::string tail = shown[0].substr(head.size());
-  EXPECT_GT(std::atoi(tail.c_str()), 0) << tail;
-  EXPECT_NE(tail.find(" pages of this database as it was opened stay in it in plain text, where "
-                      "that program did not write over them; delete it once you no longer need "
-                      "it."),
-            std::string::npos)
-      << tail;
-  for (const std::string& name : FileNames(folder_.Path()))
-    if (name.find(" (saved ") != std::string::npos) DeleteFileA((folder_ / name).c_str());
+  const TBytes plain = ReadBytes(path_);
+  const size_t page = size_t(plain[16]) << 8 | plain[17], written = 3;
+  struct Case {
+    const char* what;
+    int more;  // pages more (or fewer) in the file afterwards than in the database
+  } cases[] = {{"the same size", 0}, {"shorter", -2}, {"longer", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path_, plain);
+    Encrypt();
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Typed");
+    // Nothing of the session is in the file before the close.
+    const TBytes image = ReadBytes(path_);
+    const size_t pages = image.size() / page, after = pages + size_t(c.more);
+    ASSERT_GT(pages, written + 2);
+    TBytes theirs(image.begin(), image.begin() + written * page);
+    theirs[24] ^= 0x11;  // another change counter, valid for the page count
+    theirs[92] ^= 0x11;
+    for (size_t at = page; at < theirs.size(); ++at) theirs[at] ^= 0x5a;
+    HANDLE h = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(h, theirs.data(), DWORD(theirs.size()), &done, nullptr));
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(after * page);
+    ASSERT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+    const TBytes left = ReadBytes(path_);
+    size_t stay = 0;
+    for (size_t p = written; p < std::min(pages, after); ++p)
+      if (std::any_of(image.begin() + p * page, image.begin() + (p + 1) * page,
+                      [](uint8_t b) { return b != 0; }))
+        ++stay;
+    ASSERT_GT(stay, 0u);
+    notify_.calls.clear();
+    EXPECT_NO_THROW(Close());
+    EXPECT_EQ(left, ReadBytes(path_));
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_EQ(0u, shown[0].find("ShowInfo(Another program wrote into the open database " + path_ +
+                                ". The file was left as that program wrote it, and no backup "
+                                "was made of it. " +
+                                std::to_string(stay) +
+                                " pages of this database as it was opened stay in it in plain "
+                                "text, where that program did not write over them; delete it "
+                                "once you no longer need it."))
+        << shown[0];
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find(" (saved ") != std::string::npos) DeleteFileA((folder_ / name).c_str());
+  }
 }
 
 // A file manager moves the open database into a subfolder (or the recycle

@@ -68,6 +68,37 @@ TEST_F(StoreTest, CloseRollsBackAnOpenTransactionAndLeavesOnePlainFile) {
   EXPECT_EQ(CountOf(db_.get(), "Groups where Name = 'Uncommitted'"), "0");
 }
 
+// The open database read through its connection holds every commit, the
+// journal's too, and opens as a file of its own; nothing uncommitted is read.
+TEST_F(StoreTest, TheOpenDatabaseIsReadWholeThroughItsConnection) {
+  Exec(db_.get(), "Delete * from Passwords where PasswordID = 1");
+  ASSERT_TRUE(Exists(path_ + "-wal"));
+  uint32_t size = 0;
+  ASSERT_EQ(Oda().OdaReadImage(db_.get(), nullptr, 0, &size), ODA_OK) << LastError();
+  ASSERT_GT(size, 100u);
+  // Too small a buffer gets the length alone.
+  std::string image(size, '\x55');
+  uint32_t again = 0;
+  ASSERT_EQ(
+      Oda().OdaReadImage(db_.get(), reinterpret_cast<uint8_t*>(image.data()), size - 1, &again),
+      ODA_OK);
+  EXPECT_EQ(again, size);
+  EXPECT_EQ(image, std::string(size, '\x55'));
+  ASSERT_EQ(Oda().OdaReadImage(db_.get(), reinterpret_cast<uint8_t*>(image.data()), size, &again),
+            ODA_OK);
+  ASSERT_EQ(Oda().OdaBeginTransaction(db_.get()), ODA_OK) << LastError();
+  Exec(db_.get(), "Delete * from Passwords where PasswordID = 2");
+  EXPECT_EQ(Oda().OdaReadImage(db_.get(), nullptr, 0, &again), ODA_ERR_TRANSACTION);
+  ASSERT_EQ(Oda().OdaRollback(db_.get()), ODA_OK) << LastError();
+  const std::string copy = folder_.File("copy.qxdb");
+  image[18] = image[19] = 1;
+  WriteFileBytes(copy, image);
+  TestDb read;
+  ASSERT_EQ(OpenDb(copy, "master", read), ODA_OK) << LastError();
+  EXPECT_EQ(Query(read.get(), "select PasswordID from Passwords order by PasswordID").rows,
+            (Rows{{"2"}, {"3"}, {"4"}, {"5"}}));
+}
+
 // A copy of the open file with its journal is what a crash leaves behind.
 class CrashTest : public StoreTest {
  protected:

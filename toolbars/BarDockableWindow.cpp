@@ -165,7 +165,8 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
   ++setBoundsGuard_;
   bool sizeLocked = false;
   // Undoes the above however the change ends, an exception included; runs
-  // once, before the notifications below.
+  // once, before the notifications below; touches nothing a resize handler
+  // freed meanwhile.
   auto unlock = [&] {
     if (sizeLocked && alive) EndSizeLock();
     sizeLocked = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Bitmaps.h"
 #include "kxPCPainters.h"
@@ -224,16 +225,31 @@ TkxTab* TkxTabs::GetVisibleTab(int AVisibleIndex) const {
   return v->GetTab(AVisibleIndex);
 }
 
-void TkxTabs::Insert(int Index, const AnsiString& S) {
+void TkxTabs::Insert(int Index, const AnsiString& S) { InsertObject(Index, S, nullptr); }
+
+// The object is the tab's before the layout, whose handlers may free the
+// control and this list with it: nothing of the list is touched after.
+void TkxTabs::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
   if (Index < 0 || Index > Count()) PCError("TkxTabs.Insert", Format(SkxPCTabIndexRange, {Index}));
   TkxTab* tab = Create<TkxTab>(this, Index);
   items_.insert(items_.begin() + Index, tab);
   Renumber(Index + 1);
   tab->caption_ = S;
   tab->displayCaption_ = kxPCDisplayCaption(S);
+  tab->data_ = AObject;
   if (!control_->IsLoading() && control_->tabIndex_ == -1 && Count() == 1) control_->tabIndex_ = 0;
   control_->VisibleTabList()->Rebuild();
   control_->TabChanged(-1, tpcLayout);
+}
+
+int TkxTabs::AddObject(const AnsiString& S, TObject* AObject) {
+  const int index = Count();
+  InsertObject(index, S, AObject);
+  return index;
+}
+
+void TkxTabs::SetUpdateState(bool Updating) {
+  if (!Updating && std::exchange(layoutPending_, false)) control_->TabChanged(-1, tpcLayout);
 }
 
 void TkxTabs::Delete(int Index) {
@@ -258,14 +274,16 @@ void TkxTabs::TabDestroying(TkxTab* ATab) {
   auto it = std::find(items_.begin(), items_.end(), ATab);
   if (it == items_.end()) return;
   if (ATab->IsFocused()) control_->focusedTab_ = -1;
+  // The layout after the delete may free the control and this list with it.
+  const TLiveToken alive(this);
   destroyingTab_ = true;
   try {
     Delete(static_cast<int>(it - items_.begin()));
   } catch (...) {
-    destroyingTab_ = false;
+    if (alive) destroyingTab_ = false;
     throw;
   }
-  destroyingTab_ = false;
+  if (alive) destroyingTab_ = false;
 }
 
 void TkxTabs::Clear() {

@@ -185,6 +185,8 @@ class TkxTabs : public TStrings {
   void Clear() override;
   void Delete(int Index) override;
   void Insert(int Index, const AnsiString& S) override;
+  void InsertObject(int Index, const AnsiString& S, TObject* AObject) override;
+  int AddObject(const AnsiString& S, TObject* AObject) override;
   void Move(int CurIndex, int NewIndex) override;
   AnsiString Get(int Index) override;
   int GetCount() override { return static_cast<int>(items_.size()); }
@@ -198,8 +200,15 @@ class TkxTabs : public TStrings {
   // The common tab height of the last layout.
   int TabNormalHeight = 0;
 
+ protected:
+  // A change of several steps (an assignment, an exchange) lays the control
+  // out once, at its end: a layout's handlers may free the control and this
+  // list with it.
+  void SetUpdateState(bool Updating) override;
+
  private:
   friend class TkxTab;
+  friend class TkxCustomTabControl;
   void Renumber(int AFrom);
   // A tab freed from outside leaves the list.
   void TabDestroying(TkxTab* ATab);
@@ -208,6 +217,7 @@ class TkxTabs : public TStrings {
   std::vector<TkxTab*> items_;
   bool destroyingTab_ = false;
   bool deleting_ = false;
+  bool layoutPending_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -373,7 +383,9 @@ class TkxCustomTabControl : public TkxControl {
   virtual void MakeTabVisible(int AVisibleIndex);
   virtual bool CanChange(int NewTabIndex);
   virtual void Change();
-  virtual void RequestLayout();
+  // Lays the tabs and the pages out anew, as a step of the control: false
+  // when a page's resize handler freed it.
+  virtual bool RequestLayout();
 
   // The layout pieces, open to the tests.
   void CalculateTabNormalSizes();
@@ -444,13 +456,18 @@ class TkxCustomTabControl : public TkxControl {
   void RepaintTab(int AVisibleIndex, TkxPCTabPropertyChanged AKind);
   bool IsHotTrackOn() const;
   void ChooseTab(int AVisibleIndex, TShiftState Shift);
-  void ScrollStep(TkxPCNavigatorButton AButton);
+  // False when the layout freed the control.
+  bool ScrollStep(TkxPCNavigatorButton AButton);
   void StopRepeatTimer();
   bool NavigatorButtonAt(int X, int Y, TkxPCNavigatorButton& AButton) const;
   bool WheelStep(TkxPCNavigatorButton AButton, const TPoint& MousePos);
   void TabSelecting(TkxTab* ATab, bool Value);
   void TabVisibilityChanged(TkxTab* ATab, bool AValue);
   void TabCaptionChanged(TkxTab* ATab, bool AWasOnScreen);
+
+  // Aligns the pages anew (with ARows, the rows placed again first) as a step
+  // of the control: false when a page's resize handler freed it.
+  bool RealignPages(bool ARows);
 
   // The layout (kxPCLayout.cpp).
   void CalculateLayout();

@@ -100,8 +100,7 @@ void TkxCustomTabControl::SetHideTabs(bool Value) {
   if (hideTabs_ == Value) return;
   hideTabs_ = Value;
   Invalidate();
-  // A page's resize handler reached by the realignment may free the control.
-  RunStep(this, [&] { Realign(); });
+  RealignPages(false);
 }
 
 void TkxCustomTabControl::SetHotTrack(bool Value) {
@@ -167,15 +166,8 @@ void TkxCustomTabControl::SetScrollOpposite(bool Value) {
   if (scrollOpposite_ == Value) return;
   scrollOpposite_ = Value;
   if (!multiLine_) return;
-  if (mainTabVisibleIndex_ != -1 && painter_ &&
-      painter_->PainterClass()->IsActiveRowAdjacentToPage()) {
-    CalculateDisplayedRows();
-    CalculateRowPositions();
-    MoveOwn(this, [&] { Realign(); });
-    Invalidate();
-  } else {
-    Realign();
-  }
+  RealignPages(mainTabVisibleIndex_ != -1 && painter_ &&
+               painter_->PainterClass()->IsActiveRowAdjacentToPage());
 }
 
 void TkxCustomTabControl::SetShowFrame(bool Value) {
@@ -242,50 +234,72 @@ void TkxCustomTabControl::FreeRotatedCaptions() {
 void TkxCustomTabControl::LookAndFeelValuesChanged(TkxLookAndFeel* Sender,
                                                    TkxLookAndFeelValues AChangedValues) {
   TkxControl::LookAndFeelValuesChanged(Sender, AChangedValues);
+  // The painter chosen anew lays the control out already, which may free it.
+  const TLiveToken alive(this);
   if (style_ == 0 && PaintersFactory()) ChoosePainterByLookAndFeel();
-  RequestLayout();
+  if (alive) RequestLayout();
 }
 
 // ---------------------------------------------------------------------------
 // Layout requests
 
-void TkxCustomTabControl::RequestLayout() {
-  if (IsLoading() || IsDestroying() || layoutRunning_ || !painter_) return;
-  // A page's resize handler reached by the realignment may free the control.
+// Every layout property, a tab's change, the images and the look and feel
+// come here, mostly from code outside the control, and a page's resize
+// handler reached by the realignment may free the control (or its form): the
+// layout runs as a step of it, so that code goes on. Within a message of the
+// control the message ends there instead.
+bool TkxCustomTabControl::RequestLayout() {
+  if (IsLoading() || IsDestroying() || layoutRunning_ || !painter_) return true;
   const TLiveToken alive(this);
-  layoutRunning_ = true;
-  try {
-    ++layoutCount_;
-    if (maxRotatedTabWidth_ > 0)
-      maxRotatedTabWidth_ = std::max(maxRotatedTabWidth_, painter_->GetMinTabNormalWidth());
-    FreeRotatedCaptions();
-    CalculateLayout();
-    for (int i = 0; i < visibleTabList_->Count(); ++i)
-      if (visibleTabList_->GetTab(i)->ImageIndex() != -1 && IsTabOnScreen(i))
-        RepaintTab(i, tpcContent);
-    TCustomImageList* images = Images();
-    if (images && images->Count() > 0) {
-      int rotation = 0;
-      if (!painter_->IsNativePainting()) rotation = TextDirection();
-      imageList_->OnChange = TNotifyEvent();
-      imageList_->SetRotation(rotation);
-      imageList_->OnChange = TNotifyEvent(this, &TkxCustomTabControl::ImageListChanged);
+  RunStep(this, [&] {
+    layoutRunning_ = true;
+    try {
+      ++layoutCount_;
+      if (maxRotatedTabWidth_ > 0)
+        maxRotatedTabWidth_ = std::max(maxRotatedTabWidth_, painter_->GetMinTabNormalWidth());
+      FreeRotatedCaptions();
+      CalculateLayout();
+      for (int i = 0; i < visibleTabList_->Count(); ++i)
+        if (visibleTabList_->GetTab(i)->ImageIndex() != -1 && IsTabOnScreen(i))
+          RepaintTab(i, tpcContent);
+      TCustomImageList* images = Images();
+      if (images && images->Count() > 0) {
+        int rotation = 0;
+        if (!painter_->IsNativePainting()) rotation = TextDirection();
+        imageList_->OnChange = TNotifyEvent();
+        imageList_->SetRotation(rotation);
+        imageList_->OnChange = TNotifyEvent(this, &TkxCustomTabControl::ImageListChanged);
+      }
+      // Within this step the realignment ends it when the control went.
+      RealignPages(false);
+      UpdateMainTabVisibleIndex();
+      UpdateHotTrackState();
+    } catch (...) {
+      if (alive) layoutRunning_ = false;
+      throw;
+    }
+    layoutRunning_ = false;
+  });
+  return alive.Alive();
+}
+
+// The pages' part of the layout, alone where the tabs stay where they are.
+bool TkxCustomTabControl::RealignPages(bool ARows) {
+  const TLiveToken alive(this);
+  RunStep(this, [&] {
+    if (ARows) {
+      CalculateDisplayedRows();
+      CalculateRowPositions();
     }
     MoveOwn(this, [&] { Realign(); });
     Invalidate();
-    UpdateMainTabVisibleIndex();
-    UpdateHotTrackState();
-  } catch (...) {
-    if (alive) layoutRunning_ = false;
-    throw;
-  }
-  layoutRunning_ = false;
+  });
+  return alive.Alive();
 }
 
 void TkxCustomTabControl::Resize() {
   TkxControl::Resize();
-  RequestLayout();
-  Realign();
+  if (RequestLayout()) RealignPages(false);
 }
 
 void TkxCustomTabControl::CreateHandle() {
@@ -294,8 +308,7 @@ void TkxCustomTabControl::CreateHandle() {
     goDialog_ = Create<TkxPCGoDialog>(this);
     goDialog_->SetSorted(options_.Contains(pcoSort));
   }
-  RequestLayout();
-  Realign();
+  if (RequestLayout()) RealignPages(false);
 }
 
 void TkxCustomTabControl::CreateParams(TCreateParams& Params) {
@@ -397,19 +410,16 @@ void TkxCustomTabControl::SetTabIndex(int Value) {
   if (!alive) return;
   if (!multiLine_) {
     if (mainTabVisibleIndex_ != -1) MakeTabVisible(mainTabVisibleIndex_);
-    if (Value != -1) RequestLayout();
+    if (Value != -1 && !RequestLayout()) return;
   } else if (painter_ && painter_->PainterClass()->IsActiveRowAdjacentToPage()) {
-    CalculateDisplayedRows();
-    CalculateRowPositions();
-    MoveOwn(this, [&] { Realign(); });
-    Invalidate();
+    if (!RealignPages(true)) return;
   }
   UpdateHotTrackState();
 }
 
 void TkxCustomTabControl::Loaded() {
   TkxControl::Loaded();
-  RequestLayout();
+  if (!RequestLayout()) return;
   if (tabIndex_ != -1) {
     const int stored = tabIndex_;
     tabIndex_ = -1;
@@ -458,10 +468,12 @@ void TkxCustomTabControl::SetPressedTab(int Value) {
 
 void TkxCustomTabControl::TabChanged(int AVisibleIndex, TkxPCTabPropertyChanged AKind) {
   if (IsLoading() || IsDestroying()) return;
-  if (AVisibleIndex == -1 || AKind == tpcLayout)
-    RequestLayout();
-  else
+  if (AVisibleIndex != -1 && AKind != tpcLayout)
     RepaintTab(AVisibleIndex, AKind);
+  else if (tabs_->UpdateCount() > 0)
+    tabs_->layoutPending_ = true;
+  else
+    RequestLayout();
 }
 
 void TkxCustomTabControl::TabCaptionChanged(TkxTab* ATab, bool AWasOnScreen) {
@@ -516,7 +528,7 @@ void TkxCustomTabControl::TabVisibilityChanged(TkxTab* ATab, bool AValue) {
   ATab->visible_ = false;
   visibleTabList_->Remove(ATab->Index());
   if (wasOnScreen || multiLine_) {
-    RequestLayout();
+    if (!RequestLayout()) return;
   } else if (painter_ && !layoutRunning_) {
     layoutRunning_ = true;
     try {
@@ -786,11 +798,11 @@ void TkxCustomTabControl::StopRepeatTimer() {
   if (timer_) timer_->SetEnabled(false);
 }
 
-void TkxCustomTabControl::ScrollStep(TkxPCNavigatorButton AButton) {
-  if (buttonStates_[AButton] == nbsDisabled) return;
+bool TkxCustomTabControl::ScrollStep(TkxPCNavigatorButton AButton) {
+  if (buttonStates_[AButton] == nbsDisabled) return true;
   const bool forward = (AButton == nbBottomRight) != IsReverseOrder();
   firstVisibleTab_ += forward ? 1 : -1;
-  RequestLayout();
+  return RequestLayout();
 }
 
 void TkxCustomTabControl::ScrollTabs(int Delta) {
@@ -798,7 +810,7 @@ void TkxCustomTabControl::ScrollTabs(int Delta) {
   const TkxPCNavigatorButton b = Delta >= 0 ? nbBottomRight : nbTopLeft;
   for (int i = 0; i < std::abs(Delta); ++i) {
     if (!navigatorButtons_.Contains(b) || buttonStates_[b] == nbsDisabled) break;
-    ScrollStep(b);
+    if (!ScrollStep(b)) return;
   }
 }
 
@@ -810,7 +822,7 @@ void TkxCustomTabControl::PressNavigatorButton(TkxPCNavigatorButton AButton) {
   pressedButtons_.Include(AButton);
   SetButtonState(AButton, nbsPressed);
   if (AButton == nbGoDialog) return;
-  ScrollStep(AButton);
+  if (!ScrollStep(AButton)) return;
   if (pressedButtons_.Contains(AButton)) {
     if (!timer_) {
       timer_ = Create<TTimer>(nullptr);

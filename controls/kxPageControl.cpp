@@ -82,10 +82,15 @@ void TkxTabSheet::SetParentComponent(TComponent* Value) {
 
 void TkxTabSheet::SetPageControl(TkxPageControl* APageControl) {
   if (pageControl_ == APageControl) return;
+  // The control's layout as the page comes or goes may free the control, and
+  // this page with it.
+  const TLiveToken alive(this), controlAlive(APageControl);
   if (pageControl_) pageControl_->RemovePage(this);
+  if (!alive) return;
   SetParent(APageControl);
-  if (!APageControl) return;
+  if (!APageControl || !alive || !controlAlive) return;
   APageControl->InsertPage(this);
+  if (!alive || !controlAlive) return;
   if (!APageControl->IsLoading() && !APageControl->ActivePage()) APageControl->SetActivePage(this);
 }
 
@@ -105,10 +110,12 @@ void TkxTabSheet::SetPageIndex(int Value) {
   auto& pages = pageControl_->pages_;
   pages.erase(pages.begin() + old);
   pages.insert(pages.begin() + Value, this);
-  pageControl_->Tabs()->Move(old, Value);
-  tab_ = pageControl_->Tabs()->Tabs(Value);
-  // The page change events may free the control, and this page with it.
+  // The layout and the page change events may free the control, and this
+  // page with it.
   TLiveToken alive(this), controlAlive(pageControl_);
+  pageControl_->Tabs()->Move(old, Value);
+  if (!alive || !controlAlive) return;
+  tab_ = pageControl_->Tabs()->Tabs(Value);
   UpdateTab();
   if (!alive || !controlAlive || !pageControl_) return;
   // The active tab's number may already be the new position.
@@ -138,13 +145,15 @@ void TkxTabSheet::SetTabVisible(bool Value) {
 
 void TkxTabSheet::UpdateTab() {
   if (!pageControl_ || !tab_ || pageControl_->IsLoading()) return;
+  // A caption of another width lays the control out, and hiding the active
+  // tab activates another page: their handlers may free the control and this
+  // page with it (a control gone leaves the page without its tab).
+  TLiveToken alive(this);
   tab_->SetCaption(Caption());
+  if (!alive || !tab_) return;
   tab_->SetEnabled(Enabled());
   tab_->SetImageIndex(imageIndex_);
   tab_->SetHighlighted(highlighted_);
-  // Hiding the active tab activates another page: its events may free the
-  // control and this page with it.
-  TLiveToken alive(this);
   tab_->SetVisible(tabVisible_);
   if (!alive) return;
   if (pageControl_ && pageControl_->ActivePage() == this)
@@ -293,7 +302,11 @@ int TkxPageControl::TabIndexOf(TkxTabSheet* Page) const {
 }
 
 void TkxPageControl::InsertPage(TkxTabSheet* Page) {
+  // The window's creation and the new tab's layout may free this control,
+  // and the page with it.
+  const TLiveToken alive(this), pageAlive(Page);
   if (!HandleAllocated() && Parent()) HandleNeeded();
+  if (!alive || !pageAlive) return;
   inserting_ = true;
   try {
     pages_.push_back(Page);
@@ -301,10 +314,12 @@ void TkxPageControl::InsertPage(TkxTabSheet* Page) {
     Page->FreeNotification(this);
     Tabs()->AddObject(Page->Caption(), Page);
   } catch (...) {
-    inserting_ = false;
+    if (alive) inserting_ = false;
     throw;
   }
+  if (!alive) return;
   inserting_ = false;
+  if (!pageAlive) return;
   Page->tab_ = Tabs()->Tabs(PageCount() - 1);
   Page->UpdateTab();
 }
@@ -314,8 +329,17 @@ void TkxPageControl::RemovePage(TkxTabSheet* Page) {
   if (it == pages_.end()) return;
   TkxTabSheet* next = FindNextPage(Page, true, !IsDesigning());
   const int index = static_cast<int>(it - pages_.begin());
+  // The layout after the delete may free this control: its going let the
+  // pages go.
+  TLiveToken alive(this);
   if (index < Tabs()->Count()) Tabs()->Delete(index);
+  if (!alive) return;
+  it = std::find(pages_.begin(), pages_.end(), Page);
+  if (it == pages_.end()) return;
   pages_.erase(it);
+  // A handler of the layout may have freed the next page too.
+  if (next != Page && std::find(pages_.begin(), pages_.end(), next) == pages_.end())
+    next = pages_.empty() ? nullptr : pages_.front();
   Page->pageControl_ = nullptr;
   Page->tab_ = nullptr;
   Page->RemoveFreeNotification(this);
@@ -323,7 +347,6 @@ void TkxPageControl::RemovePage(TkxTabSheet* Page) {
     if (activePage_ == Page) activePage_ = nullptr;
     return;
   }
-  TLiveToken alive(this);
   SetActivePage(next == Page ? nullptr : next);
   if (!alive) return;
   // A refused change must not leave the removed page active.

@@ -681,8 +681,9 @@ void TkxCustomCheckBox::StoreEditValue(const Variant& AValue, bool AIsUserAction
 void TkxCustomCheckBox::PropertiesChanged(TObject* Sender) {
   TkxCustomEdit::PropertiesChanged(Sender);
   if (IsContainerDestroying()) return;
+  const TLiveToken alive(this);
   SynchronizeCaption();
-  CheckStateChange(true);
+  if (alive) CheckStateChange(true);
 }
 
 bool TkxCustomCheckBox::RefreshContainerState(const TPoint& P, int Button, TShiftState Shift,
@@ -702,15 +703,23 @@ void TkxCustomCheckBox::SetName(const AnsiString& Value) {
   SynchronizeCaption();
 }
 
+// The name, the action's caption or the action's link come from code outside
+// the box, and the caption shown anew may resize it: that runs as a step, so
+// that a resize handler that frees the box ends the box's code there and the
+// code that made the change goes on.
 void TkxCustomCheckBox::SynchronizeCaption() {
   if (captionSynchronizing_ || IsContainerDestroying()) return;
+  const TLiveToken alive(this);
   captionSynchronizing_ = true;
-  TkxEditScopeExit done([this] { captionSynchronizing_ = false; });
+  TkxEditScopeExit done([this, &alive] {
+    if (alive) captionSynchronizing_ = false;
+  });
   AnsiString caption;
   GetEffectiveCaption(true, caption);
   if (!RepositoryItem() && !Properties()->AssignedValues()->Caption)
     Properties()->SetCaptionSilently(caption);
-  if (CheckViewInfo()->Text != caption) TkxCustomEdit::PropertiesChanged(GetActiveProperties());
+  if (CheckViewInfo()->Text != caption)
+    RunStep(this, [&] { TkxCustomEdit::PropertiesChanged(GetActiveProperties()); });
 }
 
 void TkxCustomCheckBox::Loaded() {
@@ -843,7 +852,10 @@ void TkxCustomCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
 
 void TkxCustomCheckBox::ActionCaptionChanging(const AnsiString& ACaption) {
   actionCaption_ = &ACaption;
-  TkxEditScopeExit done([this] { actionCaption_ = nullptr; });
+  const TLiveToken alive(this);
+  TkxEditScopeExit done([this, &alive] {
+    if (alive) actionCaption_ = nullptr;
+  });
   SynchronizeCaption();
 }
 

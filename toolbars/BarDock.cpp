@@ -218,8 +218,11 @@ void TBarDock::FreezePositions() {
 
 void TBarDock::LockRelayout() { ++layoutLock_; }
 
+// The layout put off meanwhile runs as a step of the dock: a window's resize
+// handler may free the dock (with its form), and the code that unlocked it
+// (a window docked by code) goes on.
 void TBarDock::UnlockRelayout() {
-  if (--layoutLock_ == 0 && layoutPending_) RelayoutRows();
+  if (--layoutLock_ == 0 && layoutPending_) RunStep(this, [&] { RelayoutRows(); });
 }
 
 void TBarDock::AlignControls(TControl* AControl, TRect& Rect) {

@@ -154,6 +154,9 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
   }
 
   auto* oldDock = dynamic_cast<TBarDock*>(Parent());
+  // The size the window takes in its new place reaches its resize handlers,
+  // which may free it (or its form, and the docks with it).
+  const TLiveToken oldDockAlive(oldDock), newDockAlive(newDock);
   ++reparenting_;
   ++moveSuppression_;
   RefreshShownState();
@@ -162,13 +165,15 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
   ++setBoundsGuard_;
   bool sizeLocked = false;
   // Undoes the above however the change ends, an exception included; runs
-  // once, before the notifications below.
+  // once, before the notifications below; touches nothing a resize handler
+  // freed meanwhile.
   auto unlock = [&] {
-    if (sizeLocked) EndSizeLock();
+    if (sizeLocked && alive) EndSizeLock();
     sizeLocked = false;
-    --setBoundsGuard_;
-    if (newDock) newDock->UnlockRelayout();
-    if (oldDock) oldDock->UnlockRelayout();
+    if (alive) --setBoundsGuard_;
+    if (newDock && newDockAlive) newDock->UnlockRelayout();
+    if (oldDock && oldDockAlive) oldDock->UnlockRelayout();
+    if (!alive) return;
     --moveSuppression_;
     --reparenting_;
     RefreshShownState();
@@ -183,23 +188,25 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
       oldDock->UpdateShownBar(this, true);
     }
     TWinControl* oldParent = Parent();
-    MoveWindowTo(AParent, newDock, newFloating);
-    ReleaseFloatingHost(oldParent);
-    if (newDock) {
-      if (!useLastDock_ || (dragging_ && smoothDrag_)) {
-        newDock->SetBarAssociation(this, true);
-      } else {
-        SetLastDock(newDock);
-        newDock->UpdateShownBar(this, false);
+    if (MoveWindowTo(AParent, newDock, newFloating)) {
+      ReleaseFloatingHost(oldParent);
+      if (newDock) {
+        if (!useLastDock_ || (dragging_ && smoothDrag_)) {
+          newDock->SetBarAssociation(this, true);
+        } else {
+          SetLastDock(newDock);
+          newDock->UpdateShownBar(this, false);
+        }
       }
+      UpdateFloatingRegistration();
+      RecalcSize();
     }
-    UpdateFloatingRegistration();
-    RecalcSize();
   } catch (...) {
     unlock();
     throw;
   }
   unlock();
+  if (!alive) return;
 
   if (Parent()) FireMove();
   if (!destroying && AParent) {
@@ -208,24 +215,31 @@ void TBarCustomDockableWindow::SetParent(TWinControl* AParent) {
   }
 }
 
-void TBarCustomDockableWindow::MoveWindowTo(TWinControl* AParent, TBarDock* NewDock,
+bool TBarCustomDockableWindow::MoveWindowTo(TWinControl* AParent, TBarDock* NewDock,
                                             bool NewFloating) {
   // The window (and its children's) survives the move, so nothing on the
   // toolbar is created anew and child controls keep their state.
   const bool keepWindow = AParent && HandleAllocated();
   if (keepWindow) DetachWindowHandle();
+  // The insertion into the new parent aligns the window: a resize handler
+  // may free it there.
+  const TLiveToken alive(this);
   try {
     inherited::SetParent(nullptr);
     currentDock_ = NewDock;
     docked_ = NewDock != nullptr;
     floating_ = NewFloating;
     inherited::SetParent(AParent);
+    if (!alive) return false;
     if (keepWindow) {
       AttachKeptWindowHandle();
       RecalcFrame();
+      if (!alive) return false;
     }
     effectiveRow_ = -1;
+    return true;
   } catch (...) {
+    if (!alive) throw;
     // The flags tell the truth about the parent the window ended up with.
     currentDock_ = dynamic_cast<TBarDock*>(Parent());
     docked_ = currentDock_ != nullptr;
@@ -294,8 +308,10 @@ void TBarCustomDockableWindow::ApplyContentSize(int W, int H) {
 
 void TBarCustomDockableWindow::BeginSizeLock() { ++sizeLock_; }
 
+// The size taken at the end runs as a step of the window: its resize handler
+// may free it, and the code that ended the lock goes on.
 void TBarCustomDockableWindow::EndSizeLock() {
-  if (--sizeLock_ == 0 && sizePending_) RecalcSize();
+  if (--sizeLock_ == 0 && sizePending_) RunStep(this, [&] { RecalcSize(); });
 }
 
 void TBarCustomDockableWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {

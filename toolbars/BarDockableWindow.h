@@ -39,7 +39,8 @@ using TBarDockChangingEvent = TEvent<void(TObject* Sender, bool Floating, TBarDo
 
 class TBarCustomDockableWindow : public TCustomControl {
   friend class TBarDock;
-  KL_CLASS_META_EXTERN(TBarCustomDockableWindow, TCustomControl, TPublishedMeta<TCustomControl::MetaClass>)
+  KL_CLASS_META_EXTERN(TBarCustomDockableWindow, TCustomControl,
+                       TPublishedMeta<TCustomControl::MetaClass>)
   KL_PUBLISHED()
  public:
   explicit TBarCustomDockableWindow(TComponent* AOwner);
@@ -228,8 +229,9 @@ class TBarCustomDockableWindow : public TCustomControl {
   bool AnchoredTopAndBottom() const;
 
  private:
-  // Moves the control to AParent keeping its window, with the state flags.
-  void MoveWindowTo(TWinControl* AParent, TBarDock* NewDock, bool NewFloating);
+  // Moves the control to AParent keeping its window, with the state flags;
+  // false when the window's insertion freed it.
+  bool MoveWindowTo(TWinControl* AParent, TBarDock* NewDock, bool NewFloating);
   bool IsSizeStored() const { return !docked_ && !floating_; }
   bool IsLastDockStored() const { return !currentDock_; }
   // The parent form a free-standing window goes to; raises without one.

@@ -81,10 +81,13 @@ bool TCustomAction::Execute() {
 template <class T, class Set>
 void TCustomAction::Propagate(T& Field, const T& Value, Set Setter) {
   if (Field == Value) return;
+  // A client's handler may free the action (with the form that owns it).
+  const TLiveToken alive(this);
   std::vector<TBasicActionLink*> links = clients_;
   for (TBasicActionLink* link : links) {
     if (std::find(clients_.begin(), clients_.end(), link) == clients_.end()) continue;
     if (auto* actionLink = dynamic_cast<TActionLink*>(link)) (actionLink->*Setter)(Value);
+    if (!alive) return;
   }
   Field = Value;
 }

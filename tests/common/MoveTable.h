@@ -45,6 +45,9 @@ struct TChange {
   // handler that made it ends with the freed control's path. Any other
   // change runs as a step of the control, and the handler goes on.
   bool sentAsMessage = false;
+  // The change moves the control without sizing it (every move asks
+  // OnCanResize and OnConstrainedResize): no case binds OnResize.
+  bool movesOnly = false;
 };
 
 // A kind of control, made on the form with what it needs, and its changes.
@@ -96,8 +99,10 @@ inline std::vector<TCase> MakeCases(const std::vector<TKind>& AKinds) {
                                  events[e] + (by == byCode ? "_ByCode" : "_ByClick") +
                                  (form ? "_FreesItsForm" : "_FreesItself"),
                              k, c, e, by, form});
-  std::erase_if(
-      cases, [&](const TCase& C) { return C.event == evResize && AKinds[C.kind].withoutOnResize; });
+  std::erase_if(cases, [&](const TCase& C) {
+    return C.event == evResize &&
+           (AKinds[C.kind].withoutOnResize || AKinds[C.kind].changes[C.change].movesOnly);
+  });
   return cases;
 }
 

@@ -2,6 +2,7 @@
 // editor or its form (see MoveTable.h).
 #include "../common/MoveTable.h"
 #include "../framework/FormsFixture.h"
+#include "ActnList.h"
 #include "kxCheckBox.h"
 #include "kxComboBox.h"
 #include "kxMaskEdit.h"
@@ -69,7 +70,26 @@ move_table::TKind CheckBoxPropertiesMoves() {
           props(C)->SetMultiLine(true);
           props(C)->EndUpdate();
         },
-        autoSize}}};
+        autoSize},
+       // A caption never set is the box's name, or its action's caption.
+       {"Name", [](TControl* C) { C->SetName("ANameLongEnoughToTakeASecondLineInTheBox"); },
+        [props, autoSize](TControl* C) {
+          C->SetName("Box");
+          props(C)->SetMultiLine(true);
+          autoSize(C);
+        }},
+       {"ActionCaption",
+        [](TControl* C) {
+          static_cast<TCustomAction*>(static_cast<TkxCheckBox*>(C)->Action())
+              ->SetCaption(kLongCaption);
+        },
+        [props, autoSize](TControl* C) {
+          auto* action = Create<TAction>(C->Owner());
+          action->SetCaption("Box");
+          static_cast<TkxCheckBox*>(C)->SetAction(action);
+          props(C)->SetMultiLine(true);
+          autoSize(C);
+        }}}};
   kind.clickHandlerGoesOn = true;
   return kind;
 }

@@ -83,6 +83,13 @@ const std::vector<move_table::TKind>& BarKinds() {
     std::vector<move_table::TKind> k;
     k.push_back({"Toolbar", [](TForm* AForm) -> TControl* { return ToolbarOf(AForm, AForm); },
                  ContentChanges(ItselfAsToolbar), 60, 22});
+    // Docked by code, the toolbar takes the dock's size for it.
+    k.back().changes.push_back({"Docked", [](TControl* C) {
+                                  auto* dock = Create<TBarDock>(C->Owner());
+                                  dock->SetAllowDrag(false);
+                                  dock->SetParent(static_cast<TWinControl*>(C->Owner()));
+                                  AsToolbar(C)->SetParent(dock);
+                                }});
     // The dock takes the height of its row.
     k.push_back({"Dock", DockOf, {ContentChanges(DockedToolbar)[2]}, 180, 24});
     // The toolbar docked: its dock gives it its size.

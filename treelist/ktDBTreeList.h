@@ -473,6 +473,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // reads its record again. False, with no node touched, when the records
   // changed otherwise (a new or moved record, a node whose parent went).
   bool LoadRemovalsOnly(const std::vector<TktTreeListNode*>& Nodes);
+  // The node's data from the current record, whose key field holds K; false
+  // when a handler freed the control meanwhile.
+  bool LoadRecordNodeData(TktTreeListNode* Node, const Variant& K);
   // Reads Options and OptionsEx, lets Map change them and writes each once.
   void WithOptionBits(const std::function<void(uint32_t&, uint32_t&)>& Map);
   void SortByColumn(TktTreeListColumn* Column);

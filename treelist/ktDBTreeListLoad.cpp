@@ -444,11 +444,11 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
 bool TCustomktDBTreeList::LoadRemovalsOnly(const std::vector<TktTreeListNode*>& Nodes) {
   TDataSet* ds = DataSet();
   TField* key = KeyFieldObject();
+  // Only fewer records than nodes can be removals alone.
   const int records = ds->RecordCount();
-  if (records <= 0) return false;
+  if (records <= 0 || Nodes.size() <= static_cast<size_t>(records)) return false;
   // Every node by its key: a key that is no integer or is shared leaves it
   // to the full reading.
-  if (Nodes.size() <= static_cast<size_t>(records)) return false;
   TNumberTable table;
   table.Reserve(Nodes.size());
   for (TktTreeListNode* node : Nodes) {
@@ -475,20 +475,11 @@ bool TCustomktDBTreeList::LoadRemovalsOnly(const std::vector<TktTreeListNode*>& 
     for (int i = 0; i < node->Count(); ++i)
       if (table.Claimed(TktNodeKey(NodeKey(node->Items(i))).number)) return false;
   }
-  // The Nodes that stay read their records again, as a full reading would.
+  // The nodes that stay read their records again, as a full reading would.
   const TktTreeListBracket alive(this);
   size_t at = 0;
   for (ds->First(); !ds->Eof() && at < byRecord.size(); ds->Next(), ++at) {
-    const Variant k = key->Value();
-    recordKeyValue_ = &k;
-    try {
-      LoadNodeData(byRecord[at]);
-    } catch (...) {
-      if (alive.TreeAlive()) recordKeyValue_ = nullptr;
-      throw;
-    }
-    if (!alive) return true;
-    recordKeyValue_ = nullptr;
+    if (!LoadRecordNodeData(byRecord[at], key->Value())) return true;
     AccumulateSummaries();
     if (!alive) return true;
   }
@@ -540,6 +531,11 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
+  if (!LoadRecordNodeData(Node, K)) return;
+  Lists.AddLoaded(key, Node);
+}
+
+bool TCustomktDBTreeList::LoadRecordNodeData(TktTreeListNode* Node, const Variant& K) {
   // K is the key field's value of this record: the node data takes it as read.
   recordKeyValue_ = &K;
   // The node data ends with the refresh event: a handler may free the control.
@@ -550,9 +546,9 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     if (alive.TreeAlive()) recordKeyValue_ = nullptr;
     throw;
   }
-  if (!alive) return;
+  if (!alive) return false;
   recordKeyValue_ = nullptr;
-  Lists.AddLoaded(key, Node);
+  return true;
 }
 
 void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {

@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "PrivateCopy.h"
 #include "Settings.h"
+#include "WholePaste.h"
 #include "kxDateEdit.h"
 #include "kxTextEditProperties.h"
 
@@ -397,19 +398,25 @@ void TfrmMain::MakeAccountPanel() {
     if (auto* edit = dynamic_cast<TkxCustomEdit*>(Edit)) edit->SetAutoSize(false);
     return Edit;
   };
+  // Both editors of a field take a paste whole or refuse it, naming the
+  // row's label.
   auto pair = [&](TWinControl* Parent, const char* LookupName, const char* TextName, auto*& Lookup,
-                  TkxDBTextEdit*& Text) {
+                  TkxDBTextEdit*& Text, TLabel* Label) {
     using LookupType = std::remove_reference_t<decltype(*Lookup)>;
-    Lookup = MakeControl<LookupType>(this, Parent, LookupName);
+    auto* lookup = MakeControl<TWholePaste<LookupType>>(this, Parent, LookupName);
+    lookup->FieldCaption = "\"" + Label->Caption() + "\"";
+    Lookup = lookup;
     fill(Lookup);
     Lookup->SetVisible(false);
-    Text = MakeControl<TkxDBTextEdit>(this, Parent, TextName);
+    auto* text = MakeControl<TWholePaste<TkxDBTextEdit>>(this, Parent, TextName);
+    text->FieldCaption = lookup->FieldCaption;
+    Text = text;
     fill(Text);
   };
 
   pnlZoomIDc = row("pnlZoomIDc", "lblIDc", "ID", lblIDc);
   cmdIDcCopy = sideButton(pnlZoomIDc, "cmdIDcCopy", "C", "Copy ID to Clipboard");
-  pair(pnlZoomIDc, "txtIDcL", "txtIDc", txtIDcL, txtIDc);
+  pair(pnlZoomIDc, "txtIDcL", "txtIDc", txtIDcL, txtIDc, lblIDc);
 
   pnlZoomDatec = rowPanel(TSInfo, "pnlZoomDatec", alTop, rowHeight);
   pnlZoomDatec->SetBorderWidth(0);
@@ -426,18 +433,18 @@ void TfrmMain::MakeAccountPanel() {
 
   pnlZoomEmailc = row("pnlZoomEmailc", "lblEmailc", "E-mail", lblEmailc);
   cmdEmail = imageButton(pnlZoomEmailc, "cmdEmail");
-  pair(pnlZoomEmailc, "txtEmailcl", "txtEmailc", txtEmailcl, txtEmailc);
+  pair(pnlZoomEmailc, "txtEmailcl", "txtEmailc", txtEmailcl, txtEmailc, lblEmailc);
 
   pnlZoomURLc = row("pnlZoomURLc", "lblURLc", "Web Address", lblURLc);
   cmdURL = imageButton(pnlZoomURLc, "cmdURL");
-  pair(pnlZoomURLc, "txtURLcL", "txtURLc", txtURLcL, txtURLc);
+  pair(pnlZoomURLc, "txtURLcL", "txtURLc", txtURLcL, txtURLc, lblURLc);
 
   pnlZoomURL2c = row("pnlZoomURL2c", "lblURL2c", "Web Address 2", lblURL2c);
   cmdURL2 = imageButton(pnlZoomURL2c, "cmdURL2");
-  pair(pnlZoomURL2c, "txtURL2cL", "txtURL2c", txtURL2cL, txtURL2c);
+  pair(pnlZoomURL2c, "txtURL2cL", "txtURL2c", txtURL2cL, txtURL2c, lblURL2c);
 
   pnlZoomID2c = row("pnlZoomID2c", "lblID2c", "ID 2", lblID2c);
-  pair(pnlZoomID2c, "txtID2cL", "txtID2c", txtID2cL, txtID2c);
+  pair(pnlZoomID2c, "txtID2cL", "txtID2c", txtID2cL, txtID2c, lblID2c);
 
   pnlZoomNotesc = rowPanel(TSInfo, "pnlZoomNotesc", alTop, rowHeight + 40);
   rowLabel(pnlZoomNotesc, "lblNotesc", "Notes", lblNotesc);
@@ -450,7 +457,8 @@ void TfrmMain::MakeAccountPanel() {
   cmdPwdCopy = sideButton(pnlZoomPasswordc, "cmdPwdCopy", "C", "Copy Password to Clipboard");
   cmdGeneratePassword =
       sideButton(pnlZoomPasswordc, "cmdGeneratePassword", "G", "Generate Password");
-  pair(pnlZoomPasswordc, "txtPasswordCL", "txtPasswordc", txtPasswordCL, txtPasswordc);
+  pair(pnlZoomPasswordc, "txtPasswordCL", "txtPasswordc", txtPasswordCL, txtPasswordc,
+       lblPasswordc);
   // The cover takes the editors' place and lies above them.
   pnlPasswordc = MakeControl<TPanel>(this, pnlZoomPasswordc, "pnlPasswordc");
   fill(pnlPasswordc);

@@ -429,6 +429,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // Existing nodes the loads have looked at so far (a load of one node's
   // children looks at that node's subtree only).
   long long LoadWalkVisits() const { return loadWalkVisits_; }
+  // Nodes the reloads so far set aside until a record claims them: a reload
+  // after records only went sets none aside.
+  long long SetAsideNodes() const { return setAsideNodes_; }
   // Nodes the searches for the largest key have looked at so far.
   long long KeyWalkVisits() const { return keyWalkVisits_; }
   bool Reloading() const { return reloading_; }
@@ -465,6 +468,14 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
                       std::vector<TktTreeListNode*>* Added);
   void LoadAncestorChain(LoadLists& Lists, Variant P);
   void FreeUnclaimedNodes(LoadLists& Lists);
+  // A reading of every record that finds only fewer records: the nodes of
+  // the records that went are freed, every other node stays where it is and
+  // reads its record again. False, with no node touched, when the records
+  // changed otherwise (a new or moved record, a node whose parent went).
+  bool LoadRemovalsOnly(const std::vector<TktTreeListNode*>& Nodes);
+  // The node's data from the current record, whose key field holds K; false
+  // when a handler freed the control meanwhile.
+  bool LoadRecordNodeData(TktTreeListNode* Node, const Variant& K);
   // Reads Options and OptionsEx, lets Map change them and writes each once.
   void WithOptionBits(const std::function<void(uint32_t&, uint32_t&)>& Map);
   void SortByColumn(TktTreeListColumn* Column);
@@ -494,6 +505,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   bool syncingFocus_ = false;
   bool reloading_ = false;
   long long loadWalkVisits_ = 0;
+  long long setAsideNodes_ = 0;
   long long keyWalkVisits_ = 0;
   // While a drop copies records the tree is not reloaded: the largest key is
   // looked for once and kept until the drop ends.

@@ -63,56 +63,81 @@ void GoToRecordNumber(TDataSet* DataSet, int RecNo) {
 }  // namespace
 
 // Integer keys to nodes, first entry wins: open addressing over one array,
-// no allocation per key.
+// no allocation per key. A node can be marked as taken (in the low bit of
+// its address, which nodes never use).
 class TNumberTable {
  public:
   TktTreeListNode* Find(int64_t Key) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (!s.node) return nullptr;
-      if (s.key == Key) return s.node;
-    }
+    const Slot* s = At(Key);
+    return s ? s->Node() : nullptr;
   }
-  void Add(int64_t Key, TktTreeListNode* Node) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+  // False when the key is there already.
+  bool Add(int64_t Key, TktTreeListNode* Node) {
+    if ((count_ + 1) * 2 > slots_.size()) Reserve(count_ + 1);
     for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (!s.node) {
-        s = {Key, Node};
+        s = {Key, reinterpret_cast<uintptr_t>(Node)};
         ++count_;
-        return;
+        return true;
       }
-      if (s.key == Key) return;
+      if (s.key == Key) return false;
     }
+  }
+  // The node of the key, marked as taken; nil when there is none or it was
+  // taken before.
+  TktTreeListNode* Claim(int64_t Key) {
+    Slot* s = const_cast<Slot*>(At(Key));
+    if (!s || (s->node & 1)) return nullptr;
+    s->node |= 1;
+    return s->Node();
+  }
+  bool Claimed(int64_t Key) const {
+    const Slot* s = At(Key);
+    return s && (s->node & 1);
   }
   template <class F>
   void ForEach(F Visit) const {
     for (const Slot& s : slots_)
-      if (s.node) Visit(s.key, s.node);
+      if (s.node) Visit(s.key, s.Node());
   }
   void Clear() {
     slots_ = {};
     count_ = 0;
     mask_ = 0;
   }
+  // Room for Keys keys at once: a large load grows the table no more.
+  void Reserve(size_t Keys) {
+    size_t size = 1024;
+    while (size < Keys * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot());
+    mask_ = size - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.node) Add(s.key, s.Node());
+  }
 
  private:
   struct Slot {
     int64_t key = 0;
-    TktTreeListNode* node = nullptr;
+    uintptr_t node = 0;
+    TktTreeListNode* Node() const {
+      return reinterpret_cast<TktTreeListNode*>(node & ~uintptr_t(1));
+    }
   };
   static size_t Hash(int64_t Key) {
     uint64_t x = static_cast<uint64_t>(Key) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(x ^ (x >> 29));
   }
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-    mask_ = slots_.size() - 1;
-    count_ = 0;
-    for (const Slot& s : old)
-      if (s.node) Add(s.key, s.node);
+  const Slot* At(int64_t Key) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(Key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.node) return nullptr;
+      if (s.key == Key) return &s;
+    }
   }
   std::vector<Slot> slots_;
   size_t count_ = 0;
@@ -331,46 +356,64 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   const int activeRecord = ds->ActiveRecord();
   if (IsShowHourGlass() && Screen) Screen->SetCursor(crHourGlass);
 
-  LoadLists lists;
   // Every node, children before their parent; an expansion reads the
   // children of its own node only, so it looks at that subtree alone.
-  std::vector<std::pair<TktTreeListNode*, bool>> walk;
-  if (Node)
-    walk.emplace_back(Node, false);
-  else
-    for (int i = Count() - 1; i >= 0; --i) walk.emplace_back(Items(i), false);
-  while (!walk.empty()) {
-    auto [node, visited] = walk.back();
-    walk.pop_back();
-    if (visited) {
-      ++loadWalkVisits_;
+  std::vector<TktTreeListNode*> nodes;
+  {
+    std::vector<std::pair<TktTreeListNode*, bool>> walk;
+    if (Node)
+      walk.emplace_back(Node, false);
+    else
+      for (int i = Count() - 1; i >= 0; --i) walk.emplace_back(Items(i), false);
+    while (!walk.empty()) {
+      auto [node, visited] = walk.back();
+      walk.pop_back();
+      if (visited) {
+        ++loadWalkVisits_;
+        nodes.push_back(node);
+        continue;
+      }
+      walk.emplace_back(node, true);
+      for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
+    }
+  }
+  // Records that only went take their nodes away and leave the rest where
+  // they stand; any other change reads the tree in full.
+  const bool removalsOnly = !Node && IsLoadAllRecords() && LoadRemovalsOnly(nodes);
+  if (!alive) return;
+  if (!removalsOnly) {
+    LoadLists lists;
+    if (IsLoadAllRecords())
+      lists.numbers.Reserve(nodes.size() + static_cast<size_t>(std::max(0, ds->RecordCount())));
+    for (TktTreeListNode* node : nodes) {
       TktNodeKey key(NodeKey(node));
-      if (!Node) lists.pending.emplace(key, node);
+      if (!Node) {
+        lists.pending.emplace(key, node);
+        ++setAsideNodes_;
+      }
       // Of nodes with equal keys, the first found stands for them.
       lists.AddLoaded(key, node);
-      continue;
     }
-    walk.emplace_back(node, true);
-    for (int i = node->Count() - 1; i >= 0; --i) walk.emplace_back(node->Items(i), false);
-  }
+    nodes = {};
 
-  if (IsLoadAllRecords()) {
-    LoadAllRecords(lists);
-  } else if (Node) {
-    LoadChildNodes(lists, Node, NodeKey(Node), nullptr);
-  } else {
-    const Variant k = KeyFieldObject()->Value();
-    const Variant p = parentFieldObject_->Value();
-    LoadChildNodes(lists, nullptr, GetRootVariant(), nullptr);
-    if (alive && KeyFieldObject() != parentFieldObject_ && ChainReachesRoot(p) &&
-        !lists.FindLoaded(k))
-      LoadAncestorChain(lists, p);
-  }
+    if (IsLoadAllRecords()) {
+      LoadAllRecords(lists);
+    } else if (Node) {
+      LoadChildNodes(lists, Node, NodeKey(Node), nullptr);
+    } else {
+      const Variant k = KeyFieldObject()->Value();
+      const Variant p = parentFieldObject_->Value();
+      LoadChildNodes(lists, nullptr, GetRootVariant(), nullptr);
+      if (alive && KeyFieldObject() != parentFieldObject_ && ChainReachesRoot(p) &&
+          !lists.FindLoaded(k))
+        LoadAncestorChain(lists, p);
+    }
 
-  if (!alive) return;
-  FreeUnclaimedNodes(lists);
-  if (!alive) return;
-  for (TktTreeListNode* node : lists.marked) node->SetHasChildren(true);
+    if (!alive) return;
+    FreeUnclaimedNodes(lists);
+    if (!alive) return;
+    for (TktTreeListNode* node : lists.marked) node->SetHasChildren(true);
+  }
   if (!TopVisibleNode() && Count() > 0) ChangeTopVisibleNode(Items(0));
   // A top node that went under a collapsed parent gives way to its nearest
   // shown ancestor.
@@ -396,6 +439,54 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   }
   if (bof && !ds->Bof()) ds->Prior();
   if (eof && !ds->Eof()) ds->Next();
+}
+
+bool TCustomktDBTreeList::LoadRemovalsOnly(const std::vector<TktTreeListNode*>& Nodes) {
+  TDataSet* ds = DataSet();
+  TField* key = KeyFieldObject();
+  // Only fewer records than nodes can be removals alone.
+  const int records = ds->RecordCount();
+  if (records <= 0 || Nodes.size() <= static_cast<size_t>(records)) return false;
+  // Every node by its key: a key that is no integer or is shared leaves it
+  // to the full reading.
+  TNumberTable table;
+  table.Reserve(Nodes.size());
+  for (TktTreeListNode* node : Nodes) {
+    const TktNodeKey k(NodeKey(node));
+    if (!k.integer || !table.Add(k.number, node)) return false;
+  }
+  // Each record has its node, under the same parent value: nothing is
+  // read into a node before that holds.
+  std::vector<TktTreeListNode*> byRecord;
+  byRecord.reserve(static_cast<size_t>(records));
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    const TktNodeKey k(key->Value());
+    TktTreeListNode* node = k.integer ? table.Claim(k.number) : nullptr;
+    if (!node || !SameValue(AsTreeNode(node)->ParentValue, parentFieldObject_->Value()))
+      return false;
+    byRecord.push_back(node);
+  }
+  // A node that stays under one that goes would become a root: that is a
+  // move, for the full reading.
+  std::vector<TktTreeListNode*> gone;
+  for (TktTreeListNode* node : Nodes) {
+    if (table.Claimed(TktNodeKey(NodeKey(node)).number)) continue;
+    gone.push_back(node);
+    for (int i = 0; i < node->Count(); ++i)
+      if (table.Claimed(TktNodeKey(NodeKey(node->Items(i))).number)) return false;
+  }
+  // The nodes that stay read their records again, as a full reading would.
+  const TktTreeListBracket alive(this);
+  size_t at = 0;
+  for (ds->First(); !ds->Eof() && at < byRecord.size(); ds->Next(), ++at) {
+    if (!LoadRecordNodeData(byRecord[at], key->Value())) return true;
+    AccumulateSummaries();
+    if (!alive) return true;
+  }
+  // Each vanished subtree goes with its top, the deepest tops first.
+  const std::vector<TktTreeListNode*> tops = SubtreeTops(gone);
+  for (auto it = tops.rbegin(); it != tops.rend() && alive; ++it) (*it)->Free();
+  return true;
 }
 
 void TCustomktDBTreeList::FreeUnclaimedNodes(LoadLists& Lists) {
@@ -440,6 +531,11 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     Node = parent ? parent->AddChild() : AddNode();
   }
   AsTreeNode(Node)->ParentValue = P;
+  if (!LoadRecordNodeData(Node, K)) return;
+  Lists.AddLoaded(key, Node);
+}
+
+bool TCustomktDBTreeList::LoadRecordNodeData(TktTreeListNode* Node, const Variant& K) {
   // K is the key field's value of this record: the node data takes it as read.
   recordKeyValue_ = &K;
   // The node data ends with the refresh event: a handler may free the control.
@@ -450,9 +546,9 @@ void TCustomktDBTreeList::FindOrCreateRecordNode(LoadLists& Lists, const Variant
     if (alive.TreeAlive()) recordKeyValue_ = nullptr;
     throw;
   }
-  if (!alive) return;
+  if (!alive) return false;
   recordKeyValue_ = nullptr;
-  Lists.AddLoaded(key, Node);
+  return true;
 }
 
 void TCustomktDBTreeList::LoadAllRecords(LoadLists& Lists) {

@@ -28,6 +28,12 @@ std::string LocaleSortKey(const Variant& Value) {
   const AnsiString text = VarToStr(Value);
   if (text.empty()) return std::string();
   const int length = static_cast<int>(text.size());
+  // The locale is asked once for the key of a short text: the key of most
+  // names fits the buffer, and only a longer one asks for its size first.
+  char buffer[256];
+  const int made = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length, buffer,
+                                static_cast<int>(sizeof buffer));
+  if (made > 0) return std::string(buffer, static_cast<size_t>(made));
   const int size =
       LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length, nullptr, 0);
   if (size <= 0) return std::string();

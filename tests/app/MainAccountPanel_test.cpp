@@ -2,12 +2,13 @@
 // password cover, the copy, web and mail buttons, the expiry editor's key,
 // showing and hiding the panel, the rows' popups and the Notes popup.
 #include "AppWindowFixture.h"
-#include "DateUtils.h"
-#include "DibSurface.h"
-#include "kxDBDateEdit.h"
 #include "Clipbrd.h"
 #include "DBTables.h"
+#include "DateUtils.h"
+#include "DibSurface.h"
+#include "KeyTyping.h"
 #include "Settings.h"
+#include "kxDBDateEdit.h"
 
 namespace account_panel_tests {
 
@@ -460,6 +461,76 @@ TEST_F(AccountPanelTest, TheNotesPopupsItemsRunTheMemosOperations) {
   choose(TfrmMain::kNotesPaste);
   EXPECT_EQ(memo->Text(), before);
   DM->qryPasswords->Cancel();
+}
+
+// A paste into a field of the account panel, by Ctrl+V or by Edit, Paste,
+// and then the save: a text that fits is kept whole; one that would make
+// the field longer than its column holds is refused with a message naming
+// the field and both lengths, and the field and the record keep what they
+// had (the editor's own paste cut it to fit, silently).
+TEST_F(AccountPanelTest, APasteLongerThanItsFieldHoldsIsRefusedNotCut) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  struct Case {
+    const char* what;
+    TkxDBTextEdit* editor;
+    const char* field;
+    const char* caption;
+    size_t length;
+    bool replaceAll, byMenu, kept;
+  } cases[] = {
+      {"a web address of 255 replacing the old", f->txtURLc, "URL", "Web Address", 255, true, false,
+       true},
+      {"a web address of 256 replacing the old", f->txtURLc, "URL", "Web Address", 256, true, false,
+       false},
+      {"255 more after the old address", f->txtURLc, "URL", "Web Address", 255, false, false,
+       false},
+      {"an e-mail of 300 by the Edit menu", f->txtEmailc, "Email", "E-mail", 300, true, true,
+       false},
+      {"an ID 2 of 255 by the Edit menu", f->txtID2c, "ID2", "ID 2", 255, true, true, true},
+  };
+  TQuery* accounts = DM->qryPasswords;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnsiString before = accounts->FieldByName(c.field)->AsString();
+    // Each case's text starts elsewhere in the alphabet: a cut one is never
+    // the text an earlier case stored.
+    std::string pasted;
+    for (size_t i = 0; i < c.length; ++i) pasted += char('a' + (i + 5 * (&c - cases)) % 26);
+    SetClipboardText(pasted.c_str());
+    ui_.Clear();
+    c.editor->SetFocus();
+    Pump(10);
+    if (c.replaceAll)
+      c.editor->SelectAll();
+    else
+      c.editor->SetSelStart(static_cast<int>(c.editor->Text().size()));
+    if (c.byMenu) {
+      f->mnuEditPaste->Click();
+      Pump(10);
+    } else {
+      PostKeyWith(GetFocus(), 'V', {VK_CONTROL});
+    }
+    if (accounts->State() == dsEdit) accounts->Post();
+    const AnsiString stored = accounts->FieldByName(c.field)->AsString();
+    const std::string wanted = c.kept ? (c.replaceAll ? pasted : before + pasted) : before.c_str();
+    EXPECT_EQ(stored.size(), wanted.size());
+    EXPECT_EQ(stored, wanted) << "the value is whole or untouched";
+    // What the database holds (an empty value is none).
+    const std::string column = c.field;
+    EXPECT_EQ(Number("select count(*) from Passwords where Description = 'Mail' and " +
+                     (wanted.empty() ? column + " is null" : column + " = '" + wanted + "'")),
+              1);
+    const auto boxes = ui_.RequestsOf(TScriptedUIService::ukMessageDlg);
+    ASSERT_EQ(boxes.size(), c.kept ? 0u : 1u);
+    if (c.kept) continue;
+    const std::string text = boxes[0].Text.c_str();
+    const size_t total = (c.replaceAll ? 0 : before.size()) + c.length;
+    EXPECT_NE(text.find(std::string("\"") + c.caption + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(total)), std::string::npos) << text;
+    EXPECT_NE(text.find("255"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing was pasted"), std::string::npos) << text;
+  }
 }
 
 }  // namespace account_panel_tests

@@ -272,6 +272,7 @@ class TWorkCounter : public TObject {
     DM->qryGroups->AfterRefresh = TDataSetNotifyEvent(this, &TWorkCounter::GroupsRead);
     DM->qryPasswords->AfterOpen = TDataSetNotifyEvent(this, &TWorkCounter::AccountsRead);
     nodesBefore = frmMain->Treekx->LoadWalkVisits();
+    setAsideBefore = frmMain->Treekx->SetAsideNodes();
   }
   ~TWorkCounter() override {
     frmMain->Treekx->OnSelectedCountChange = nullptr;
@@ -282,13 +283,16 @@ class TWorkCounter : public TObject {
   void GroupsRead(TDataSet*) { ++groupReads; }
   void AccountsRead(TDataSet*) { ++accountReads; }
   long long NodesRead() const { return frmMain->Treekx->LoadWalkVisits() - nodesBefore; }
+  // Nodes a reload set aside to match them to the records again.
+  long long NodesSetAside() const { return frmMain->Treekx->SetAsideNodes() - setAsideBefore; }
   int selectionChanges = 0, groupReads = 0, accountReads = 0;
-  long long nodesBefore = 0;
+  long long nodesBefore = 0, setAsideBefore = 0;
 };
 
 // Groups, Delete on a group without subgroups: Yes reads the groups and the
-// tree's nodes once and the accounts of the group that follows once; Cancel
-// reads neither (no group lost its parent).
+// tree's nodes once and the accounts of the group that follows once, and
+// takes the group's node alone (no other node is matched to its record
+// again); Cancel reads neither (no group lost its parent).
 TEST_F(MainGroupsTest, AGroupDeleteReadsTheGroupsOnceAndTheNextGroupsAccountsOnce) {
   OpenShown();
   struct Case {
@@ -314,6 +318,7 @@ TEST_F(MainGroupsTest, AGroupDeleteReadsTheGroupsOnceAndTheNextGroupsAccountsOnc
     EXPECT_EQ(DM->qryGroupsName->AsString(), c.focused);
     EXPECT_EQ(counter.groupReads, c.groupReads);
     EXPECT_EQ(counter.NodesRead(), c.groupReads * groups);
+    EXPECT_EQ(counter.NodesSetAside(), 0);
     EXPECT_EQ(counter.accountReads, c.gone ? 1 : 0);
     EXPECT_TRUE(DM->qryPasswords->Active());
     EXPECT_EQ(DM->qryPasswords->RecordCount(),

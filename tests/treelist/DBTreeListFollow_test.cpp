@@ -5,6 +5,7 @@
 // reopening the dataset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -265,6 +266,96 @@ TEST_F(DBTreeListFollowTest, TheDatasetsMovesReadNoNodeAgainARefreshReadsThemOnc
   EXPECT_EQ(tree->LoadWalkVisits() - visits, static_cast<long long>(before.size()));
   EXPECT_EQ(AllNodes(), before);
   EXPECT_EQ(FocusedText(), Current());
+}
+
+// Records that only went, by the dataset's Delete or by a statement and a
+// refresh, take just their nodes: no node is set aside to be matched
+// again, and every other node stays the same object in the same place.
+// Any other change in the same refresh (a record's parent gone, a new,
+// moved or renamed record) still gives the tree the records show.
+TEST_F(DBTreeListFollowTest, RecordsThatOnlyWentTakeJustTheirNodes) {
+  auto run = [&](const char* Sql) {
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add(Sql);
+    q->ExecSQL();
+    q->Free();
+  };
+  // The tree as rows of its display order: the level, then the text.
+  auto shape = [&] {
+    AnsiString out;
+    for (TktTreeListNode* n : AllNodes())
+      out += (out.empty() ? "" : " ") + std::to_string(n->Level()) + Text(n);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* shape;
+    bool removalsOnly;
+  } cases[] = {
+      {"the dataset's Delete of one record",
+       [&] {
+         Locate(3);
+         query_->Delete();
+       },
+       "0Banking 1Loans 1Cards 1Mail 0Travel 1Hotels", true},
+      {"a statement's delete of two records and a refresh",
+       [&] {
+         run("DELETE FROM Groups WHERE Id IN (2, 4)");
+         query_->Refresh();
+       },
+       "0Banking 1Loans 1Mail 0Travel 1Flights", true},
+      {"a parent gone whose children stay",
+       [&] {
+         run("DELETE FROM Groups WHERE Id = 5");
+         query_->Refresh();
+       },
+       "0Travel 1Hotels 1Flights 0Loans 0Cards 0Mail", false},
+      {"one gone and another renamed",
+       [&] {
+         run("DELETE FROM Groups WHERE Id = 2");
+         run("UPDATE Groups SET Name = 'Post' WHERE Id = 1");
+         query_->Refresh();
+       },
+       "0Banking 1Loans 1Post 0Travel 1Hotels 1Flights", true},
+      {"one gone and another new",
+       [&] {
+         run("DELETE FROM Groups WHERE Id = 2");
+         run("INSERT INTO Groups (Id, Name, Parent) VALUES (8, 'Cruises', 6)");
+         query_->Refresh();
+       },
+       "0Banking 1Loans 1Mail 0Travel 1Hotels 1Flights 1Cruises", false},
+      {"one gone and another moved",
+       [&] {
+         run("DELETE FROM Groups WHERE Id = 2");
+         run("UPDATE Groups SET Parent = 6 WHERE Id = 7");
+         query_->Refresh();
+       },
+       "0Banking 1Mail 0Travel 1Hotels 1Flights 1Loans", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("DELETE FROM Groups");
+    for (const GroupRow& row : kFollowRows)
+      run(("INSERT INTO Groups (Id, Name, Parent) VALUES (" + std::to_string(row.id) + ", '" +
+           row.name + "', " + std::to_string(row.parent) + ")")
+              .c_str());
+    query_->Close();
+    query_->Open();
+    tree->FullExpand();
+    // (Children read before their parent come under it last first.)
+    ASSERT_EQ(shape(), "0Banking 1Loans 1Cards 1Mail 0Travel 1Hotels 1Flights");
+    const std::vector<TktTreeListNode*> before = AllNodes();
+    const long long setAside = tree->SetAsideNodes();
+    c.change();
+    EXPECT_EQ(shape(), c.shape);
+    if (!c.removalsOnly) continue;
+    EXPECT_EQ(tree->SetAsideNodes(), setAside) << "no node was set aside to be matched again";
+    for (TktTreeListNode* n : AllNodes())
+      EXPECT_NE(std::find(before.begin(), before.end(), n), before.end()) << Text(n);
+    EXPECT_EQ(FocusedText(), Current());
+  }
 }
 
 TEST_F(DBTreeListFollowTest, WithSyncSelectionTheFollowedNodeIsTheOnlySelectedOneUnlessFocused) {

@@ -69,17 +69,26 @@ fetch_source() { # package -> prints the unpacked source directory
 DEPS="$KEYLOOM_CACHE/deps"
 mkdir -p "$DEPS"
 
-if [[ ! -f "$DEPS/sqlite/lib/libsqlite3.a" ]]; then
+# Sorting by reference: an ORDER BY over records with long texts (the accounts'
+# notes) sorts the keys and the row ids, and reads the long texts after; the
+# open of a large database spent half its time sorting the notes. A library
+# built with other options is built again.
+SQLITE_OPTIONS="-DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA"
+SQLITE_OPTIONS+=" -DSQLITE_ENABLE_SORTER_REFERENCES -DSQLITE_DEFAULT_SORTERREF_SIZE=16"
+if [[ ! -f "$DEPS/sqlite/lib/libsqlite3.a" ||
+  "$(cat "$DEPS/sqlite/options" 2>/dev/null)" != "$SQLITE_OPTIONS" ]]; then
   src=$(fetch_source sqlite3)
   step "building SQLite with the cross compiler"
   work="$KEYLOOM_CACHE/build/sqlite" && rm -rf "$work" && mkdir -p "$work"
   # The amalgamation is generated natively (it needs tclsh), then cross compiled.
   (cd "$work" && "$src/configure" --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null 2>&1)
   mkdir -p "$DEPS/sqlite/include" "$DEPS/sqlite/lib"
-  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/sqlite3.c" -o "$work/sqlite3.o" \
-    -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA
+  # shellcheck disable=SC2086 # the options are words
+  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/sqlite3.c" -o "$work/sqlite3.o" $SQLITE_OPTIONS
+  rm -f "$DEPS/sqlite/lib/libsqlite3.a"
   x86_64-w64-mingw32-ar rcs "$DEPS/sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
   cp "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/include/"
+  printf '%s\n' "$SQLITE_OPTIONS" >"$DEPS/sqlite/options"
 fi
 
 if [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; then

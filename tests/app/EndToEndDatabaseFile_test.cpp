@@ -763,10 +763,15 @@ TEST(EndToEndDatabaseFile, DISABLED_AFullDiskAtTheCloseLosesNothingAndLeavesNoth
       session = path;
     } else {
       // Saved where there is room: the program folder.
+      // The other machine's new database ends in pages the same as this
+      // one's (empty tables): those the message counts as left plain.
       EXPECT_EQ(0u, told.find("Another program wrote into the open database " + path +
                               ". The file was left as that program wrote it, and no backup was "
-                              "made of it. The database, with the changes made since it was "
-                              "opened, was saved encrypted with the master password as "))
+                              "made of it."))
+          << told;
+      EXPECT_NE(std::string::npos,
+                told.find(" The database, with the changes made since it was opened, was saved "
+                          "encrypted with the master password as "))
           << told;
       session = SavedCopyIn(told);
       EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << told;

@@ -496,13 +496,16 @@ std::optional<std::string> RunXdotool(const std::string& Arguments) {
 }  // namespace
 
 bool TAppDriver::TypeOnTheDisplay(const std::string& Keys) {
-  const bool typed = RunXdotool("key --clearmodifiers " + Keys + " getwindowfocus").has_value();
+  // The focus read after the keys waits for them; read as the display has
+  // it (-f), not looked up through the windows' properties: a key that
+  // closes a box takes its window away under that lookup.
+  const bool typed = RunXdotool("key --clearmodifiers " + Keys + " getwindowfocus -f").has_value();
   Settle(100);
   return typed;
 }
 
 bool TAppDriver::InputOnTheDisplay(const std::string& Commands) {
-  const bool done = RunXdotool(Commands + " getwindowfocus").has_value();
+  const bool done = RunXdotool(Commands + " getwindowfocus -f").has_value();
   Settle(100);
   return done;
 }

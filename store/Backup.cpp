@@ -40,7 +40,8 @@ AnsiString BackupNameHead(const AnsiString& DatabaseFile) {
 }  // namespace
 
 void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
-                         IStoreNotify& Notify) {
+                         IStoreNotify& Notify,
+                         const std::function<void(const AnsiString&)>& Checked) {
   const AnsiString work = CompactedWorkName(FileName);
   // What a cut-off compaction left went with the close's other work files.
   CheckWorkNameFree(work);
@@ -54,6 +55,7 @@ void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
       // Only a sound copy may take the database's place.
       engine->RepairDatabase(work);
     }
+    if (Checked) Checked(work);
     StoreSeam("compacted");
     ReplaceFileWith(work, FileName);
     DeleteJournal(FileName);

@@ -2,6 +2,7 @@
 // dated backup copy of the encrypted one.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "StoreNotify.h"
@@ -11,9 +12,11 @@
 // checks it, compacts it into "<name>.~kl-compact" beside it, checks the copy and puts
 // it in the file's place in one step. On any error the database stays as it
 // was, the work file is removed and the error is raised. The hourglass shows
-// meanwhile.
+// meanwhile. Checked, given the copy's name before it takes the file's place
+// (a close records what proves it), may stop the compaction by raising.
 void CompactDatabaseFile(const AnsiString& FileName, const AnsiString& Password,
-                         IStoreNotify& Notify);
+                         IStoreNotify& Notify,
+                         const std::function<void(const AnsiString&)>& Checked = {});
 
 // The backup copy of DatabaseFile made on Day in Folder:
 // "<Folder>\<name without extension>_qxbak_<six date digits>.qxdb", the digits

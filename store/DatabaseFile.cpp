@@ -175,6 +175,33 @@ AnsiString WorkFilesBeside(const AnsiString& Path) {
   return names;
 }
 
+// The plain databases in Path's folder and in the folders directly in it,
+// other than its work files, each named: a database renamed or moved while
+// the open had made it plain, before any record named it, is among them.
+AnsiString PlainDatabasesNear(const AnsiString& Path) {
+  const AnsiString folder = ExtractFilePath(Path);
+  std::vector<AnsiString> folders = {folder};
+  AnsiString names;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folders[i] + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      const AnsiString name = folders[i] + entry.cFileName;
+      if (entry.cFileName[0] == '.') continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // One level below, and a bounded number of folders.
+        if (i == 0 && folders.size() < 64) folders.push_back(IncludeTrailingBackslash(name));
+      } else if (AnsiString(entry.cFileName).find(".~kl") == AnsiString::npos &&
+                 IsPlainDatabaseFile(name)) {
+        names += (names.empty() ? "" : ", ") + name;
+      }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+  }
+  return names;
+}
+
 // The record of the session that the open of Opened begins with Password.
 TSessionRecord NewSessionRecord(const TOpenedFile& Opened, const AnsiString& Password) {
   TSessionRecord record;
@@ -257,10 +284,11 @@ AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
 }
 
 // Once the saved copy is whole and named in the record: the base, then the
-// journal, wiped; the record goes last, after this.
-void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
+// journal, wiped; the record goes last, after this. Seam names the point
+// between the two.
+void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal, const char* Seam) {
   DeleteWorkFile(SessionBaseName(Path));
-  StoreSeam("close-saved");
+  StoreSeam(Seam);
   WipeFile(Journal);
   DeleteWorkFile(Journal);
   DeleteWorkFile(OlderSavedCopyRecordName(Path));
@@ -269,6 +297,43 @@ void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal) {
 const char kCutOffSaving[] =
     " was cut off while it saved the database under a name of its own (another program had "
     "changed the file).";
+
+// What was cut off while a session's journal was set aside, as its record
+// tells: the close, or a start that saved a session cut off before.
+AnsiString CutOffSavingHead(const TSessionRecord& Record, const AnsiString& Path) {
+  return Record.SavingAtStart
+             ? "An attempt to open the database " + Path +
+                   " was cut off while it saved under a name of its own the session that had "
+                   "been cut off before (another program had changed, replaced or removed the "
+                   "file)."
+             : "A close of the database " + Path + kCutOffSaving;
+}
+
+// The plain database that the file Name holds when the record proves it the
+// session as its close left it after the fold: a plain file, or an encrypted
+// one decrypted with Password, whose fingerprint the record names. Empty
+// otherwise.
+std::vector<uint8_t> FoldedSessionIn(const TSessionRecord& Record, const AnsiString& Name,
+                                     const AnsiString& Password) {
+  std::vector<uint8_t> image;
+  try {
+    if (IsWholeEncryptedFile(Name)) {
+      image = DecryptImageFrom(Password, Name);
+    } else if (IsWholePlainDatabaseFile(Name)) {
+      TFileStream in(Name, fmOpenRead | fmShareDenyNone);
+      image.resize(size_t(in.Size()));
+      in.ReadBuffer(image.data(), int(image.size()));
+    }
+  } catch (const Exception&) {
+    SecureZeroMemory(image.data(), image.size());
+    image.clear();
+  }
+  if (!image.empty() && !Record.HoldsSession(FingerprintOf(image))) {
+    SecureZeroMemory(image.data(), image.size());
+    image.clear();
+  }
+  return image;
+}
 
 // The session's base as the record proves it, decrypted with Password.
 // Raises EOpenRefused, naming what stays, when Password is not the one it was
@@ -321,6 +386,18 @@ std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& 
   return kept;
 }
 
+// True when the base beside Path is one the record proves, decrypted with
+// Password.
+bool BaseProven(const TSessionRecord& Record, const AnsiString& Path, const AnsiString& Password) {
+  try {
+    std::vector<uint8_t> kept = ProvenBase(Record, Path, Password, "", "");
+    SecureZeroMemory(kept.data(), kept.size());
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 // True when the file Path holds, page by page, either the session's base or
 // the session's database with its journal folded in: a close cut off while
 // the engine folded the journal into the file (a disk too full for the rest),
@@ -359,6 +436,53 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
   return proven;
 }
 
+// A close cut off once the session was in the file, which another program
+// changed, replaced or removed since: the session is in the close's
+// compacted or encrypted copy beside it, when the record proves one; it is
+// saved under a name of its own, and the work file goes. Raises EOpenRefused,
+// naming what stays, when it cannot be saved now.
+void SaveFoldedSession(const TSessionRecord& Record, const AnsiString& Path,
+                       const AnsiString& Password, bool Present, bool Renamed,
+                       IStoreNotify& Notify) {
+  const AnsiString head = "A close of the database " + Path +
+                          " was cut off after it had put the changes made in the session into "
+                          "the file, and another program changed, replaced or removed the file "
+                          "since.";
+  const AnsiString unchanged = Present ? " What is at " + Path + " was not changed." : AnsiString();
+  for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
+    if (!FileExists(copy)) continue;
+    if (!Record.Checks.empty() && !Record.WrittenWith(Password))
+      throw EOpenRefused(head + " What it left is kept: " + copy + ". To save it, open " + Path +
+                         " with the master password of that session; until then it is not "
+                         "opened.");
+    std::vector<uint8_t> image = FoldedSessionIn(Record, copy, Password);
+    if (image.empty()) continue;
+    AnsiString saved;
+    try {
+      saved = WriteSavedCopy(std::move(image), Path, ExtractFilePath(Path), Password);
+    } catch (const Exception& e) {
+      throw EOpenRefused(head + " What it left, " + copy +
+                         ", could not be saved now: " + e.Message());
+    }
+    if (!IsWholeEncryptedFile(copy)) WipeFile(copy);
+    DeleteWorkFile(copy);
+    Notify.ShowInfo(
+        head +
+        " The database as that close left it, with those changes, is now "
+        "saved encrypted with the master password as " +
+        saved + "; the close's work file " + copy + " was removed." + unchanged +
+        (Present ? AnsiString() : AnsiString(" That copy is the database from now on.")));
+    if (!Present) SetDatabasePath(saved);
+    return;
+  }
+  // A file renamed is judged on its own by the caller.
+  if (!Renamed)
+    Notify.ShowInfo(head +
+                    " The file alone held the database as that close left it: the changes "
+                    "made in that session are not kept anywhere else." +
+                    unchanged);
+}
+
 // What a session or a close that was cut off left beside the database Path
 // under the program's mark, handled before the open; each file only as far as
 // the session's record proves it. The record tells whether the file at Path
@@ -387,15 +511,51 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // The close had folded the session's journal into the file: whole, in
   // either form, with no journal beside it, it holds the session. The close
   // removes the base only after the fold: a journal beside the file then is
-  // not the session's (the engine refuses it, and the open names it).
-  const bool folded = read && record.Closing && (!FileExists(engineJournal) || !FileExists(base)) &&
-                      (IsWholePlainDatabaseFile(Path) || IsWholeEncryptedFile(Path));
-  // Without a record, a base is what a close that found the file its own
-  // left.
-  const bool own = !marked || (read && now == record.Image) || folded ||
+  // not the session's (the engine refuses it, and the open names it). Once
+  // the close recorded what the fold left, only a file with those bytes (or
+  // their encryption) is the session's; one encrypted with another password
+  // is left to the open, which refuses it and moves nothing.
+  const bool encryptedNow = read && IsWholeEncryptedFile(Path);
+  bool folded = read && record.Closing && (!FileExists(engineJournal) || !FileExists(base)) &&
+                (IsWholePlainDatabaseFile(Path) || encryptedNow);
+  if (folded && !record.Folded.empty()) {
+    if (!encryptedNow) {
+      folded = record.HoldsSession(now);
+    } else if (record.WrittenWith(Password)) {
+      std::vector<uint8_t> image = FoldedSessionIn(record, Path, Password);
+      folded = !image.empty();
+      SecureZeroMemory(image.data(), image.size());
+    }
+  }
+  const bool own = (read && now == record.Image) || folded ||
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
                     PartlyFolded(record, Path, Password));
   const bool foreign = marked && !own && (!present || read);
+  // The file the session's open left, renamed in its folder or below it by
+  // another program: the record knows it by its identity.
+  const AnsiString renamed = marked && !present && record.Identity.Known
+                                 ? FileUnderFolder(ExtractFilePath(Path), record.Identity)
+                                 : AnsiString();
+  // A base that no record proves may be another session's, or damaged: it
+  // is never removed nor written over, and the open waits until it is moved.
+  // (Beside a file that is not the session's, the saving below judges it; a
+  // password that is not the session's is refused by the open, which moves
+  // nothing.)
+  if (FileExists(base) && !FileExists(journal) &&
+      (!marked || (own && record.WrittenWith(Password) && !BaseProven(record, Path, Password))))
+    throw EOpenRefused(
+        "The database " + Path + " was not opened: nothing proves what " + base +
+        " beside it holds (" +
+        (marked             ? "the record of the session, " + mark + ", does not name what it holds"
+         : FileExists(mark) ? "no record of a session is there: " + mark + " cannot be read"
+                            : AnsiString("no record of a session is there")) +
+        "). It was left as it is; it may hold, encrypted, the database as another session had "
+        "it." +
+        (FileExists(engineJournal) ? " The database's journal, " + engineJournal +
+                                         ", may hold changes in plain text; it was not changed "
+                                         "either."
+                                   : AnsiString()) +
+        " Move " + base + " elsewhere, then log in again.");
   // A journal moved aside: the close had found the file another program's.
   // Beside the file its record proves the session's, no close moved it; with
   // neither a record nor a base, nothing proves what it is: it is named below
@@ -407,7 +567,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // file.
     AnsiString sessionJournal = inClose ? journal : engineJournal;
     const bool changes = FileExists(sessionJournal);
-    const AnsiString head = inClose ? "A close of the database " + Path + kCutOffSaving
+    const AnsiString head = inClose ? CutOffSavingHead(record, Path)
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
                                           "or removed the file.";
@@ -445,12 +605,16 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // never to what is at Path now. An open refused before this point leaves
     // it where the session left it.
     if (sessionJournal != journal && changes) {
+      // The record tells a start after a kill from here on that this start,
+      // not a close, set the journal aside.
+      MarkSessionSavingAtStart(Path);
       if (!MoveFileExA(engineJournal.c_str(), journal.c_str(), 0)) {
         SecureZeroMemory(image.data(), image.size());
         throw EOpenRefused("The journal " + engineJournal +
                            " cannot be moved aside: " + SysErrorMessage(GetLastError()));
       }
       sessionJournal = journal;
+      StoreSeam("open-journal-aside");
     }
     if (saved.empty()) {
       try {
@@ -461,7 +625,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       }
     }
     StoreSeam("open-session-saved");
-    RemoveSessionWorkFiles(Path, journal);
+    RemoveSessionWorkFiles(Path, journal, "open-saved");
     DeleteWorkFile(mark);
     Notify.ShowInfo(
         head +
@@ -471,10 +635,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                  : " No journal of it was left: the database as it was when it was opened is "
                    "now saved encrypted with the master password as " +
                        saved) +
-        (inClose ? "; the work files the close left were removed."
-                 : "; the work files the session left were removed." +
-                       (present ? " What is at " + Path + " was not changed."
-                                : AnsiString(" That copy is the database from now on."))));
+        (!inClose               ? "; the work files the session left were removed."
+         : record.SavingAtStart ? "; the work files that attempt left were removed."
+                                : "; the work files the close left were removed.") +
+        (present ? " What is at " + Path + " was not changed."
+                 : AnsiString(" That copy is the database from now on.")));
     // The file is gone: the copy takes its place, as at a close.
     if (!present) SetDatabasePath(saved);
   } else if (inClose) {
@@ -487,7 +652,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     DeleteWorkFile(OlderSavedCopyRecordName(Path));
     DeleteWorkFile(mark);
     Notify.ShowInfo(
-        "A close of the database " + Path + kCutOffSaving +
+        CutOffSavingHead(record, Path) +
         (saved.empty()
              ? " No copy of it is known to be whole (the session's record names none), so the "
                "changes made in that session are lost with the database as it was opened, "
@@ -498,6 +663,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    "before that, encrypted with the master password, as " +
                    saved + ".") +
         (present ? " What is at " + Path + " was not changed." : AnsiString()));
+  } else if (foreign && record.Closing && !record.Folded.empty()) {
+    SaveFoldedSession(record, Path, Password, present, !renamed.empty(), Notify);
+    DeleteWorkFile(mark);
   } else if (foreign) {
     if (FileExists(engineJournal)) {
       // No base could be written for that session: its journal holds pages
@@ -526,21 +694,28 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // program before a kill: the record knows it by its identity, and by its
   // bytes whether it is still as the open left it (plain, and nothing of the
   // session that is not in its base).
-  if (marked && !present && record.Identity.Known) {
-    const AnsiString renamed = FileUnderFolder(ExtractFilePath(Path), record.Identity);
+  if (!renamed.empty()) {
     uint64_t bytes = 0;
-    if (renamed.empty()) {
-      // Not in its folder nor below it: nothing to act on.
-    } else if (FingerprintOfFile(renamed, bytes) && bytes == record.Image &&
-               IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
+    if (FingerprintOfFile(renamed, bytes) &&
+        (bytes == record.Image || record.HoldsSession(bytes)) &&
+        IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
       EncryptDatabaseFile(Password, renamed, WorkFolder);
       Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
-                      " while it was open. That file held the database as it was opened, in "
-                      "plain text; it was encrypted there with the master password.");
+                      (bytes == record.Image
+                           ? AnsiString(" while it was open. That file held the database as it "
+                                        "was opened, in plain text")
+                           : AnsiString(" while it was closed. That file held the database as "
+                                        "that close left it, in plain text")) +
+                      "; it was encrypted there with the master password.");
     } else {
       Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
-                      " while it was open, and changed it. That file was left as it is" +
-                      (IsPlainDatabaseFile(renamed) ? AnsiString(", unencrypted") : AnsiString()) +
+                      (record.Closing ? AnsiString(" while it was open or being closed")
+                                      : AnsiString(" while it was open, and changed it")) +
+                      ". That file was left as it is" +
+                      (IsPlainDatabaseFile(renamed)
+                           ? AnsiString(", unencrypted: to encrypt it, open it from there and "
+                                        "close it again")
+                           : AnsiString()) +
                       ".");
     }
   }
@@ -614,7 +789,7 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
     throw;
   }
   StoreSeam("close-copy-saved");
-  RemoveSessionWorkFiles(Path, journal);
+  RemoveSessionWorkFiles(Path, journal, "close-saved");
   return saved;
 }
 
@@ -828,10 +1003,21 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (!FileExists(path)) {
       const AnsiString left = WorkFilesBeside(path);
       if (left.empty()) throw EAbort("");
-      throw EOpenRefused("The database " + path +
-                         " is not there. Work files that a step on it left are beside its name, "
-                         "and were left as they are: " +
-                         left + ".");
+      // No record names the file a step cut off had made plain: what may be
+      // it is named, never acted on.
+      const AnsiString plainNear = PlainDatabasesNear(path);
+      throw EOpenRefused(
+          "The database " + path +
+          " is not there. Work files that a step on it left are beside its name, and were left "
+          "as they are: " +
+          left + "." +
+          (plainNear.empty()
+               ? AnsiString()
+               : " Unencrypted databases that no record names are near it, and were left as "
+                 "they are: " +
+                     plainNear +
+                     ". One of them may be this database, renamed or moved while it was "
+                     "opened: to encrypt it, open it from there and close it again."));
     }
     const bool plain = IsPlainDatabaseFile(path);
     CheckOpenable(path, plain);
@@ -1152,6 +1338,7 @@ void CloseDatabase(TDM& DM) {
   StoreSeam("close-disconnected");
   const bool closed = !DM.DB->Connected();
   bool encrypted = false, plainLeft = false;
+  bool foldedMarked = false;  // the record proves the file the session's
   AnsiString message;
   if (ours) {
     // Nothing touches the file while a connection may still hold it, nor when
@@ -1176,7 +1363,14 @@ void CloseDatabase(TDM& DM) {
     // The session's pages are in the file: the base is of no more use, and on
     // a full disk its room is the one the encryption needs. The record stays
     // until the file is encrypted.
+    // What the fold left proves the file the session's from now on, and so
+    // does the compacted copy once it is checked: a start after a kill acts
+    // on the file and the close's work files only as far as they have those
+    // bytes. A record that cannot take them keeps the older proof.
     if (held && whole) {
+      uint64_t folded = 0;
+      foldedMarked = FileExists(SessionRecordName(path)) && FingerprintOfFile(current, folded) &&
+                     MarkSessionFolded(path, folded);
       DeleteWorkFile(SessionBaseName(path));
       StoreSeam("close-base-removed");
     }
@@ -1188,7 +1382,12 @@ void CloseDatabase(TDM& DM) {
     if (writable) step([&] { RemoveStaleWorkFiles(current, state.WorkFolder()); });
     if (compact && writable)
       step([&] {
-        CompactDatabaseFile(current, state.MasterPassword, notify);
+        CompactDatabaseFile(current, state.MasterPassword, notify, [&](const AnsiString& Work) {
+          uint64_t compacted = 0;
+          if (foldedMarked &&
+              !(FingerprintOfFile(Work, compacted) && MarkSessionFolded(path, compacted)))
+            throw EInOutError("The compacted copy " + Work + " could not be recorded.");
+        });
         // The compacted copy took the file's place: the record knows the
         // file by its new identity.
         TSessionRecord record;
@@ -1320,8 +1519,10 @@ void CloseDatabase(TDM& DM) {
     }
   }
   // A session not saved is still in its base and journal, which the record
-  // makes the next start save.
-  if (held && !FileExists(SessionBaseName(path))) DeleteWorkFile(SessionRecordName(path));
+  // makes the next start save; a database left plain keeps the record that
+  // knows it by its identity and bytes, wherever another program takes it.
+  if (held && !(plainLeft && foldedMarked) && !FileExists(SessionBaseName(path)))
+    DeleteWorkFile(SessionRecordName(path));
   opened.Release();
   if (!message.empty()) step([&] { notify.ShowInfo(message); });
   AnsiString failure;

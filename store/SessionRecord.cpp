@@ -47,6 +47,10 @@ AnsiString TSessionRecord::ProvenSavedCopy() const {
                                                                                     : AnsiString();
 }
 
+bool TSessionRecord::HoldsSession(uint64_t Fingerprint) const {
+  return std::find(Folded.begin(), Folded.end(), Fingerprint) != Folded.end();
+}
+
 AnsiString SessionRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
 
 bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
@@ -99,6 +103,11 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       Record.Identity.VolumePath = value.substr(size_t(used));
     } else if (key == "closing") {
       Record.Closing = true;
+    } else if (key == "folded") {
+      // Appended in place: a line cut short by a full disk proves nothing.
+      if (ParseHex(value, fingerprint)) Record.Folded.push_back(fingerprint);
+    } else if (key == "saving-at-start") {
+      Record.SavingAtStart = true;
     }
   }
   return image;
@@ -122,6 +131,8 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   if (!Record.Saved.empty())
     line("saved ", Hex(Record.SavedFingerprint).append(" ").append(Record.Saved));
   if (Record.Closing) line("closing", "");
+  for (uint64_t folded : Record.Folded) line("folded ", Hex(folded));
+  if (Record.SavingAtStart) line("saving-at-start", "");
   const AnsiString name = SessionRecordName(Path), work = WorkNameBeside(name);
   try {
     TWorkFile file(work);
@@ -136,14 +147,29 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   return false;
 }
 
-bool MarkSessionClosing(const AnsiString& Path) {
+namespace {
+
+// Adds Line to the record beside Path in place: a few bytes in the record's
+// own block, which a full disk still takes.
+bool AppendToSessionRecord(const AnsiString& Path, const AnsiString& Line) {
   HANDLE h = CreateFileA(SessionRecordName(Path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  static const char line[] = "closing\n";
   DWORD done = 0;
-  const bool written = WriteFile(h, line, sizeof line - 1, &done, nullptr) &&
-                       done == sizeof line - 1 && FlushFileBuffers(h);
+  const bool written = WriteFile(h, Line.data(), DWORD(Line.size()), &done, nullptr) &&
+                       done == Line.size() && FlushFileBuffers(h);
   CloseHandle(h);
   return written;
+}
+
+}  // namespace
+
+bool MarkSessionClosing(const AnsiString& Path) { return AppendToSessionRecord(Path, "closing\n"); }
+
+bool MarkSessionFolded(const AnsiString& Path, uint64_t Fingerprint) {
+  return AppendToSessionRecord(Path, "folded " + Hex(Fingerprint) + "\n");
+}
+
+bool MarkSessionSavingAtStart(const AnsiString& Path) {
+  return AppendToSessionRecord(Path, "saving-at-start\n");
 }

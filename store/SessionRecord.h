@@ -26,6 +26,12 @@ struct TSessionRecord {
   uint64_t SavedFingerprint = 0;
   // The close has begun to put the session's pages into the file.
   bool Closing = false;
+  // The fingerprints of the plain databases that hold the session whole once
+  // the close folded its journal: the file as the fold left it, and the
+  // compacted copy that is to take its place.
+  std::vector<uint64_t> Folded;
+  // A start, not a close, is saving the session under a name of its own.
+  bool SavingAtStart = false;
 
   bool ProvesBase(uint64_t Fingerprint) const;
   // True when the record knows the check value of Password; false also when
@@ -33,6 +39,7 @@ struct TSessionRecord {
   bool WrittenWith(const AnsiString& Password) const;
   // The saved copy when it is there with the bytes the record names; else empty.
   AnsiString ProvenSavedCopy() const;
+  bool HoldsSession(uint64_t Fingerprint) const;
 };
 
 AnsiString SessionRecordName(const AnsiString& Path);
@@ -47,3 +54,10 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record);
 // bytes in the record's own block, which a full disk still takes. False when
 // they could not be written.
 bool MarkSessionClosing(const AnsiString& Path);
+// Adds to the record beside Path, in place, the fingerprint of a plain
+// database that holds the session whole after the fold. False when it could
+// not be written.
+bool MarkSessionFolded(const AnsiString& Path, uint64_t Fingerprint);
+// Adds to the record beside Path, in place, that a start is saving the
+// session aside. False when it could not be written.
+bool MarkSessionSavingAtStart(const AnsiString& Path);

@@ -64,10 +64,15 @@ inline void WipeText(AnsiString& Text) {
   Text.clear();
 }
 
+// A test's own action at each of the points below (the disk filled there, so
+// that the step after it ends as on a full disk); none outside the tests.
+inline void (*StoreSeamAction)(const char* Name) = nullptr;
+
 // The points between the steps of opening, closing, compaction and backup where
 // a test stops the process, as a kill at that moment would. The environment
 // variable KEYLOOM_STORE_SEAM names the point; unset, this does nothing.
 inline void StoreSeam(const char* Name) {
+  if (StoreSeamAction) StoreSeamAction(Name);
   char wanted[64];
   DWORD n = GetEnvironmentVariableA("KEYLOOM_STORE_SEAM", wanted, sizeof wanted);
   if (n > 0 && n < sizeof wanted && std::strcmp(wanted, Name) == 0)

@@ -16,9 +16,11 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
+#include "FullDisk.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
+#include "StoreHelpers.h"
 
 namespace {
 
@@ -67,6 +69,12 @@ class TOtherVolumeFolder {
 // The child's part: opens the database its parent names, changes it, and closes
 // it; KEYLOOM_STORE_SEAM stops it on the way.
 TEST(StoreChild, DISABLED_Run) {
+  // The disk filled at the point its parent names, where it would be killed
+  // otherwise: the step after it ends as on a full disk.
+  StoreSeamAction = [](const char* Name) {
+    if (Env("KEYLOOM_CHILD_FULL_AT") == Name)
+      full_disk::FillLeaving(Env("KEYLOOM_CHILD_FULL_DISK"), 0);
+  };
   TStoreState state;
   state.ProgramDir = Env("KEYLOOM_CHILD_PROGRAM");
   state.IniFileName = state.ProgramDir + "qx.ini";
@@ -110,11 +118,15 @@ class KilledProcessTest : public StoreFileTest {
     EXPECT_EQ(std::vector<std::string>{}, left);
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
   }
-  // Runs the child until it stops at Seam; its exit code.
-  DWORD RunChild(const std::string& Database, const std::string& Seam) {
+  // Runs the child until it stops at Seam; its exit code. With FullAt, the
+  // disk of the database's folder is filled at that point instead.
+  DWORD RunChild(const std::string& Database, const std::string& Seam,
+                 const std::string& FullAt = "") {
     SetEnvironmentVariableA("KEYLOOM_CHILD_PROGRAM", state_.ProgramDir.c_str());
     SetEnvironmentVariableA("KEYLOOM_CHILD_DB", Database.c_str());
     SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", Seam.c_str());
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FULL_AT", FullAt.empty() ? nullptr : FullAt.c_str());
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FULL_DISK", ExtractFilePath(Database).c_str());
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command =
@@ -233,25 +245,33 @@ struct TCycleCase {
   size_t seam;
   TOutside outside;
   bool otherVolume;
+  // The disk full at the seam instead of a kill there (the step after it ends
+  // on a full disk, and the process goes on to its end).
+  bool fullDisk = false;
 };
 
 // Every seam with every change on the test's volume; on another volume the
-// seams with nothing changed. Not yet: a kill after the open made the file
-// plain and before it wrote the session's record, then the file renamed or
-// moved (no record names it, so the start cannot find it to name it).
+// seams with nothing changed.
 std::vector<TCycleCase> AllCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
-    for (int outside = 0; outside < int(TOutside::Count); ++outside) {
-      const TOutside change = TOutside(outside);
-      const bool unrecorded = std::string(kCycleSeams[seam].name) == "open-replaced" &&
-                              (change == TOutside::RenamedInTheFolder ||
-                               change == TOutside::RenamedWithoutTheExtension ||
-                               change == TOutside::MovedIntoASubfolder);
-      if (!unrecorded) cases.push_back({seam, change, false});
-    }
+    for (int outside = 0; outside < int(TOutside::Count); ++outside)
+      cases.push_back({seam, TOutside(outside), false});
     cases.push_back({seam, TOutside::None, true});
   }
+  return cases;
+}
+
+// The full-disk column: each seam at which a step can find the disk full, with
+// nothing changed and with the changes another program makes that take or
+// keep the file's room.
+std::vector<TCycleCase> FullDiskCycleCases() {
+  std::vector<TCycleCase> cases;
+  for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam)
+    if (*kCycleSeams[seam].name)
+      for (TOutside change : {TOutside::None, TOutside::TheirsEncryptedWrittenIn,
+                              TOutside::RenamedInTheFolder, TOutside::Removed})
+        cases.push_back({seam, change, false, true});
   return cases;
 }
 
@@ -260,11 +280,12 @@ std::string CycleCaseName(const ::testing::TestParamInfo<TCycleCase>& Info) {
   for (char& c : seam)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return seam + "_" + kOutsideNames[int(Info.param.outside)] +
-         (Info.param.otherVolume ? "_OtherVolume" : "");
+         (Info.param.otherVolume ? "_OtherVolume" : "") + (Info.param.fullDisk ? "_FullDisk" : "");
 }
 
 class KilledCycleTest : public KilledProcessTest, public ::testing::WithParamInterface<TCycleCase> {
  protected:
+  void RunCycle(const TCycleCase& c);
   // The files of Folder and of the folders in it.
   static std::vector<std::string> FilesBelow(const std::string& Folder) {
     std::vector<std::string> files;
@@ -282,8 +303,9 @@ class KilledCycleTest : public KilledProcessTest, public ::testing::WithParamInt
   }
 };
 
-TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
-  const TCycleCase& c = GetParam();
+// A case of the table: the child stopped at the seam, or the disk full there;
+// the outside change; the next start and its close; the four checks.
+void KilledCycleTest::RunCycle(const TCycleCase& c) {
   const TCycleSeam& s = kCycleSeams[c.seam];
   TOtherVolumeFolder other;
   if (c.otherVolume && other.Path().empty()) {
@@ -292,7 +314,18 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
     return;
   }
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
-  const std::string folder = c.otherVolume ? other.Path() : folder_.Path();
+  const std::string folder = c.fullDisk      ? full_disk::Folder()
+                             : c.otherVolume ? other.Path()
+                                             : folder_.Path();
+  ASSERT_FALSE(folder.empty()) << "KEYLOOM_FULL_DISK names no folder";
+  if (c.fullDisk) {
+    // What the case before left on the small disk.
+    for (const std::string& name : FilesBelow(folder)) {
+      SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(name.c_str());
+    }
+    RemoveDirectoryA((folder + "\\Moved").c_str());
+  }
   const std::string db = folder + "\\Home.qxdb", base = db + ".~kl-base";
   // Another machine's database under the same master password, closed and
   // open.
@@ -313,7 +346,16 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
   ASSERT_TRUE(CopyFileA(db.c_str(), older.c_str(), FALSE));
 
   const std::string seam = std::string(s.name) == "copy:backup" ? "copy:" + today : s.name;
-  EXPECT_EQ(seam.empty() ? 0u : 3u, RunChild(db, seam)) << "the child did not stop there";
+  if (c.fullDisk) {
+    // The child goes on to its end, whatever the full disk stopped; then
+    // there is room again.
+    RunChild(db, "", seam);
+    const std::string filler = full_disk::FillerIn(folder);
+    EXPECT_TRUE(Exists(filler)) << "the disk was not filled there";
+    ASSERT_TRUE(DeleteFileA(filler.c_str()) || !Exists(filler));
+  } else {
+    EXPECT_EQ(seam.empty() ? 0u : 3u, RunChild(db, seam)) << "the child did not stop there";
+  }
   // Whatever the kill left: the database is whole, in one of its two forms.
   EXPECT_TRUE(IsWholeEncryptedFile(db) || IsWholePlainDatabaseFile(db));
   for (const std::string& name : FileNames(backups))
@@ -326,14 +368,18 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
     came[Name] = Bytes;
   };
   bool sessionLost = false;  // the change itself destroyed the session's changes
+  // Once the journal is folded, the close's compacted or encrypted copy holds
+  // the session beside the file until it takes the file's place.
+  const bool workCopy = Exists(db + ".~kl-compact") || Exists(db + ".~kl-enc");
   switch (c.outside) {
     case TOutside::None:
     case TOutside::Count:
       break;
     case TOutside::TheirsEncryptedWrittenIn:
     case TOutside::TheirsPlainWrittenIn: {
-      // Once the journal is folded, the file alone held the session.
-      sessionLost = !Exists(db + "-wal");
+      // Once the journal is folded, the file alone held the session, or the
+      // close's copy of it.
+      sessionLost = !Exists(db + "-wal") && !workCopy;
       const TBytes& theirs =
           c.outside == TOutside::TheirsPlainWrittenIn ? theirsPlain : theirsEncrypted;
       ASSERT_TRUE(WriteInPlace(db, theirs));
@@ -341,7 +387,7 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
       break;
     }
     case TOutside::PartialWrite: {
-      sessionLost = !Exists(db + "-wal");
+      sessionLost = !Exists(db + "-wal") && !workCopy;
       TBytes bytes = ReadBytes(db);
       const TBytes pattern = Pattern(std::min<size_t>(8192, bytes.size() / 2));
       std::copy(pattern.begin(), pattern.end(), bytes.begin());
@@ -362,7 +408,7 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
     case TOutside::Removed:
       // A journal without its file holds nothing a start can use; once it is
       // folded, the file alone held the session.
-      sessionLost = !Exists(base) || !Exists(db + "-wal");
+      sessionLost = (!Exists(base) || !Exists(db + "-wal")) && !workCopy;
       ASSERT_TRUE(DeleteFileA(db.c_str()));
       break;
     case TOutside::StaleKept:
@@ -374,7 +420,8 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
         for (size_t i = 4 + 4096; i < 4 + 4096 + 64 && i < bytes.size(); ++i) bytes[i] ^= 0x5a;
         WriteBytes(base, bytes);
       } else {
-        WriteBytes(base, Pattern(4100));
+        // Nothing of the session's: another program's file under the name.
+        write(base, Pattern(4100));
       }
       break;
     case TOutside::ForeignRecord:
@@ -399,6 +446,10 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
   const bool connected = Connected();
   if (c.outside == TOutside::None) {
     ASSERT_TRUE(connected) << ::testing::PrintToString(notify_.calls);
+  }
+  // How far the child got on a full disk, its own messages tell: only the
+  // session's changes count below.
+  if (c.outside == TOutside::None && !c.fullDisk) {
     if (s.told) {
       const std::vector<std::string> shown = notify_.Named("ShowInfo");
       ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
@@ -447,6 +498,8 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
     EXPECT_TRUE(IsWholeEncryptedFile(db));
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder));
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  }
+  if (c.outside == TOutside::None && !c.fullDisk) {
     std::vector<std::string> beside;
     for (const std::string& name : FileNames(folder))
       if (name != "qx.ini" && name != "Home (older).qxdb") beside.push_back(name);
@@ -484,7 +537,19 @@ TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) {
   }
 }
 
+TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) { RunCycle(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Generated, KilledCycleTest, ::testing::ValuesIn(AllCycleCases()),
+                         CycleCaseName);
+
+// The full-disk column, on the small disk full-disk.sh mounts.
+class FullDiskCycleTest : public KilledCycleTest {};
+
+TEST_P(FullDiskCycleTest, DISABLED_TheNextStartWithRoomKeepsTheSessionAndWhatOthersWrote) {
+  RunCycle(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, FullDiskCycleTest, ::testing::ValuesIn(FullDiskCycleCases()),
                          CycleCaseName);
 
 // Another program wrote its own file (another machine's copy of the database,
@@ -505,6 +570,7 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     AtTheClose,      // their file written in before the close, killed at the close
     AfterTheKill,    // written in after the session was killed
     JournalTooGone,  // the same, and the session's journal gone with the old file
+    AtTheNextStart,  // written in after the kill, and the start that saves it killed
   };
   struct Seam {
     const char* name;
@@ -551,6 +617,25 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
        "it was left: the database as it was when it was opened is now saved encrypted with the "
        "master password as ",
        true, false, JournalTooGone, 0, 0},
+      // The start that saves the session cut off at each of its steps: the
+      // next start says that start was cut off, not a close.
+      {"open-journal-aside",
+       "An attempt to open the database {db} was cut off while it saved under a name of its own "
+       "the session that had been cut off before (another program had changed, replaced or "
+       "removed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true, false, AtTheNextStart, 1, 0},
+      {"open-session-saved",
+       "An attempt to open the database {db} was cut off while it saved under a name of its own "
+       "the session that had been cut off before (another program had changed, replaced or "
+       "removed the file). The database, with the changes made since it was opened, is now "
+       "saved encrypted with the master password as ",
+       true, false, AtTheNextStart, 1, 0},
+      {"open-saved",
+       "An attempt to open the database {db} was cut off while it saved under a name of its own "
+       "the session that had been cut off before (another program had changed, replaced or "
+       "removed the file). The journal it left, ",
+       true, false, AtTheNextStart, 1, 0},
   };
   for (const Seam& s : table) {
     SCOPED_TRACE(std::string(s.name) + (s.plain ? ", their database plain" : "") +
@@ -565,13 +650,17 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     const TBytes brought = ReadBytes(theirs);
     EncryptDatabaseFile("master", db, state_.ProgramDir);
     if (s.when == AtTheClose) SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
-    EXPECT_EQ(3u, RunChild(db, s.name)) << "the child did not stop there";
+    EXPECT_EQ(3u, RunChild(db, s.when == AtTheNextStart ? "account-posted" : s.name))
+        << "the child did not stop there";
     SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
     if (s.when != AtTheClose) {
       ASSERT_TRUE(WriteInPlace(db, brought));
       if (s.when == JournalTooGone) {
         ASSERT_TRUE(DeleteFileA((db + "-wal").c_str()));
       }
+    }
+    if (s.when == AtTheNextStart) {
+      EXPECT_EQ(3u, RunChild(db, s.name)) << "the start did not stop there";
     }
     EXPECT_EQ(brought, ReadBytes(db));
     DeleteFileA(theirs.c_str());  // what the other program copied from
@@ -590,7 +679,9 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     ASSERT_TRUE(Connected());
     const std::vector<std::string> shown = notify_.Named("ShowInfo");
     ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
-    EXPECT_NE(shown[0].find(s.told), std::string::npos) << shown[0];
+    std::string told = s.told;
+    if (const size_t at = told.find("{db}"); at != std::string::npos) told.replace(at, 4, db);
+    EXPECT_NE(shown[0].find(told), std::string::npos) << shown[0];
     EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
     // Nothing of the session mixed into their file.
     EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
@@ -793,7 +884,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        },
        false,
        Nowhere,
-       {"nothing proves what " + base, "move both elsewhere"},
+       {"nothing proves what " + base, "Move " + base + " elsewhere"},
        {"was cut off", "is now saved"},
        {db, base, db + "-wal", db + ".~kl-open"}},
       {"a missing record beside another machine's database",
@@ -805,7 +896,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        },
        false,
        Nowhere,
-       {"nothing proves what " + base, "move both elsewhere"},
+       {"nothing proves what " + base, "Move " + base + " elsewhere"},
        {"was cut off", "is now saved"},
        {db, base, db + "-wal"}},
       {"a close cut off after the journal went aside, with no base",

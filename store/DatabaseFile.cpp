@@ -700,13 +700,14 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
         (bytes == record.Image || record.HoldsSession(bytes)) &&
         IsWholePlainDatabaseFile(renamed) && !HasJournal(renamed)) {
       EncryptDatabaseFile(Password, renamed, WorkFolder);
-      Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
-                      (bytes == record.Image
-                           ? AnsiString(" while it was open. That file held the database as it "
-                                        "was opened, in plain text")
-                           : AnsiString(" while it was closed. That file held the database as "
-                                        "that close left it, in plain text")) +
-                      "; it was encrypted there with the master password.");
+      Notify.ShowInfo(
+          "Another program had renamed the database " + Path + " to " + renamed +
+          (bytes == record.Image
+               ? AnsiString(" while it was open. That file held the database as it "
+                            "was opened, in plain text")
+               : AnsiString(" while it was being closed. That file held the database as "
+                            "that close left it, in plain text")) +
+          "; it was encrypted there with the master password.");
     } else {
       Notify.ShowInfo("Another program had renamed the database " + Path + " to " + renamed +
                       (record.Closing ? AnsiString(" while it was open or being closed")

@@ -982,7 +982,8 @@ void ConnectWith(TDatabase* DB, const AnsiString& Password) {
 }
 
 bool DatabasePathExists() {
-  return FileExists(GetDatabasePath()) || FileExists(SessionRecordName(GetDatabasePath()));
+  const AnsiString path = GetDatabasePath();
+  return FileExists(path) || FileExists(SessionRecordName(path)) || !WorkFilesBeside(path).empty();
 }
 
 void OpenDatabase(TDM& DM, const AnsiString& Password) {

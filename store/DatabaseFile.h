@@ -5,8 +5,9 @@
 #include "DataModule.h"
 
 // True when the file named by the alias exists, or the record of a session of
-// it that was cut off is beside its name (the file renamed or removed since):
-// the start asks for the master password, and the open handles that session.
+// it that was cut off, or a work file of a step on it, is beside its name (the
+// file renamed or removed since): the start asks for the master password, and
+// the open handles that session or names what it finds.
 bool DatabasePathExists();
 
 // Opens the database named by the alias with the master password: decrypts

@@ -439,8 +439,12 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       break;
   }
 
-  // The next start, and its close.
+  // The next start, and its close. Whatever a step left beside the path
+  // makes the start ask for the master password, not for a new database.
   SetDatabasePath(db);
+  if (!Exists(db) && (Exists(db + ".~kl-orig") || Exists(db + ".~kl-open"))) {
+    EXPECT_TRUE(DatabasePathExists());
+  }
   notify_.calls.clear();
   Open();
   const bool connected = Connected();

@@ -5,7 +5,8 @@
 #     manager and an input tool for the tests on an X display, Tcl, GoogleTest, CMake, Ninja, Python,
 #     the outside readers that check the exported files, and the Markdown
 #     reader that turns the user's guide into the program folder's help page,
-#     the host compiler and openssl that tools/guess-rate and its test use)
+#     the host compiler and openssl that tools/guess-rate and its test use, and the
+#     file system in user space that a test pulls out like a disk)
 #   - SQLite and the JPEG library built once from Debian sources with the
 #     cross compiler into the dependency cache
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
@@ -18,7 +19,7 @@ step() { echo "setup: $*" >&2; }
 PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth openbox xdotool
       x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
       python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
-      python3-markdown g++ openssl)
+      python3-markdown g++ openssl bindfs)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -701,6 +701,75 @@ TEST(EndToEndDatabaseFile, FilesNamedLikeOlderWorkFilesOutliveAnOpenAndAClose) {
     EXPECT_TRUE(outside_files::Content(app / name) == bytes) << name << " changed";
 }
 
+// A folder on a disk that tests/store/pulled-disk.sh pulls out and puts back
+// when asked (KEYLOOM_PULLED_DISK; the same files, reached past that disk,
+// in KEYLOOM_PULLED_DISK_SOURCE).
+namespace pulled_disk {
+std::string Named(const char* Variable) {
+  char value[MAX_PATH] = {};
+  GetEnvironmentVariableA(Variable, value, MAX_PATH);
+  return value;
+}
+// Asks the script for What ("pull", "plug") and waits for its Answer
+// ("pulled", "plugged").
+bool Ask(const std::string& What, const std::string& Answer) {
+  const std::string control = Named("KEYLOOM_PULLED_DISK_CONTROL");
+  HANDLE ask = CreateFileA((control + "\\" + What).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           0, nullptr);
+  if (ask == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(ask);
+  const std::string answer = control + "\\" + Answer;
+  const bool answered = TAppDriver::WaitFor(
+      [&] { return GetFileAttributesA(answer.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+  DeleteFileA(answer.c_str());
+  return answered;
+}
+}  // namespace pulled_disk
+
+// keyloom.exe with its database on a disk pulled out while it is open (run
+// by tests/store/pulled-disk.sh): File, Exit cannot read the file any more,
+// says so and where the session is, and leaves the file and its journal as
+// they are. Once the disk is back, the next start and File, Exit encrypt the
+// database with the session's accounts in it, and nothing plain stays.
+TEST(EndToEndDatabaseFile, DISABLED_ADiskPulledOutAtTheCloseIsEncryptedOnceItIsBack) {
+  const std::string disk = pulled_disk::Named("KEYLOOM_PULLED_DISK");
+  const std::string source = pulled_disk::Named("KEYLOOM_PULLED_DISK_SOURCE");
+  ASSERT_FALSE(disk.empty())
+      << "KEYLOOM_PULLED_DISK names no folder (see tests/store/pulled-disk.sh)";
+  TAppDriver app;
+  const std::string path = disk + "\\Fixture.qxdb";
+  MakeFixtureDatabase(path);
+  app.PutSettings("[Updates]\r\ncheckupdate=0\r\n[ExpireOptions]\r\nshowwarning=0\r\n");
+  HWND main = StartAndLogIn(app, path);
+  ASSERT_NE(main, nullptr) << "the database did not open";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  CreateAccounts(app, main, 3);
+  ASSERT_TRUE(pulled_disk::Ask("pull", "pulled")) << "the disk was not pulled out";
+  EXPECT_EQ("The database " + path +
+                " could not be read at the close: its disk may have been removed. It stays "
+                "unencrypted there, with the changes made since it was opened in its journal "
+                "beside it. To encrypt it, make it reachable again, then open it and close it "
+                "again.",
+            ExitAndRead(app, main));
+  // What the message says, seen past the pulled disk.
+  const std::string left = source + "\\Fixture.qxdb";
+  EXPECT_TRUE(IsPlainDatabaseFile(left.c_str()));
+  EXPECT_TRUE(HasJournal(left.c_str()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(TempFolder()));
+  // Made reachable again: opened and closed, it is encrypted with the
+  // session's accounts.
+  ASSERT_TRUE(pulled_disk::Ask("plug", "plugged")) << "the disk was not put back";
+  main = StartAndLogIn(app, path);
+  ASSERT_NE(main, nullptr) << "the database did not open again";
+  ASSERT_TRUE(TAppDriver::WaitForKeys(main));
+  EXPECT_EQ("", ExitAndRead(app, main));
+  EXPECT_TRUE(IsWholeEncryptedFile(path.c_str()));
+  EXPECT_EQ(3, CreatedAccountsIn(path));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(disk));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFilesIn(app.Folder()));
+}
+
 // keyloom.exe with its database on a disk that another program fills while
 // it is open (run by tests/store/full-disk.sh, which mounts a small memory
 // file system): File, Exit finds no room to put the session into the file and

@@ -87,18 +87,22 @@ void ResizeWiped(std::vector<uint8_t>& Bytes, size_t Size) {
 
 }  // namespace
 
-uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+uint64_t FingerprintOf(const uint8_t* Bytes, size_t Size) {
   // FNV-1a over 8-byte words, then the bytes left, and the length.
   uint64_t h = 0xcbf29ce484222325ull;
   const uint64_t prime = 0x100000001b3ull;
   size_t at = 0;
-  for (; at + 8 <= Bytes.size(); at += 8) {
+  for (; at + 8 <= Size; at += 8) {
     uint64_t word;
-    std::memcpy(&word, Bytes.data() + at, 8);
+    std::memcpy(&word, Bytes + at, 8);
     h = (h ^ word) * prime;
   }
-  for (; at < Bytes.size(); ++at) h = (h ^ Bytes[at]) * prime;
-  return (h ^ Bytes.size()) * prime;
+  for (; at < Size; ++at) h = (h ^ Bytes[at]) * prime;
+  return (h ^ Size) * prime;
+}
+
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+  return FingerprintOf(Bytes.data(), Bytes.size());
 }
 
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {

@@ -20,6 +20,7 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
 // file is still as an open left it. FingerprintOfFile is false when Name
 // cannot be read whole.
 uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
+uint64_t FingerprintOf(const uint8_t* Bytes, size_t Size);
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
 
 // The name in Folder (with its trailing backslash), or in a folder below it,

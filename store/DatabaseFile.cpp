@@ -901,6 +901,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       queries.insert(queries.end(), lookups.begin(), lookups.end());
     }
     queries.push_back(DM.qryExpired);
+    DM.OpenedFile.Prepare(GetDatabasePath());
     for (TQuery* q : queries) q->Open();
     DM.LookupListsRead();
     // Read, and known to be a database of this program (nothing is written

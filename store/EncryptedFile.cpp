@@ -192,12 +192,14 @@ bool IsWholeCopy(const AnsiString& Name) {
 // replaced, never rewritten in place, so a second name of the encrypted file
 // keeps it as well as a copy would, without reading it; where the file system
 // has no such links a copy is made. Either is created new, never over a file.
-void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
-  if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
+// True when it is a second name.
+bool KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
+  if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return true;
   CheckWorkNameFree(Copy);
   if (!CopyFileA(FileName.c_str(), Copy.c_str(), TRUE))
     throw EInOutError("The encrypted database " + FileName + " could not be copied to " + Copy +
                       ": " + SysErrorMessage(GetLastError()));
+  return false;
 }
 
 }  // namespace
@@ -466,7 +468,7 @@ bool TKeptEncryptedFile::BlocksToImage(const std::vector<uint8_t>& Image,
                                        std::vector<TEncryptedBlock>& Blocks) const {
   Blocks.clear();
   const std::vector<uint8_t>& head = plain_.Head;
-  if (!linked_ || !Still() || Image.size() != plain_.Length || head.size() > Image.size() ||
+  if (!linked_ || !Made() || Image.size() != plain_.Length || head.size() > Image.size() ||
       plain_.Pieces.empty())
     return false;
   for (size_t i = 0; i < plain_.Pieces.size(); ++i) {
@@ -531,11 +533,11 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
     Kept->database_ = FileName;
     Kept->name_ = KeptEncryptedName(FileName);
     CheckWorkNameFree(Kept->name_);
-    KeepEncryptedCopy(FileName, Kept->name_);
+    const bool linked = KeepEncryptedCopy(FileName, Kept->name_);
     Kept->identity_ = FileIdentityOf(Kept->name_);
     if (!GetFileAttributesExA(Kept->name_.c_str(), GetFileExInfoStandard, &Kept->data_))
       Kept->identity_ = {};
-    Kept->linked_ = Kept->Made() && SameFile(Kept->identity_, FileIdentityOf(FileName));
+    Kept->linked_ = linked && Kept->Made();
     StoreSeam("open-kept");
   }
   TAESKey256 key;

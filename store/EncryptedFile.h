@@ -116,8 +116,9 @@ class TKeptEncryptedFile {
   // nowhere else, so the kept file is the encrypted form of the bytes the
   // open left (Image) but for a few blocks of the header. True when that is
   // so: Blocks then receives those blocks, encrypted with Password. False when
-  // more differs (an upgrade), when the kept file is a copy (the decryption
-  // read the database, not the copy) or no longer the file this run made.
+  // more differs (an upgrade) or when the kept file is a copy (the decryption
+  // read the database, not the copy). MoveTo checks that it is still the file
+  // this run made.
   bool BlocksToImage(const std::vector<uint8_t>& Image, const AnsiString& Password,
                      std::vector<TEncryptedBlock>& Blocks) const;
   // Gives the kept file the name Name in one rename (over a file there); it is

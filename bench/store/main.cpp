@@ -8,8 +8,11 @@
 // should take 2 s or less for 100 MB. The last line is the ratio of the open
 // and close to the direct work; it should stay at 1.3 or below.
 // KEYLOOM_BENCH_PROFILE=<file> writes stack samples of the first open of the
-// file with long notes (see TBenchProfiler), of this program's code, or of
-// the module KEYLOOM_BENCH_PROFILE_MODULE names (the engine's DLL).
+// file with long notes (see TBenchProfiler), or, with
+// KEYLOOM_BENCH_PROFILE_CYCLES=1, of the cycles of the ratio (the store's and
+// the direct work's); of
+// this program's code, or of the module KEYLOOM_BENCH_PROFILE_MODULE names
+// (the engine's DLL).
 #include <windows.h>
 
 #include <algorithm>
@@ -165,7 +168,7 @@ TSaveTimes SaveTimes(TDM* dm, bool Expiry) {
 // base).
 struct TLargeOpen {
   double open = 0, toLogIn = 0, toPasswordMode = 0, rest = 0;
-  double decrypt = 0, hold = 0, fingerprint = 0, base = 0;
+  double decrypt = 0, hold = 0, room = 0, fingerprint = 0, base = 0;
   long long baseWritten = 0;
   // The open's own base: kept from the encrypted file (with how many header
   // blocks in the record), or written.
@@ -180,6 +183,12 @@ void MeasureOpenParts(const std::string& Path, const std::string& Dir, TLargeOpe
   TKeptEncryptedFile kept;
   DecryptDatabaseFile(kPassword, probe, Dir, &kept);
   auto t1 = Clock::now();
+  {
+    // The room alone, as the open makes it on another thread.
+    std::vector<uint8_t> room(static_cast<size_t>(FileSizeByName(probe)));
+    Large.room = Seconds(t1, Clock::now());
+  }
+  t1 = Clock::now();
   TOpenedFile held;
   held.Hold(probe);
   auto t2 = Clock::now();
@@ -234,7 +243,7 @@ bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long 
   MeasureOpenParts(path, dir, Large);
   for (TSaveTimes* times : {&Lists, &Expiry}) {
     TBenchProfiler profiler;
-    if (times == &Lists) StartProfile(profiler);
+    if (times == &Lists && Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
     auto t0 = Clock::now();
     OpenDatabase(*dm, kPassword);
     auto t1 = Clock::now();
@@ -283,9 +292,25 @@ int main() {
     Fill(dm);
     CloseDatabase(*dm);
 
+    // The store's cycles and the direct work take turns, after one of each
+    // that is not counted, so that neither runs on a process (or a disk cache)
+    // that the other has warmed up alone.
+    std::string plain = dir + "Plain.qxdb";
+    std::string work = dir + "work.bin";
+    {
+      TAESKey256 key;
+      DatabaseKey(kPassword, key);
+      DecryptFileTo(key, path, plain);
+    }
     const int cycles = 5;
-    double open = 0, close = 0, queries = 0;
-    for (int i = 0; i < cycles; ++i) {
+    double open = 0, close = 0, queries = 0, copies = 0, connect = 0;
+    TBenchProfiler profiler;
+    for (int i = -1; i < cycles; ++i) {
+      if (i == 0) {
+        open = close = queries = copies = connect = 0;
+        if (!Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
+      }
+      SetDatabasePath(path);
       auto t0 = Clock::now();
       OpenDatabase(*dm, kPassword);
       auto t1 = Clock::now();
@@ -298,34 +323,27 @@ int main() {
       open += Seconds(t0, t1);
       close += Seconds(t1, t2);
       queries += Seconds(app.accessLog, app.passwordMode);
-    }
-    open /= cycles;
-    close /= cycles;
-    queries /= cycles;
 
-    // The same work done directly, on a plain copy made beforehand.
-    std::string plain = dir + "Plain.qxdb";
-    std::string work = dir + "work.bin";
-    TAESKey256 key;
-    DatabaseKey(kPassword, key);
-    DecryptFileTo(key, path, plain);
-    SetDatabasePath(plain);
-    double copies = 0, connect = 0;
-    for (int i = 0; i < cycles; ++i) {
-      auto t0 = Clock::now();
+      // The same work done directly, on a plain copy made beforehand.
+      SetDatabasePath(plain);
+      auto t3 = Clock::now();
       CopyFileChecked(path, work);
       CopyFileChecked(work, path);
-      auto t1 = Clock::now();
+      auto t4 = Clock::now();
       dm->DB->Params()->Clear();
       const AnsiString params = AnsiString("CONNECT=;PWD=").append(kPassword);
       dm->DB->Params()->Add(params);
       dm->DB->Open();
       for (TQuery* q : TheElevenQueries(dm)) q->Open();
       dm->DB->Close();
-      auto t2 = Clock::now();
-      copies += Seconds(t0, t1);
-      connect += Seconds(t1, t2);
+      auto t5 = Clock::now();
+      copies += Seconds(t3, t4);
+      connect += Seconds(t4, t5);
     }
+    profiler.Finish(Env("KEYLOOM_BENCH_PROFILE"));
+    open /= cycles;
+    close /= cycles;
+    queries /= cycles;
     copies /= cycles;
     connect /= cycles;
     SetDatabasePath(path);
@@ -357,12 +375,13 @@ int main() {
         "of which decrypting the file %.1f ms\n",
         large.toLogIn * 1e3, large.decrypt * 1e3);
     printf(
-        "  to the password mode: %.1f ms, of which the file read and held %.1f ms, its "
+        "  to the password mode: %.1f ms, of which the file read and held %.1f ms (and the "
+        "room for it, made on another thread while the lists are read, %.1f ms), its "
         "fingerprint %.1f ms, the session's base (%lld bytes written) %.1f ms; the rest, "
         "reading the lists and writing the record, %.1f ms\n",
-        large.toPasswordMode * 1e3, large.hold * 1e3, large.fingerprint * 1e3, large.baseWritten,
-        large.base * 1e3,
-        (large.toPasswordMode - large.hold - large.fingerprint - large.base) * 1e3);
+        large.toPasswordMode * 1e3, (large.hold - large.room) * 1e3, large.room * 1e3,
+        large.fingerprint * 1e3, large.baseWritten, large.base * 1e3,
+        (large.toPasswordMode - (large.hold - large.room) - large.fingerprint - large.base) * 1e3);
     printf("  the open's base: %s\n",
            large.openKeptBase ? ("the encrypted file it found, kept by a rename, with " +
                                  std::to_string(large.openBlocks) + " header blocks in the record")

@@ -145,11 +145,12 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
 }
 
 // The session is on the disk from the open to the close: the bytes the open
-// left, encrypted with the master password, as "<name>.~kl-base", and the
-// engine's journal beside the file; the session's record, "<name>.~kl-open",
-// written before them and removed last, proves each. A close that finds the
-// file no longer the database's saves the session under a name of its own in
-// steps that each leave it on the disk: the journal moved aside as
+// left, encrypted with the master password, as "<name>.~kl-base" (the
+// encrypted file the open found, with the header blocks the record names put
+// in, or written whole), and the engine's journal beside the file; the session's record,
+// "<name>.~kl-open", written before them and removed last, proves each. A close that finds the file
+// no longer the database's saves the session under a name of its own in steps that each leave it on
+// the disk: the journal moved aside as
 // "<name>.~kl-wal", the saved copy (read back, then named in the record),
 // then the base removed and the journal wiped.
 AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }

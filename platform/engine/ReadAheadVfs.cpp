@@ -11,7 +11,7 @@
 // misses it reads the aligned piece around it. The piece is dropped whenever
 // the file is written, cut or its lock changes, so it never holds more than
 // SQLite's own page cache would: what the file held while this connection had
-// it locked.
+// it locked. Its memory is the engine's, wiped as it is freed.
 
 namespace oda {
 // Its own namespace: the engine's sources are compiled joined, and these

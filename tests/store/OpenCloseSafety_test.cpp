@@ -1031,6 +1031,22 @@ TEST_F(OpenCloseSafetyTest, TheOpenKeepsTheEncryptedFileItFoundAsTheSessionsBase
   Close();
 }
 
+// Where the open found no encrypted file (a plain database) it has nothing to
+// keep: the base is written whole, and read as it is.
+TEST_F(OpenCloseSafetyTest, AnOpenOfAPlainFileWritesTheSessionsBaseWhole) {
+  Open();
+  ASSERT_TRUE(Connected());
+  const std::string base = path_ + ".~kl-base";
+  EXPECT_TRUE(IsWholeEncryptedFile(base));
+  TSessionRecord record;
+  ASSERT_TRUE(ReadSessionRecord(path_, record));
+  EXPECT_TRUE(record.BlocksCheck.empty());
+  EXPECT_TRUE(record.BaseBlocks.empty());
+  EXPECT_TRUE(DecryptImageFrom("master", base) == dm_->OpenedFile.Image());
+  Close();
+  EXPECT_FALSE(Exists(base));
+}
+
 // The session's bytes kept beside the open file follow a change of the master
 // password: encrypted with the new one from then on, so that a start after a
 // kill, given the password the session ended with, can save them.

@@ -178,7 +178,10 @@ struct TLargeOpen {
 
 void MeasureOpenParts(const std::string& Path, const std::string& Dir, TLargeOpen& Large) {
   const std::string probe = Dir + "Probe.qxdb", base = probe + ".~kl-base";
-  CopyFileChecked(Path, probe);
+  // A second name of the file, as the open finds it (a copy just written
+  // would leave the decryption's flush the copy's pages to write too); the
+  // decryption replaces only this name.
+  if (!CreateHardLinkA(probe.c_str(), Path.c_str(), nullptr)) CopyFileChecked(Path, probe);
   auto t0 = Clock::now();
   TKeptEncryptedFile kept;
   DecryptDatabaseFile(kPassword, probe, Dir, &kept);

@@ -145,11 +145,12 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
 }
 
 // The session is on the disk from the open to the close: the bytes the open
-// left, encrypted with the master password, as "<name>.~kl-base", and the
-// engine's journal beside the file; the session's record, "<name>.~kl-open",
-// written before them and removed last, proves each. A close that finds the
-// file no longer the database's saves the session under a name of its own in
-// steps that each leave it on the disk: the journal moved aside as
+// left, encrypted with the master password, as "<name>.~kl-base" (the
+// encrypted file the open found, with the header blocks the record names put
+// in, or written whole), and the engine's journal beside the file; the session's record,
+// "<name>.~kl-open", written before them and removed last, proves each. A close that finds the file
+// no longer the database's saves the session under a name of its own in steps that each leave it on
+// the disk: the journal moved aside as
 // "<name>.~kl-wal", the saved copy (read back, then named in the record),
 // then the base removed and the journal wiped.
 AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
@@ -239,6 +240,13 @@ bool WriteSessionBase(const TOpenedFile& Opened, const AnsiString& Password) {
   }
   DeleteWorkFile(base);
   return false;
+}
+
+// Makes the encrypted file the open found, kept beside Path, the session's
+// base. False when it could not.
+bool KeepFoundAsBase(TKeptEncryptedFile& Kept, const AnsiString& Path) {
+  StoreSeam("open-base-written");
+  return Kept.MoveTo(SessionBaseName(Path));
 }
 
 // The session's database Image, encrypted with Password under a name of its
@@ -372,7 +380,7 @@ std::vector<uint8_t> ProvenBase(const TSessionRecord& Record, const AnsiString& 
   }
   std::vector<uint8_t> kept;
   try {
-    kept = DecryptImageFrom(Password, baseName);
+    kept = DecryptImageFrom(Password, baseName, Record.BlocksFor(written));
   } catch (const EWrongKey&) {
     // An older record knows no password: the wrong one, or a damaged base.
     throw EOpenRefused(known ? unproven : otherPassword);
@@ -1082,6 +1090,7 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
       queries.insert(queries.end(), lookups.begin(), lookups.end());
     }
     queries.push_back(DM.qryExpired);
+    DM.OpenedFile.Prepare(GetDatabasePath());
     for (TQuery* q : queries) q->Open();
     DM.LookupListsRead();
     // Read, and known to be a database of this program (nothing is written
@@ -1092,12 +1101,19 @@ void OpenDatabase(TDM& DM, const AnsiString& Password) {
     if (Bde::OdaPrepareWriting(DM.DB->EngineHandle()))
       throw EOpenRefused("The database " + GetDatabasePath() + " cannot be prepared for writing.");
     DM.OpenedFile.Hold(GetDatabasePath());
-    WriteSessionRecord(GetDatabasePath(), NewSessionRecord(DM.OpenedFile, Password));
     // The bytes the open left are on the disk, encrypted, from now on: when
     // another program writes into the file, they and the journal are the
-    // session, also after a kill. A folder that takes no file leaves it to
-    // the close.
-    WriteSessionBase(DM.OpenedFile, Password);
+    // session, also after a kill. The encrypted file the open found holds
+    // them but for the few blocks the engine wrote into the header: the
+    // record takes those blocks, and that file becomes the base by a rename.
+    // Else (an upgrade, a disk without second names) the base is written. A
+    // folder that takes no file leaves it to the close.
+    TSessionRecord record = NewSessionRecord(DM.OpenedFile, Password);
+    if (kept.BlocksToImage(DM.OpenedFile.Image(), Password, record.BaseBlocks))
+      record.BlocksCheck = PasswordCheckValue(Password);
+    const bool recorded = WriteSessionRecord(GetDatabasePath(), record);
+    if (!recorded || record.BlocksCheck.empty() || !KeepFoundAsBase(kept, DM.OpenedFile.Path()))
+      WriteSessionBase(DM.OpenedFile, Password);
     StoreSeam("open-connected");
     // Now the encrypted file is no longer needed.
     kept.Remove();
@@ -1292,9 +1308,12 @@ void CloseDatabase(TDM& DM) {
   std::vector<uint8_t> session;
   if (!ours && held && check == TCheck::Unchanged) session = SessionFromConnection(DM.DB);
   if (!ours && held && check != TCheck::Unreadable) {
-    if (!FileExists(SessionRecordName(path)))
-      WriteSessionRecord(path, NewSessionRecord(opened, state.MasterPassword));
-    if (!FileExists(SessionBaseName(path))) WriteSessionBase(opened, state.MasterPassword);
+    // A base kept from the found file needs its record's blocks: a new
+    // record comes with a base written whole.
+    const bool recorded = FileExists(SessionRecordName(path));
+    if (!recorded) WriteSessionRecord(path, NewSessionRecord(opened, state.MasterPassword));
+    if (!recorded || !FileExists(SessionBaseName(path)))
+      WriteSessionBase(opened, state.MasterPassword);
     StoreSeam("close-base-kept");
   }
   // The record says the close has begun before the engine puts the

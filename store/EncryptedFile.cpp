@@ -14,6 +14,7 @@
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "OdaEngine.h"
+#include "OpenedFile.h"
 #include "PlainDatabaseFile.h"
 #include "StoreHelpers.h"
 
@@ -33,10 +34,18 @@ const char* const SFileTooLarge = "The file is too large to be encrypted";
 // those of the stream routines.
 constexpr int64_t PieceSize = 1 << 18;
 
+// The bytes of the plain head that the decryption keeps, and where a kept
+// encrypted file may differ from the bytes the open left: the engine's header
+// lies in the first 100 bytes, and a page has 512 at least.
+constexpr size_t PlainHeadSize = 512;
+
+using TPlainDigest = TKeptEncryptedFile::TPlainDigest;
+
 class TPieceCipher {
  public:
+  // A decryption fills Digest, when given, from the plain side.
   TPieceCipher(HANDLE source, int64_t sourceOffset, int64_t count, HANDLE dest, int64_t destOffset,
-               const TAESExpandedKey256& key, bool decrypt)
+               const TAESExpandedKey256& key, bool decrypt, TPlainDigest* digest = nullptr)
       : source_(source),
         sourceOffset_(sourceOffset),
         count_(count),
@@ -45,7 +54,10 @@ class TPieceCipher {
         key_(key),
         decrypt_(decrypt),
         pieces_((count + PieceSize - 1) / PieceSize),
-        errors_(size_t(pieces_)) {}
+        errors_(size_t(pieces_)),
+        digest_(digest) {
+    if (digest_) digest_->Pieces.assign(size_t(pieces_), 0);
+  }
 
   void Run() {
     helpers_ = std::min<int64_t>(pieces_, std::thread::hardware_concurrency()) - 1;
@@ -98,10 +110,23 @@ class TPieceCipher {
       AesDecryptBlocks(buf.data(), buf.data(), blocks, key_);
     else
       AesEncryptBlocks(buf.data(), buf.data(), blocks, key_);
+    if (digest_) Digest(from, to, buf);
     DWORD put = 0;
     OVERLAPPED wr = At(destOffset_ + from);
     if (!WriteFile(dest_, buf.data(), blocks * 16, &put, &wr) || put != blocks * 16)
       RaiseWriteError();
+  }
+
+  // The piece's plain bytes (the zero fill after the plain length aside):
+  // the head kept, the rest fingerprinted.
+  void Digest(int64_t from, int64_t to, const std::vector<uint8_t>& buf) {
+    const size_t end = size_t(std::min<int64_t>(to, digest_->Length) - from);
+    size_t start = 0;
+    if (from == 0) {
+      start = std::min(PlainHeadSize, end);
+      digest_->Head.assign(buf.begin(), buf.begin() + start);
+    }
+    digest_->Pieces[size_t(from / PieceSize)] = FingerprintOf(buf.data() + start, end - start);
   }
 
   static OVERLAPPED At(int64_t offset) {
@@ -123,6 +148,7 @@ class TPieceCipher {
   std::atomic<int64_t> submitted_{0}, next_{0};
   std::atomic<bool> failed_{false};
   std::vector<std::exception_ptr> errors_;
+  TPlainDigest* digest_;
 };
 
 void EncryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
@@ -136,7 +162,8 @@ void EncryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
   TPieceCipher(src.Handle(), 0, size, Target.Handle(), 4, ek, false).Run();
 }
 
-uint32_t DecryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target) {
+uint32_t DecryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target,
+                     TPlainDigest* Digest = nullptr) {
   uint32_t length = 0;
   src.ReadBuffer(&length, 4);
   int64_t count = src.Size() - 4;
@@ -147,7 +174,8 @@ uint32_t DecryptInto(const TAESKey256& Key, TFileStream& src, TWorkFile& Target)
   TAESExpandedKey256 dk;
   TKeyWipe wipe(dk);
   AesExpandDecryptionKey(Key, dk);
-  TPieceCipher(src.Handle(), 4, count, Target.Handle(), 0, dk, true).Run();
+  if (Digest) Digest->Length = length;
+  TPieceCipher(src.Handle(), 4, count, Target.Handle(), 0, dk, true, Digest).Run();
   Target.SetSize(length);  // cuts the zero fill of the last block
   return length;
 }
@@ -164,12 +192,14 @@ bool IsWholeCopy(const AnsiString& Name) {
 // replaced, never rewritten in place, so a second name of the encrypted file
 // keeps it as well as a copy would, without reading it; where the file system
 // has no such links a copy is made. Either is created new, never over a file.
-void KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
-  if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return;
+// True when it is a second name.
+bool KeepEncryptedCopy(const AnsiString& FileName, const AnsiString& Copy) {
+  if (CreateHardLinkA(Copy.c_str(), FileName.c_str(), nullptr)) return true;
   CheckWorkNameFree(Copy);
   if (!CopyFileA(FileName.c_str(), Copy.c_str(), TRUE))
     throw EInOutError("The encrypted database " + FileName + " could not be copied to " + Copy +
                       ": " + SysErrorMessage(GetLastError()));
+  return false;
 }
 
 }  // namespace
@@ -246,7 +276,8 @@ uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const An
   return length;
 }
 
-std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source) {
+std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source,
+                                      const std::vector<TEncryptedBlock>& Replaced) {
   TFileStream src(Source, fmOpenRead | fmShareDenyWrite);
   uint32_t length = 0;
   src.ReadBuffer(&length, 4);
@@ -260,6 +291,11 @@ std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiStri
   AesExpandDecryptionKey(key, dk);
   std::vector<uint8_t> image(static_cast<size_t>(count));
   src.ReadBuffer(image.data(), int(count));
+  for (const TEncryptedBlock& block : Replaced) {
+    if (block.Offset < 4 || (block.Offset - 4) % 16 || block.Offset - 4 + 16 > uint64_t(count))
+      throw EAESError(SDamagedFile);
+    std::memcpy(image.data() + block.Offset - 4, block.Bytes, 16);
+  }
   AesDecryptBlocks(image.data(), image.data(), size_t(count / 16), dk);
   image.resize(length);
   static const char header[] = ODA_FILE_HEADER;  // with its terminating zero byte
@@ -420,6 +456,52 @@ bool TKeptEncryptedFile::Still() const {
          CompareFileTime(&now.ftLastWriteTime, &data_.ftLastWriteTime) == 0;
 }
 
+void TKeptEncryptedFile::Forget() {
+  identity_ = {};
+  linked_ = false;
+  if (!plain_.Head.empty()) SecureZeroMemory(plain_.Head.data(), plain_.Head.size());
+  plain_ = {};
+}
+
+bool TKeptEncryptedFile::BlocksToImage(const std::vector<uint8_t>& Image,
+                                       const AnsiString& Password,
+                                       std::vector<TEncryptedBlock>& Blocks) const {
+  Blocks.clear();
+  const std::vector<uint8_t>& head = plain_.Head;
+  if (!linked_ || !Made() || Image.size() != plain_.Length || head.size() > Image.size() ||
+      plain_.Pieces.empty())
+    return false;
+  for (size_t i = 0; i < plain_.Pieces.size(); ++i) {
+    const size_t from = i == 0 ? head.size() : i * size_t(PieceSize);
+    const size_t to = std::min((i + 1) * size_t(PieceSize), Image.size());
+    if (from > to || FingerprintOf(Image.data() + from, to - from) != plain_.Pieces[i])
+      return false;
+  }
+  const TEncryptionKey key(Password);
+  for (size_t at = 0; at < head.size(); at += 16) {
+    const size_t n = std::min<size_t>(16, head.size() - at);
+    if (std::memcmp(head.data() + at, Image.data() + at, n) == 0) continue;
+    // The first block tells the password: the header's signature never changes.
+    if (at == 0) return false;
+    TAESBuffer plain = {};
+    std::memcpy(plain, Image.data() + at, n);
+    TEncryptedBlock block;
+    block.Offset = uint32_t(4 + at);
+    AesEncryptBlock(plain, key.Expanded(), reinterpret_cast<TAESBuffer&>(block.Bytes));
+    SecureZeroMemory(plain, sizeof plain);
+    Blocks.push_back(block);
+  }
+  return true;
+}
+
+bool TKeptEncryptedFile::MoveTo(const AnsiString& Name) {
+  if (!Still() ||
+      !MoveFileExA(name_.c_str(), Name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return false;
+  Forget();
+  return true;
+}
+
 bool TKeptEncryptedFile::PutBack() {
   if (!Made()) return false;
   bool back = false;
@@ -432,13 +514,13 @@ bool TKeptEncryptedFile::PutBack() {
       back = true;
     }
   }
-  identity_ = {};
+  Forget();
   return back;
 }
 
 void TKeptEncryptedFile::Remove() {
   if (Still()) DeleteWorkFile(name_);
-  identity_ = {};
+  Forget();
 }
 
 void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
@@ -451,10 +533,11 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
     Kept->database_ = FileName;
     Kept->name_ = KeptEncryptedName(FileName);
     CheckWorkNameFree(Kept->name_);
-    KeepEncryptedCopy(FileName, Kept->name_);
+    const bool linked = KeepEncryptedCopy(FileName, Kept->name_);
     Kept->identity_ = FileIdentityOf(Kept->name_);
     if (!GetFileAttributesExA(Kept->name_.c_str(), GetFileExInfoStandard, &Kept->data_))
       Kept->identity_ = {};
+    Kept->linked_ = linked && Kept->Made();
     StoreSeam("open-kept");
   }
   TAESKey256 key;
@@ -463,7 +546,7 @@ void DecryptDatabaseFile(const AnsiString& Password, const AnsiString& FileName,
   {
     TFileStream src(FileName, fmOpenRead | fmShareDenyWrite);
     TWorkFile out(plain);
-    uint32_t length = DecryptInto(key, src, out);
+    uint32_t length = DecryptInto(key, src, out, Kept && Kept->linked_ ? &Kept->plain_ : nullptr);
     // A wrong password decrypts into garbage of the right length: the database is
     // replaced only by a plain database file of exactly the stored length.
     if (!IsPlainDatabaseFile(out.Handle()) || out.Size() != int64_t(length))

@@ -35,10 +35,17 @@ void EncryptImageTo(const AnsiString& Password, const std::vector<uint8_t>& Imag
 // plain length. A stored length that does not fit the encrypted data raises EAESError
 // before Target is touched.
 uint32_t DecryptFileTo(const TAESKey256& Key, const AnsiString& Source, const AnsiString& Target);
-// The plain database that the encrypted file Source holds, read into memory.
-// Raises EWrongKey when the whole decryption gives no database, EAESError when
-// Source is damaged.
-std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source);
+// A block of an encrypted file, at its offset in the file.
+struct TEncryptedBlock {
+  uint32_t Offset = 0;
+  uint8_t Bytes[16] = {};
+};
+
+// The plain database that the encrypted file Source holds, read into memory,
+// with the blocks Replaced put in place of its own first. Raises EWrongKey when
+// the whole decryption gives no database, EAESError when Source is damaged.
+std::vector<uint8_t> DecryptImageFrom(const AnsiString& Password, const AnsiString& Source,
+                                      const std::vector<TEncryptedBlock>& Replaced = {});
 
 // True when FileName is a whole encrypted file: its length field accounts for
 // exactly the blocks that follow it.
@@ -93,6 +100,7 @@ void CheckWorkNameFree(const AnsiString& Name);
 class TKeptEncryptedFile {
  public:
   TKeptEncryptedFile() = default;
+  ~TKeptEncryptedFile() { Forget(); }
   TKeptEncryptedFile(const TKeptEncryptedFile&) = delete;
   TKeptEncryptedFile& operator=(const TKeptEncryptedFile&) = delete;
 
@@ -104,15 +112,41 @@ class TKeptEncryptedFile {
   // The encrypted file has done its work: its name goes.
   void Remove();
 
+  // The engine's open writes into the header of the file it made plain and
+  // nowhere else, so the kept file is the encrypted form of the bytes the
+  // open left (Image) but for a few blocks of the header. True when that is
+  // so: Blocks then receives those blocks, encrypted with Password. False when
+  // more differs (an upgrade) or when the kept file is a copy (the decryption
+  // read the database, not the copy). MoveTo checks that it is still the file
+  // this run made.
+  bool BlocksToImage(const std::vector<uint8_t>& Image, const AnsiString& Password,
+                     std::vector<TEncryptedBlock>& Blocks) const;
+  // Gives the kept file the name Name in one rename (over a file there); it is
+  // then no longer kept. False when it is not the file this run made or the
+  // rename failed.
+  bool MoveTo(const AnsiString& Name);
+
+  // What the decryption read: the plain length, the plain head (its first
+  // bytes, the engine's header) and a fingerprint of each piece after it.
+  struct TPlainDigest {
+    uint32_t Length = 0;
+    std::vector<uint8_t> Head;
+    std::vector<uint64_t> Pieces;
+  };
+
  private:
   friend void DecryptDatabaseFile(const AnsiString&, const AnsiString&, const AnsiString&,
                                   TKeptEncryptedFile*);
   // The file under name_ is still the one this run made.
   bool Still() const;
+  void Forget();
 
   AnsiString database_, name_;
   TFileIdentity identity_;
   WIN32_FILE_ATTRIBUTE_DATA data_ = {};
+  // A second name of the database's file, not a copy.
+  bool linked_ = false;
+  TPlainDigest plain_;
 };
 
 // The name of that file beside the database FileName.

@@ -87,18 +87,22 @@ void ResizeWiped(std::vector<uint8_t>& Bytes, size_t Size) {
 
 }  // namespace
 
-uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+uint64_t FingerprintOf(const uint8_t* Bytes, size_t Size) {
   // FNV-1a over 8-byte words, then the bytes left, and the length.
   uint64_t h = 0xcbf29ce484222325ull;
   const uint64_t prime = 0x100000001b3ull;
   size_t at = 0;
-  for (; at + 8 <= Bytes.size(); at += 8) {
+  for (; at + 8 <= Size; at += 8) {
     uint64_t word;
-    std::memcpy(&word, Bytes.data() + at, 8);
+    std::memcpy(&word, Bytes + at, 8);
     h = (h ^ word) * prime;
   }
-  for (; at < Bytes.size(); ++at) h = (h ^ Bytes[at]) * prime;
-  return (h ^ Bytes.size()) * prime;
+  for (; at < Size; ++at) h = (h ^ Bytes[at]) * prime;
+  return (h ^ Size) * prime;
+}
+
+uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
+  return FingerprintOf(Bytes.data(), Bytes.size());
 }
 
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {
@@ -113,7 +117,33 @@ bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {
   }
 }
 
+void TOpenedFile::Prepare(const AnsiString& Path) {
+  Release();
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &data) || data.nFileSizeHigh)
+    return;
+  const size_t size = data.nFileSizeLow;
+  try {
+    preparing_ = std::thread([this, size] {
+      try {
+        room_.resize(size);
+      } catch (...) {
+        room_.clear();
+      }
+    });
+  } catch (...) {
+    // Without a thread Hold makes the room itself.
+  }
+}
+
+void TOpenedFile::TakeRoom() {
+  if (preparing_.joinable()) preparing_.join();
+}
+
 void TOpenedFile::Hold(const AnsiString& Path) {
+  TakeRoom();
+  std::vector<uint8_t> room;
+  room.swap(room_);
   Release();
   // Shared every way: the engine writes it, and the program must not stop
   // another program from anything it could do without this handle.
@@ -131,6 +161,7 @@ void TOpenedFile::Hold(const AnsiString& Path) {
   LARGE_INTEGER size = {};
   bool ok = identity_.Known && GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 32);
   if (ok) {
+    if (room.size() == size_t(size.QuadPart)) image_.swap(room);
     image_.resize(size_t(size.QuadPart));
     for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize)
       ok = ReadHeldAt(h, at, image_.data() + at,
@@ -174,6 +205,9 @@ std::vector<uint8_t> TOpenedFile::Base() const {
 }
 
 void TOpenedFile::Release() {
+  TakeRoom();
+  room_.clear();
+  room_.shrink_to_fit();
   WipeChanges(baseChanges_);
   baseSet_ = false;
   baseSize_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "FileTransfer.h"
@@ -20,6 +21,7 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
 // file is still as an open left it. FingerprintOfFile is false when Name
 // cannot be read whole.
 uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes);
+uint64_t FingerprintOf(const uint8_t* Bytes, size_t Size);
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
 
 // The name in Folder (with its trailing backslash), or in a folder below it,
@@ -33,6 +35,11 @@ class TOpenedFile {
   TOpenedFile(const TOpenedFile&) = delete;
   TOpenedFile& operator=(const TOpenedFile&) = delete;
 
+  // Makes room for the bytes of the file Path, of the size it has now, on
+  // another thread while the caller reads the lists: memory taken anew costs
+  // a fault of the system's at each of its pages, more than reading the file
+  // into it. Hold takes that room when the file still has that size.
+  void Prepare(const AnsiString& Path);
   // Takes hold of the plain database Path, just connected, and keeps its bytes
   // as the open left them. Raises EInOutError when it cannot be read.
   void Hold(const AnsiString& Path);
@@ -82,6 +89,10 @@ class TOpenedFile {
   AnsiString path_;
   TFileIdentity identity_;
   std::vector<uint8_t> image_;
+  // The room Prepare makes (zeros), and the thread that makes it.
+  std::thread preparing_;
+  std::vector<uint8_t> room_;
+  void TakeRoom();
   // The base's pieces that differ from the image, by offset, and its size.
   bool baseSet_ = false;
   size_t baseSize_ = 0;

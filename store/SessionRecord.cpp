@@ -51,6 +51,10 @@ bool TSessionRecord::HoldsSession(uint64_t Fingerprint) const {
   return std::find(Folded.begin(), Folded.end(), Fingerprint) != Folded.end();
 }
 
+std::vector<TEncryptedBlock> TSessionRecord::BlocksFor(const AnsiString& Check) const {
+  return Check == BlocksCheck ? BaseBlocks : std::vector<TEncryptedBlock>();
+}
+
 AnsiString SessionRecordName(const AnsiString& Path) { return WorkNameBeside(Path, "open"); }
 
 bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
@@ -101,6 +105,24 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       Record.Identity.IndexHigh = high;
       Record.Identity.IndexLow = low;
       Record.Identity.VolumePath = value.substr(size_t(used));
+    } else if (key == "blocks") {
+      Record.BlocksCheck = value;
+    } else if (key == "block") {
+      // "<offset> <the block's 16 bytes in hex>"
+      TEncryptedBlock block;
+      unsigned offset = 0;
+      int used = 0;
+      if (std::sscanf(value.c_str(), "%x %n", &offset, &used) < 1 ||
+          value.size() != size_t(used) + 32 ||
+          value.find_first_not_of("0123456789abcdef", size_t(used)) != std::string::npos)
+        return false;
+      for (int i = 0; i < 16; ++i) {
+        unsigned byte = 0;
+        if (std::sscanf(value.c_str() + used + 2 * i, "%2x", &byte) != 1) return false;
+        block.Bytes[i] = uint8_t(byte);
+      }
+      block.Offset = offset;
+      Record.BaseBlocks.push_back(block);
     } else if (key == "closing") {
       Record.Closing = true;
     } else if (key == "folded") {
@@ -128,6 +150,16 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   }
   for (uint64_t base : Record.Bases) line("base ", Hex(base));
   for (const AnsiString& check : Record.Checks) line("check ", check);
+  if (!Record.BaseBlocks.empty()) {
+    line("blocks ", Record.BlocksCheck);
+    for (const TEncryptedBlock& block : Record.BaseBlocks) {
+      char text[8 + 1 + 32 + 1];
+      int n = std::snprintf(text, sizeof text, "%08x ", unsigned(block.Offset));
+      for (int i = 0; i < 16; ++i)
+        n += std::snprintf(text + n, sizeof text - n, "%02x", block.Bytes[i]);
+      line("block ", AnsiString(text, size_t(n)));
+    }
+  }
   if (!Record.Saved.empty())
     line("saved ", Hex(Record.SavedFingerprint).append(" ").append(Record.Saved));
   if (Record.Closing) line("closing", "");

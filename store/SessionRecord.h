@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "SysUtils.h"
 
@@ -21,6 +22,13 @@ struct TSessionRecord {
   // The check values of the passwords the base was written with (none in a
   // record of an older version).
   std::vector<AnsiString> Checks;
+  // Where the base is the encrypted file the open found, kept by a rename:
+  // the blocks that make it the encrypted form of the image (the engine's
+  // open wrote into the header), and the check value of the password they
+  // were encrypted with. They are put in only where the base has that check
+  // value; a base written whole already holds them.
+  std::vector<TEncryptedBlock> BaseBlocks;
+  AnsiString BlocksCheck;
   // The copy the session was saved in, once it is whole, and its fingerprint.
   AnsiString Saved;
   uint64_t SavedFingerprint = 0;
@@ -40,6 +48,8 @@ struct TSessionRecord {
   // The saved copy when it is there with the bytes the record names; else empty.
   AnsiString ProvenSavedCopy() const;
   bool HoldsSession(uint64_t Fingerprint) const;
+  // The blocks to put into a base whose first block is Check.
+  std::vector<TEncryptedBlock> BlocksFor(const AnsiString& Check) const;
 };
 
 AnsiString SessionRecordName(const AnsiString& Path);

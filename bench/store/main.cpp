@@ -7,6 +7,12 @@
 // should stay at 50 ms or below. Then the open of that file, step by step; it
 // should take 2 s or less for 100 MB. The last line is the ratio of the open
 // and close to the direct work; it should stay at 1.3 or below.
+// KEYLOOM_BENCH_PROFILE=<file> writes stack samples of the first open of the
+// file with long notes (see TBenchProfiler), or, with
+// KEYLOOM_BENCH_PROFILE_CYCLES=1, of the cycles of the ratio (the store's and
+// the direct work's); of
+// this program's code, or of the module KEYLOOM_BENCH_PROFILE_MODULE names
+// (the engine's DLL).
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "BenchProfiler.h"
 #include "BenchStoreNotify.h"
 #include "ClassRegistry.h"
 #include "DAO.h"
@@ -29,6 +36,7 @@
 #include "OpenedFile.h"
 #include "Pictures.h"
 #include "ResStrings.h"
+#include "SessionRecord.h"
 #include "StartupTable.h"
 
 namespace {
@@ -153,38 +161,75 @@ TSaveTimes SaveTimes(TDM* dm, bool Expiry) {
 // The opens of that database: the whole open and its steps. The open itself
 // tells when it logged the log-in (the file decrypted and connected) and when
 // it set the password mode (the lists read, the file held, the session's
-// record and base written); the parts inside those are done here once more
-// on their own: decrypting the file, reading and fingerprinting it as the
-// open holds it, and writing the session's bytes, encrypted, beside it.
+// record and base kept); the parts inside those are done here once more on
+// their own: decrypting the file (the encrypted file kept beside it),
+// reading and fingerprinting it as the open holds it, and keeping the
+// encrypted file as the session's base (or, where it cannot be, writing the
+// base).
 struct TLargeOpen {
   double open = 0, toLogIn = 0, toPasswordMode = 0, rest = 0;
-  double decrypt = 0, hold = 0, fingerprint = 0, base = 0;
-  long long baseSize = 0;
+  double decrypt = 0, hold = 0, room = 0, fingerprint = 0, base = 0;
+  long long baseWritten = 0;
+  // The open's own base: kept from the encrypted file (with how many header
+  // blocks in the record), or written.
+  bool openKeptBase = false;
+  size_t openBlocks = 0;
 };
 
 void MeasureOpenParts(const std::string& Path, const std::string& Dir, TLargeOpen& Large) {
-  const std::string probe = Dir + "open.probe", base = Dir + "base.probe";
-  TAESKey256 key;
-  DatabaseKey(kPassword, key);
+  const std::string probe = Dir + "Probe.qxdb", base = probe + ".~kl-base";
+  // A second name of the file, as the open finds it (a copy just written
+  // would leave the decryption's flush the copy's pages to write too); the
+  // decryption replaces only this name.
+  if (!CreateHardLinkA(probe.c_str(), Path.c_str(), nullptr)) CopyFileChecked(Path, probe);
   auto t0 = Clock::now();
-  DecryptFileTo(key, Path, probe);
+  TKeptEncryptedFile kept;
+  DecryptDatabaseFile(kPassword, probe, Dir, &kept);
   auto t1 = Clock::now();
+  {
+    // The room alone, as the open makes it on another thread.
+    std::vector<uint8_t> room(static_cast<size_t>(FileSizeByName(probe)));
+    Large.room = Seconds(t1, Clock::now());
+  }
+  t1 = Clock::now();
   TOpenedFile held;
   held.Hold(probe);
   auto t2 = Clock::now();
   volatile uint64_t fingerprint = FingerprintOf(held.Image());
   (void)fingerprint;
   auto t3 = Clock::now();
-  EncryptImageTo(kPassword, held.Image(), base);
+  std::vector<TEncryptedBlock> blocks;
+  if (!kept.BlocksToImage(held.Image(), kPassword, blocks) || !kept.MoveTo(base)) {
+    EncryptImageTo(kPassword, held.Image(), base);
+    Large.baseWritten = static_cast<long long>(FileSizeByName(base));
+  }
   auto t4 = Clock::now();
   held.Release();
   Large.decrypt = Seconds(t0, t1);
   Large.hold = Seconds(t1, t2);
   Large.fingerprint = Seconds(t2, t3);
   Large.base = Seconds(t3, t4);
-  Large.baseSize = static_cast<long long>(FileSizeByName(base));
   DeleteFileA(base.c_str());
   DeleteFileA(probe.c_str());
+}
+
+std::string Env(const char* Name) {
+  char value[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA(Name, value, sizeof value);
+  return n && n < sizeof value ? std::string(value, n) : std::string();
+}
+
+void StartProfile(TBenchProfiler& Profiler) {
+  if (Env("KEYLOOM_BENCH_PROFILE").empty()) return;
+  Profiler.Start();
+  const std::string module = Env("KEYLOOM_BENCH_PROFILE_MODULE");
+  if (HMODULE m = module.empty() ? nullptr : GetModuleHandleA(module.c_str())) {
+    const auto begin = reinterpret_cast<DWORD64>(m);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(begin);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(begin + dos->e_lfanew);
+    Profiler.codeEnd = begin + nt->OptionalHeader.SizeOfImage;
+    Profiler.codeBegin = begin;
+  }
 }
 
 // The saves on 10,000 accounts with 8 KB notes, each series right after an
@@ -200,11 +245,17 @@ bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long 
   CloseDatabase(*dm);
   MeasureOpenParts(path, dir, Large);
   for (TSaveTimes* times : {&Lists, &Expiry}) {
+    TBenchProfiler profiler;
+    if (times == &Lists && Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
     auto t0 = Clock::now();
     OpenDatabase(*dm, kPassword);
     auto t1 = Clock::now();
+    profiler.Finish(Env("KEYLOOM_BENCH_PROFILE"));
     if (!dm->DB->Connected() || app.failed) return false;
     PlainSize = static_cast<long long>(FileSizeByName(path));
+    TSessionRecord record;
+    Large.openKeptBase = ReadSessionRecord(path, record) && !record.BlocksCheck.empty();
+    Large.openBlocks = record.BaseBlocks.size();
     Large.open += Seconds(t0, t1) / 2;
     Large.toLogIn += Seconds(t0, app.accessLog) / 2;
     Large.toPasswordMode += Seconds(app.accessLog, app.passwordMode) / 2;
@@ -244,9 +295,25 @@ int main() {
     Fill(dm);
     CloseDatabase(*dm);
 
+    // The store's cycles and the direct work take turns, after one of each
+    // that is not counted, so that neither runs on a process (or a disk cache)
+    // that the other has warmed up alone.
+    std::string plain = dir + "Plain.qxdb";
+    std::string work = dir + "work.bin";
+    {
+      TAESKey256 key;
+      DatabaseKey(kPassword, key);
+      DecryptFileTo(key, path, plain);
+    }
     const int cycles = 5;
-    double open = 0, close = 0, queries = 0;
-    for (int i = 0; i < cycles; ++i) {
+    double open = 0, close = 0, queries = 0, copies = 0, connect = 0;
+    TBenchProfiler profiler;
+    for (int i = -1; i < cycles; ++i) {
+      if (i == 0) {
+        open = close = queries = copies = connect = 0;
+        if (!Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
+      }
+      SetDatabasePath(path);
       auto t0 = Clock::now();
       OpenDatabase(*dm, kPassword);
       auto t1 = Clock::now();
@@ -259,34 +326,27 @@ int main() {
       open += Seconds(t0, t1);
       close += Seconds(t1, t2);
       queries += Seconds(app.accessLog, app.passwordMode);
-    }
-    open /= cycles;
-    close /= cycles;
-    queries /= cycles;
 
-    // The same work done directly, on a plain copy made beforehand.
-    std::string plain = dir + "Plain.qxdb";
-    std::string work = dir + "work.bin";
-    TAESKey256 key;
-    DatabaseKey(kPassword, key);
-    DecryptFileTo(key, path, plain);
-    SetDatabasePath(plain);
-    double copies = 0, connect = 0;
-    for (int i = 0; i < cycles; ++i) {
-      auto t0 = Clock::now();
+      // The same work done directly, on a plain copy made beforehand.
+      SetDatabasePath(plain);
+      auto t3 = Clock::now();
       CopyFileChecked(path, work);
       CopyFileChecked(work, path);
-      auto t1 = Clock::now();
+      auto t4 = Clock::now();
       dm->DB->Params()->Clear();
       const AnsiString params = AnsiString("CONNECT=;PWD=").append(kPassword);
       dm->DB->Params()->Add(params);
       dm->DB->Open();
       for (TQuery* q : TheElevenQueries(dm)) q->Open();
       dm->DB->Close();
-      auto t2 = Clock::now();
-      copies += Seconds(t0, t1);
-      connect += Seconds(t1, t2);
+      auto t5 = Clock::now();
+      copies += Seconds(t3, t4);
+      connect += Seconds(t4, t5);
     }
+    profiler.Finish(Env("KEYLOOM_BENCH_PROFILE"));
+    open /= cycles;
+    close /= cycles;
+    queries /= cycles;
     copies /= cycles;
     connect /= cycles;
     SetDatabasePath(path);
@@ -318,12 +378,18 @@ int main() {
         "of which decrypting the file %.1f ms\n",
         large.toLogIn * 1e3, large.decrypt * 1e3);
     printf(
-        "  to the password mode: %.1f ms, of which the file read and held %.1f ms, its "
-        "fingerprint %.1f ms, the session's bytes encrypted beside it (%lld bytes more on the "
-        "disk) %.1f ms; the rest, reading the lists and writing the record, %.1f ms\n",
-        large.toPasswordMode * 1e3, large.hold * 1e3, large.fingerprint * 1e3, large.baseSize,
-        large.base * 1e3,
-        (large.toPasswordMode - large.hold - large.fingerprint - large.base) * 1e3);
+        "  to the password mode: %.1f ms, of which the file read and held %.1f ms (and the "
+        "room for it, made on another thread while the lists are read, %.1f ms), its "
+        "fingerprint %.1f ms, the session's base (%lld bytes written) %.1f ms; the rest, "
+        "reading the lists and writing the record, %.1f ms\n",
+        large.toPasswordMode * 1e3, (large.hold - large.room) * 1e3, large.room * 1e3,
+        large.fingerprint * 1e3, large.baseWritten, large.base * 1e3,
+        (large.toPasswordMode - (large.hold - large.room) - large.fingerprint - large.base) * 1e3);
+    printf("  the open's base: %s\n",
+           large.openKeptBase ? ("the encrypted file it found, kept by a rename, with " +
+                                 std::to_string(large.openBlocks) + " header blocks in the record")
+                                    .c_str()
+                              : "written whole");
     printf("  the accounts shown: %.1f ms\n", large.rest * 1e3);
     printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "EngineError.h"
+#include "ReadAheadVfs.h"
 #include "SqlFunctions.h"
 #include "TextCodec.h"
 
@@ -361,7 +362,8 @@ std::shared_ptr<Database> Database::OpenFile(const std::string& path, const std:
   // written: a journal is read but not merged.
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(AnsiToUtf8(path).c_str(), &db,
-                           writeProtected ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+                           writeProtected ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                           ReadAheadVfsName());
   if (rc != SQLITE_OK) FailOpen(db, rc, path);
   Configure(db, &opened->settings_);
   // Exclusive: the lock is taken now and kept until the database closes. It

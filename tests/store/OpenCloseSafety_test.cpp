@@ -15,6 +15,7 @@
 #include "FormatSettings.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
+#include "SessionRecord.h"
 #include "StoreFileFixture.h"
 #include "StoreHelpers.h"
 
@@ -997,6 +998,55 @@ TEST_F(OpenCloseSafetyTest, AFailedOpenLeavesTheFilesOfTheSessionThatHasTheDatab
   Close();
 }
 
+// The open writes no second copy of the database: the encrypted file it found
+// becomes the session's base, with the header blocks the engine's open
+// changed named in the record, and read with them it is the bytes the open
+// left. The close removes it with the record.
+TEST_F(OpenCloseSafetyTest, TheOpenKeepsTheEncryptedFileItFoundAsTheSessionsBase) {
+  Encrypt();
+  const TFileIdentity found = FileIdentityOf(path_);
+  ASSERT_TRUE(found.Known);
+  Open();
+  ASSERT_TRUE(Connected());
+  const std::string base = path_ + ".~kl-base";
+  EXPECT_TRUE(SameFile(found, FileIdentityOf(base)));
+  EXPECT_FALSE(Exists(path_ + ".~kl-orig"));
+  TSessionRecord record;
+  ASSERT_TRUE(ReadSessionRecord(path_, record));
+  EXPECT_EQ(PasswordCheckValue("master"), record.BlocksCheck);
+  EXPECT_FALSE(record.BaseBlocks.empty()) << "the engine's open changed no header block";
+  // Without the blocks the base is the file as found, not as the open left it.
+  std::vector<uint8_t> bytes = DecryptImageFrom("master", base, record.BaseBlocks);
+  EXPECT_TRUE(bytes == dm_->OpenedFile.Image());
+  bytes = DecryptImageFrom("master", base);
+  EXPECT_FALSE(bytes == dm_->OpenedFile.Image());
+  AddGroup("First");
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_FALSE(Exists(base));
+  EXPECT_FALSE(Exists(path_ + ".~kl-open"));
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'First'"));
+  Close();
+}
+
+// Where the open found no encrypted file (a plain database) it has nothing to
+// keep: the base is written whole, and read as it is.
+TEST_F(OpenCloseSafetyTest, AnOpenOfAPlainFileWritesTheSessionsBaseWhole) {
+  Open();
+  ASSERT_TRUE(Connected());
+  const std::string base = path_ + ".~kl-base";
+  EXPECT_TRUE(IsWholeEncryptedFile(base));
+  TSessionRecord record;
+  ASSERT_TRUE(ReadSessionRecord(path_, record));
+  EXPECT_TRUE(record.BlocksCheck.empty());
+  EXPECT_TRUE(record.BaseBlocks.empty());
+  EXPECT_TRUE(DecryptImageFrom("master", base) == dm_->OpenedFile.Image());
+  Close();
+  EXPECT_FALSE(Exists(base));
+}
+
 // The session's bytes kept beside the open file follow a change of the master
 // password: encrypted with the new one from then on, so that a start after a
 // kill, given the password the session ended with, can save them.
@@ -1005,7 +1055,14 @@ TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMaste
   Open();
   ASSERT_TRUE(Connected());
   const std::string base = path_ + ".~kl-base";
-  std::vector<uint8_t> kept = DecryptImageFrom("master", base);
+  // Read as the next start reads it: with the header blocks its record names
+  // for a base under that password.
+  auto readBase = [&](const char* Password) {
+    TSessionRecord record;
+    EXPECT_TRUE(ReadSessionRecord(path_, record));
+    return DecryptImageFrom(Password, base, record.BlocksFor(PasswordCheckValue(Password)));
+  };
+  std::vector<uint8_t> kept = readBase("master");
   EXPECT_TRUE(kept == dm_->OpenedFile.Image());
   {
     auto dao = CreateOwned<DAODatabase>(dm_->DB->Handle(), nullptr);
@@ -1014,10 +1071,10 @@ TEST_F(OpenCloseSafetyTest, TheSessionsBytesBesideTheFileFollowAChangeOfTheMaste
   SetMasterPassword(*dm_, "fresh");
   // The base holds the session so far, the change of password with it: the
   // check of the new password, which the bytes the open left do not pass.
-  kept = DecryptImageFrom("fresh", base);
+  kept = readBase("fresh");
   EXPECT_TRUE(kept == dm_->OpenedFile.Base());
   EXPECT_FALSE(kept == dm_->OpenedFile.Image());
-  EXPECT_THROW(DecryptImageFrom("master", base), EWrongKey);
+  EXPECT_THROW(readBase("master"), EWrongKey);
   Close();
   EXPECT_FALSE(Exists(base));
   Open("fresh");

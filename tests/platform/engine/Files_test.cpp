@@ -300,3 +300,41 @@ TEST_F(StoreTest, AWriteProtectedFileOpensForReadingAndRefusesChanges) {
 }
 
 }  // namespace
+
+// A file of many times what the engine reads of it at once: every account
+// reads back as it was written, from the file and from the journal, before
+// and after a close folds the journal in.
+TEST_F(StoreTest, AFileOfManyReadsReadsBackAsWritten) {
+  const int accounts = 800;
+  auto description = [](int i) { return "Account " + std::to_string(i); };
+  auto note = [](int i, char c) { return std::string(1500 + i % 700, c) + std::to_string(i); };
+  ASSERT_EQ(Oda().OdaBeginTransaction(db_.get()), ODA_OK) << LastError();
+  for (int i = 0; i < accounts; ++i)
+    Exec(db_.get(), "insert into Passwords (GroupID, Description, Notes) values (1, '" +
+                        description(i) + "', '" + note(i, 'a') + "')");
+  ASSERT_EQ(Oda().OdaCommit(db_.get()), ODA_OK) << LastError();
+  // The accounts below Changed have notes of 'b' (the set-up's five come
+  // first); the number that differ.
+  auto wrong = [&](int Changed) {
+    const Rows rows =
+        Query(db_.get(),
+              "select Description, Notes from Passwords where PasswordID > 5 order by PasswordID")
+            .rows;
+    if (rows.size() != size_t(accounts)) return -1;
+    int n = 0;
+    for (int i = 0; i < accounts; ++i)
+      n += rows[i].at(0) != description(i) || rows[i].at(1) != note(i, i < Changed ? 'b' : 'a');
+    return n;
+  };
+  db_.Close();
+  ASSERT_GT(ReadFileBytes(path_).size(), 1u << 20);
+  ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
+  EXPECT_EQ(0, wrong(0));
+  for (int i = 0; i < accounts / 2; ++i)
+    Exec(db_.get(), "update Passwords set Notes = '" + note(i, 'b') + "' where Description = '" +
+                        description(i) + "'");
+  EXPECT_EQ(0, wrong(accounts / 2));
+  db_.Close();
+  ASSERT_EQ(OpenDb(path_, "master", db_), ODA_OK) << LastError();
+  EXPECT_EQ(0, wrong(accounts / 2));
+}

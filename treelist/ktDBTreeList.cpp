@@ -360,15 +360,23 @@ Variant TCustomktDBTreeList::GetNodeValue(TktTreeListNode* Node, int Column) {
 }
 
 Variant TCustomktDBTreeList::GetNodeSortValue(TktTreeListNode* Node, int Column) {
+  AnsiString text;
+  Variant value;
+  return GetNodeSortText(Node, Column, text, value) ? Variant(text) : value;
+}
+
+bool TCustomktDBTreeList::GetNodeSortText(TktTreeListNode* Node, int Column, AnsiString& Text,
+                                          Variant& Value) {
   TktDBTreeListColumn* c = DBColumn(Column);
   if (c && c->GetValueVarType() == varString) {
     // The column's OnGetText may free the control.
     const TktTreeListBracket alive(this);
-    AnsiString text = GetNodeString(Node, Column);
-    if (!alive) return Variant(text);
-    return Variant(IsCaseInsensitive() ? AnsiUpperCase(text) : text);
+    Text = GetNodeString(Node, Column);
+    if (alive && IsCaseInsensitive()) Text = AnsiUpperCase(Text);
+    return true;
   }
-  return GetNodeVariantData(Node, Column).FieldValue;
+  Value = GetNodeVariantData(Node, Column).FieldValue;
+  return false;
 }
 
 AnsiString TCustomktDBTreeList::GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex) {

@@ -383,6 +383,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void UpdateUnlocked() override;
   Variant GetNodeValue(TktTreeListNode* Node, int Column) override;
   Variant GetNodeSortValue(TktTreeListNode* Node, int Column) override;
+  bool GetNodeSortText(TktTreeListNode* Node, int Column, AnsiString& Text,
+                       Variant& Value) override;
   AnsiString GetFooterText(TktTreeListNode* Node, int Column, int FooterIndex) override;
   TktTreeListNode* GetRelativeNode(TktTreeListNode* Node, int Kind, bool WholeTree) override;
   void CancelAutoHeaderPanelHeight() override;

@@ -452,6 +452,15 @@ void TCustomktTreeList::SetNodeValue(TktTreeListNode*, int, const Variant&) {
 }
 Variant TCustomktTreeList::GetNodeSortValue(TktTreeListNode*, int) { return Variant(AnsiString()); }
 
+bool TCustomktTreeList::GetNodeSortText(TktTreeListNode* Node, int Column, AnsiString& Text,
+                                        Variant& Value) {
+  Value = GetNodeSortValue(Node, Column);
+  const TVarType type = VarType(Value);
+  if (type != varString && type != varOleStr) return false;
+  Text = VarToStr(Value);
+  return true;
+}
+
 void TCustomktTreeList::DeleteNodeColumnData(TktTreeListNode* Node, int Column) {
   // The base node stores no column data; its subtree neither.
   (void)Node, (void)Column;

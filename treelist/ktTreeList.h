@@ -13,7 +13,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Bitmaps.h"
@@ -316,10 +319,19 @@ class TktTreeListNode : public TObject {
   mutable int displayHint_ = -1;
   // The text the node was last sorted by under the locale and the locale's
   // key of it: a sort after a reload that left the text asks the locale
-  // nothing. Made at the first such sort.
-  struct TLocaleKey {
-    AnsiString text;
-    std::string key;
+  // nothing. Made at the first such sort, in one block of the size the two
+  // take: every node of a large tree keeps one.
+  class TLocaleKey {
+   public:
+    static std::unique_ptr<TLocaleKey> Make(std::string_view Text, std::string_view Key);
+    std::string_view Text() const { return {Chars(), textSize_}; }
+    std::string_view Key() const { return {Chars() + textSize_, keySize_}; }
+    static void operator delete(void* Block) { ::operator delete(Block); }
+
+   private:
+    TLocaleKey(uint32_t TextSize, uint32_t KeySize) : textSize_(TextSize), keySize_(KeySize) {}
+    const char* Chars() const { return reinterpret_cast<const char*>(this + 1); }
+    uint32_t textSize_, keySize_;
   };
   std::unique_ptr<TLocaleKey> localeKey_;
 };
@@ -949,6 +961,10 @@ class TCustomktTreeList : public TCustomktContainer {
   virtual Variant GetNodeValue(TktTreeListNode* Node, int Column);
   virtual AnsiString GetNodeString(TktTreeListNode* Node, int Column);
   virtual Variant GetNodeSortValue(TktTreeListNode* Node, int Column);
+  // The text the node sorts by in the column when its sort value is a
+  // string (true); any other value comes in Value (false). The locale's sort
+  // asks this: a text needs no variant made and freed for every node.
+  virtual bool GetNodeSortText(TktTreeListNode* Node, int Column, AnsiString& Text, Variant& Value);
   virtual void SetFocusedNode(TktTreeListNode* Node, int ColumnPosition, bool MakeVisible);
   virtual void SetFocusedAbsoluteIndex(int Number);
   virtual void SetNodeImageIndex(TktTreeListNode* Node, int Value);

@@ -2,6 +2,7 @@
 // moving and deleting, and the comparisons that order nodes.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +20,17 @@ TktTreeListNode::TktTreeListNode(TCustomktTreeList* AOwner) : owner_(AOwner) {
 }
 
 TktTreeListNode::~TktTreeListNode() = default;
+
+std::unique_ptr<TktTreeListNode::TLocaleKey> TktTreeListNode::TLocaleKey::Make(
+    std::string_view Text, std::string_view Key) {
+  void* block = ::operator new(sizeof(TLocaleKey) + Text.size() + Key.size());
+  auto* made =
+      new (block) TLocaleKey(static_cast<uint32_t>(Text.size()), static_cast<uint32_t>(Key.size()));
+  char* chars = reinterpret_cast<char*>(made + 1);
+  std::copy(Text.begin(), Text.end(), chars);
+  std::copy(Key.begin(), Key.end(), chars + Text.size());
+  return std::unique_ptr<TLocaleKey>(made);
+}
 
 std::vector<TktTreeListNode*>& TktTreeListNode::Siblings() const {
   return parent_ ? *parent_->children_ : owner_->roots_;

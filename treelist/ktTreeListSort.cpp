@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Classes.h"
@@ -20,28 +21,32 @@ struct TSortKey {
   bool descending;
 };
 
-// The locale's sort key of a non-empty string value: keys compare byte by
-// byte as the locale compares the strings. Empty when the value has none.
-std::string LocaleSortKey(const Variant& Value) {
-  const TVarType type = VarType(Value);
-  if (type != varString && type != varOleStr) return std::string();
-  const AnsiString text = VarToStr(Value);
-  if (text.empty()) return std::string();
-  const int length = static_cast<int>(text.size());
+// The locale's sort key of a non-empty text: keys compare byte by byte as
+// the locale compares the texts. Empty for an empty text.
+std::string LocaleSortKey(std::string_view Text) {
+  if (Text.empty()) return std::string();
+  const int length = static_cast<int>(Text.size());
   // The locale is asked once for the key of a short text: the key of most
   // names fits the buffer, and only a longer one asks for its size first.
   char buffer[256];
-  const int made = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length, buffer,
+  const int made = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length, buffer,
                                 static_cast<int>(sizeof buffer));
   if (made > 0) return std::string(buffer, static_cast<size_t>(made));
   const int size =
-      LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length, nullptr, 0);
+      LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length, nullptr, 0);
   if (size <= 0) return std::string();
   std::string key(static_cast<size_t>(size), '\0');
-  if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, text.data(), length,
+  if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length,
                    reinterpret_cast<LPSTR>(key.data()), size) != size)
     return std::string();
   return key;
+}
+
+// The key of a string value; empty when the value has none.
+std::string LocaleSortKey(const Variant& Value) {
+  const TVarType type = VarType(Value);
+  if (type != varString && type != varOleStr) return std::string();
+  return LocaleSortKey(std::string_view(VarToStr(Value)));
 }
 
 }  // namespace
@@ -79,20 +84,14 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   const LCID lcid = ansi ? GetUserDefaultLCID() : 0;
   const bool keepKeys = ansi && lcid == localeKeysLcid_;
   if (ansi) localeKeysLcid_ = lcid;
-  // The locale's key of a node's string value, the node's own when its text
-  // is the one it was made from.
-  auto nodeLocaleKey = [&](TktTreeListNode* Node, const Variant& Value) -> const std::string& {
-    static const std::string none;
-    const TVarType type = VarType(Value);
-    if (type != varString && type != varOleStr) return none;
+  // The locale's key of a node's sort text, the node's own when its text is
+  // the one it was made from.
+  auto nodeLocaleKey = [&](TktTreeListNode* Node, const AnsiString& Text) -> std::string_view {
     auto& kept = Node->localeKey_;
-    AnsiString text = VarToStr(Value);
-    if (kept && keepKeys && kept->text == text) return kept->key;
-    if (!kept) kept = std::make_unique<TktTreeListNode::TLocaleKey>();
-    kept->key = LocaleSortKey(Value);
-    kept->text = std::move(text);
+    if (kept && keepKeys && kept->Text() == std::string_view(Text)) return kept->Key();
+    kept = TktTreeListNode::TLocaleKey::Make(Text, LocaleSortKey(std::string_view(Text)));
     ++localeCalls_;
-    return kept->key;
+    return kept->Key();
   };
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
@@ -100,40 +99,52 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     std::vector<TNodeVariant> records(Nodes.size() * chain);
     // The locale's string comparison is dear: each string is given to the
     // locale once for its sort key, and the n log n comparisons compare keys.
-    // With one sort column the keys are the nodes' own; with more, each
-    // node has several and they are made here.
-    std::vector<const std::string*> localeKeys(ansi ? records.size() : 0);
+    // With one sort column the keys are the nodes' own, and a node with a key
+    // needs no value for the comparison: it is made only where a key is
+    // missing. With more, each node has several keys, made here.
+    std::vector<std::string_view> localeKeys(ansi ? records.size() : 0);
     std::vector<std::string> madeKeys(ansi && chain > 1 ? records.size() : 0);
     TList order;
     for (size_t n = 0; n < Nodes.size(); ++n) {
       for (size_t k = 0; k < chain; ++k) {
         TNodeVariant& r = records[n * chain + k];
         r.Node = Nodes[n];
-        r.Value = GetNodeSortValue(Nodes[n], keys[k].column);
-        alive.EndIfGone();
         r.Descending = keys[k].descending;
         r.Next = k + 1 < chain ? &records[n * chain + k + 1] : nullptr;
         if (ansi && chain == 1) {
-          localeKeys[n] = &nodeLocaleKey(Nodes[n], r.Value);
-        } else if (ansi) {
+          AnsiString text;
+          const bool isText = GetNodeSortText(Nodes[n], keys[k].column, text, r.Value);
+          alive.EndIfGone();
+          if (isText) localeKeys[n] = nodeLocaleKey(Nodes[n], text);
+          if (isText && localeKeys[n].empty()) r.Value = Variant(text);
+          continue;
+        }
+        r.Value = GetNodeSortValue(Nodes[n], keys[k].column);
+        alive.EndIfGone();
+        if (ansi) {
           madeKeys[n * chain + k] = LocaleSortKey(r.Value);
-          localeKeys[n * chain + k] = &madeKeys[n * chain + k];
+          localeKeys[n * chain + k] = madeKeys[n * chain + k];
           ++localeCalls_;
         }
       }
       order.Add(&records[n * chain]);
     }
+    // The value a keyed record of one column stands for: its node's text.
+    auto valueOf = [&](const TNodeVariant* R, std::string_view Key) {
+      return chain == 1 && !Key.empty() ? Variant(AnsiString(R->Node->localeKey_->Text()))
+                                        : R->Value;
+    };
     auto compareKeyed = [&](TNodeVariant* A, TNodeVariant* B) {
       for (TNodeVariant *a = A, *b = B; a && b; a = a->Next, b = b->Next) {
-        const std::string& ka = *localeKeys[static_cast<size_t>(a - records.data())];
-        const std::string& kb = *localeKeys[static_cast<size_t>(b - records.data())];
+        const std::string_view ka = localeKeys[static_cast<size_t>(a - records.data())];
+        const std::string_view kb = localeKeys[static_cast<size_t>(b - records.data())];
         int r;
         if (!ka.empty() && !kb.empty()) {
           const int c = ka.compare(kb);
           r = c < 0 ? -1 : c > 0 ? 1 : 0;
         } else {
           ++localeCalls_;
-          r = TktTreeListCompareAnsiValues(a->Value, b->Value);
+          r = TktTreeListCompareAnsiValues(valueOf(a, ka), valueOf(b, kb));
         }
         if (r != 0) return a->Descending ? -r : r;
       }

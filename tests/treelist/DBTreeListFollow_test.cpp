@@ -4,6 +4,9 @@
 // selection by bookmark and by node address, OnChangeNodeEx, and closing and
 // reopening the dataset.
 #include <gtest/gtest.h>
+#include <windows.h>
+// (after windows.h, which it needs)
+#include <psapi.h>
 
 #include <algorithm>
 #include <functional>
@@ -1000,6 +1003,37 @@ TEST_F(DBTreeListAppTreesTest, RenamingAGroupInPlacePostsTheNewNameWhenTheFocusM
   ASSERT_TRUE(query_->Locate("GroupID", Variant(4), TLocateOptions()));
   EXPECT_EQ(query_->FieldByName("Name")->AsString(), "Hostels");
   EXPECT_EQ(t->GetNodeString(t->FocusedNode(), 0), "Hostels");
+}
+
+// The memory a process touches first costs the most of a large load: the
+// group tree's load of 20,000 groups, sorted by the locale, takes no more
+// new memory a node than the node needs (the kept sort key one small block,
+// the sort's values made only where a node has no key).
+TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
+  const int count = 20000;
+  std::vector<std::string> names;
+  std::vector<GroupRow> rows;
+  for (int i = 0; i < count; ++i) names.push_back("Group " + std::to_string(i * 7919 % count + 1));
+  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
+  OpenAppGroups(rows);
+  auto touched = [] {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+    return static_cast<long long>(c.WorkingSetSize);
+  };
+  const long long before = touched();
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  const long long perNode = (touched() - before) / count;
+  ASSERT_EQ(t->Count(), count);
+  int wrong = 0;
+  for (int i = 0; i + 1 < count; ++i)
+    if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) > 0)
+      ++wrong;
+  EXPECT_EQ(wrong, 0) << "the order is the locale's";
+  // 590 before the key went into one block and the values were made only
+  // where needed; 503 after.
+  EXPECT_LE(perNode, 540) << "bytes of new memory a node";
 }
 
 }  // namespace

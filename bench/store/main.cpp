@@ -2,10 +2,10 @@
 // work the open and the close cannot avoid: copying the encrypted file there and
 // back, and connecting and opening the same eleven queries on the plain file.
 // Then the time of saving one account (its post with the history, the lookups
-// and the expiry list it changes) on 10,000 accounts with 8 KB notes, a file of
-// 87 MB, the first save after the open and the median of those after it; they
+// and the expiry list it changes) on 11,600 accounts with 8 KB notes, a file of
+// 100 MB, the first save after the open and the median of those after it; they
 // should stay at 50 ms or below. Then the open of that file, step by step; it
-// should take 2 s or less for 100 MB. The last line is the ratio of the open
+// should take 2 s or less. The last line is the ratio of the open
 // and close to the direct work; it should stay at 1.3 or below.
 // KEYLOOM_BENCH_PROFILE=<file> writes stack samples of the first open of the
 // file with long notes (see TBenchProfiler), or, with
@@ -91,11 +91,12 @@ void Fill(TDM* dm) {
   dm->DB->Commit();
 }
 
-// The notes of each account of the saving benchmark: with 10,000 accounts the
-// file is larger than the engine's cache.
+// The notes of each account of the saving benchmark, and their number: a file
+// of 100 MB.
 constexpr std::size_t kLongNotes = 8192;
+constexpr int kLongNoteAccounts = 11600;
 
-// 10,000 accounts with notes of 8 KB each, in one group.
+// The accounts with notes of 8 KB each, in one group.
 void FillLongNotes(TDM* dm) {
   dm->DB->StartTransaction();
   BenchExec("insert into Groups (Name, Parent) values ('Everything', 0)");
@@ -104,7 +105,7 @@ void FillLongNotes(TDM* dm) {
   q->SQL()->SetText(
       "insert into Passwords (GroupID, Description, ID, Password, URL, Notes, Email, Url2, ID2, "
       "AssignDate, ExpireDate) values (1, :d, :i, :p, :u, :n, :e, :u2, :i2, :a, :x)");
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < kLongNoteAccounts; ++i) {
     std::string n = std::to_string(i);
     q->ParamByName("d")->SetAsString("Account " + n);
     q->ParamByName("i")->SetAsString("user" + n);
@@ -232,7 +233,7 @@ void StartProfile(TBenchProfiler& Profiler) {
   }
 }
 
-// The saves on 10,000 accounts with 8 KB notes, each series right after an
+// The saves on the accounts with 8 KB notes, each series right after an
 // open. PlainSize receives the size of the open (plain) file.
 bool MeasureSaves(TDM* dm, const std::string& dir, TBenchStoreNotify& app, long long& PlainSize,
                   TSaveTimes& Lists, TSaveTimes& Expiry, TLargeOpen& Large) {
@@ -366,8 +367,8 @@ int main() {
            open * 1e3, queries * 1e3, close * 1e3);
     printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
            copies * 1e3, connect * 1e3, direct * 1e3);
-    printf("saving one account of 10000 with 8 KB notes (%lld bytes open): median %.1f ms\n",
-           notesSize, lists.median * 1e3);
+    printf("saving one account of %d with 8 KB notes (%lld bytes open): median %.1f ms\n",
+           kLongNoteAccounts, notesSize, lists.median * 1e3);
     printf("the first save after the open: %.1f ms\n", lists.first * 1e3);
     printf("saving its description and expiry date too: median %.1f ms, the first %.1f ms\n",
            expiry.median * 1e3, expiry.first * 1e3);

@@ -1,7 +1,10 @@
 #include "kxValueTypes.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "kxVariants.h"
 
@@ -25,18 +28,35 @@ T* HolderOf(const void* Slot) {
   return Load<T*>(Slot);
 }
 
+// A text a holder lets go of is wiped first, all of its storage: records hold
+// the accounts' values, passwords among them, and freed memory would keep them
+// readable. Variants wipe their own texts.
+template <class T>
+void WipeHeld(T& Value) {
+  if constexpr (std::is_same_v<T, AnsiString> || std::is_same_v<T, WideString>) {
+    Value.resize(Value.capacity());  // within the storage: no new block
+    SecureZeroMemory(Value.data(), Value.size() * sizeof(Value[0]));
+    Value.clear();
+  }
+}
+
 // Stores Value into the holder of the slot, creating the holder when there is none.
 template <class T>
 void StoreInHolder(void* Slot, T Value) {
-  if (T* holder = HolderOf<T>(Slot))
+  if (T* holder = HolderOf<T>(Slot)) {
+    WipeHeld(*holder);
     *holder = std::move(Value);
-  else
+  } else {
     Save<T*>(Slot, new T(std::move(Value)));
+  }
 }
 
 template <class T>
 void ReleaseHolder(void* Slot) {
-  delete HolderOf<T>(Slot);
+  if (T* holder = HolderOf<T>(Slot)) {
+    WipeHeld(*holder);
+    delete holder;
+  }
   Save<T*>(Slot, nullptr);
 }
 

@@ -70,6 +70,13 @@ uint32_t Get32(const char* p) {
 }  // namespace
 
 PackedRow::PackedRow(int64_t key, const std::vector<Value>& values) : key_(key) {
+  // One block from the start: a grown one would leave the values in the old.
+  size_t size = 4 + 4 * values.size();
+  for (const Value& v : values)
+    size += 1 + (v.kind == Value::Int || v.kind == Value::Real ? 8
+                 : v.kind == Value::Null                       ? 0
+                                                               : 4 + v.s.size());
+  data_.reserve(size);
   data_.assign(4 + 4 * values.size(), '\0');
   Put32(data_, 0, static_cast<uint32_t>(values.size()));
   for (size_t i = 0; i < values.size(); ++i) {
@@ -163,7 +170,7 @@ void PackedRow::Get(size_t field, Value& out) const {
   out.kind = static_cast<Value::Kind>(*cell);
   out.i = 0;
   out.f = 0;
-  out.s.clear();
+  WipeBytes(out.s);
   switch (out.kind) {
     case Value::Int:
       std::memcpy(&out.i, cell + 1, 8);

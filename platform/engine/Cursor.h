@@ -38,6 +38,11 @@ class PackedRow {
  public:
   PackedRow() = default;
   PackedRow(int64_t key, const std::vector<Value>& values);
+  PackedRow(const PackedRow&) = default;
+  PackedRow(PackedRow&&) = default;
+  PackedRow& operator=(const PackedRow&) = default;
+  PackedRow& operator=(PackedRow&&) = default;
+  ~PackedRow() { WipeBytes(data_); }
   // Columns first.. of the statement's current row (texts made ANSI).
   static PackedRow FromStatement(int64_t key, sqlite3_stmt* stmt, int first, int columns);
 

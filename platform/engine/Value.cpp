@@ -1,6 +1,7 @@
 #include "Value.h"
 
 #include <sqlite3.h>
+#include <windows.h>
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,12 @@
 #include "TextCodec.h"
 
 namespace oda {
+
+void WipeBytes(std::string& s) {
+  s.resize(s.capacity());  // within the storage: no new block
+  SecureZeroMemory(s.data(), s.size());
+  s.clear();
+}
 
 namespace {
 

@@ -11,12 +11,24 @@ struct sqlite3_stmt;
 
 namespace oda {
 
+// Wipes all of the string's storage and empties it: a text given back to the
+// heap unwiped would keep the database's values, passwords among them,
+// readable for as long as the program runs.
+void WipeBytes(std::string& s);
+
 struct Value {
   enum Kind : uint8_t { Null, Int, Real, Text, Blob };
   Kind kind = Null;
   int64_t i = 0;
   double f = 0;
   std::string s;
+
+  Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) = default;
+  ~Value() { WipeBytes(s); }
 
   static Value OfInt(int64_t v);
   static Value OfReal(double v);

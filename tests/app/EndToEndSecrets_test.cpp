@@ -1,7 +1,7 @@
 // keyloom.exe's memory after File, Close Database: the master password typed
 // at the log-in is nowhere in it, in either form a text takes (the system's
-// code page, UTF-16); what stays of an account's password read in the session
-// is counted, shown, and no more than the README says.
+// code page, UTF-16), nor the password of an account read in the session;
+// each copy found is shown.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -156,9 +156,9 @@ TEST(EndToEndSecrets, NoCopyOfTheMasterPasswordStaysAfterFileCloseDatabase) {
   EXPECT_EQ(master.ansi, 0);
   EXPECT_EQ(master.wide, 0);
   EXPECT_EQ(master.otherCase, 0);
-  // What the README names: one freed heap block of the program's that held
-  // the password as a text object, not wiped, at most.
-  EXPECT_LE(account.ansi, 1);
+  // The records that held it (the engine's rows and values, the grid's
+  // record buffers) are wiped as they are freed.
+  EXPECT_EQ(account.ansi, 0);
   EXPECT_EQ(account.wide, 0);
 
   EXPECT_TRUE(groups_e2e::Menu(app, main, 'F', 'X', [&] { return !app.Running(); }));

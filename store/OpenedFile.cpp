@@ -274,12 +274,17 @@ TOpenedFile::TCheck TOpenedFile::Check() const {
   if (!GetFileSizeEx(handle_, &size)) return TCheck::Unreadable;
   if (size.QuadPart != int64_t(image_.size())) return TCheck::Changed;
   std::vector<uint8_t> piece(std::min<size_t>(HeldReadSize, image_.size()));
-  for (size_t at = 0; at < image_.size(); at += HeldReadSize) {
+  TCheck check = TCheck::Unchanged;
+  for (size_t at = 0; at < image_.size() && check == TCheck::Unchanged; at += HeldReadSize) {
     DWORD n = DWORD(std::min<size_t>(HeldReadSize, image_.size() - at));
-    if (!ReadHeldAt(handle_, int64_t(at), piece.data(), n)) return TCheck::Unreadable;
-    if (std::memcmp(piece.data(), image_.data() + at, n) != 0) return TCheck::Changed;
+    if (!ReadHeldAt(handle_, int64_t(at), piece.data(), n))
+      check = TCheck::Unreadable;
+    else if (std::memcmp(piece.data(), image_.data() + at, n) != 0)
+      check = TCheck::Changed;
   }
-  return TCheck::Unchanged;
+  // What was read is the plain database: it must not stay in freed memory.
+  SecureZeroMemory(piece.data(), piece.size());
+  return check;
 }
 
 size_t TOpenedFile::ImagePagesInFile() const {

@@ -1,0 +1,54 @@
+// The file an open holds: what the close reads back of it to check it is the
+// plain database, and must not stay readable in freed memory.
+#include "OpenedFile.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "TempFolder.h"
+
+namespace {
+
+// The copies of Text in the process's own writable memory (its heaps and
+// stacks), freed blocks included.
+int CopiesInMemory(const std::string& Text) {
+  int copies = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+        !(region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)))
+      continue;
+    const char* bytes = static_cast<const char*>(region.BaseAddress);
+    for (size_t i = 0; i + Text.size() <= region.RegionSize; ++i)
+      if (bytes[i] == Text[0] && std::memcmp(bytes + i, Text.data(), Text.size()) == 0) ++copies;
+  }
+  return copies;
+}
+
+// The close's check reads the whole file back through the handle: those
+// plain bytes are wiped before their memory goes back to the heap.
+TEST(OpenedFileTest, TheChecksReadOfThePlainFileLeavesNoCopyInFreedMemory) {
+  TTempFolder folder;
+  const std::string path = folder.Dir() + "Held.qxdb";
+  // A secret a page into the file, built here so that no constant holds it.
+  std::string secret = "account-password-";
+  for (char c : std::string("q7Zx!w2")) secret += char(c + 1);
+  TBytes bytes(64 * 1024, 'd');
+  std::memcpy(bytes.data() + 5000, secret.data(), secret.size());
+  WriteBytes(path, bytes);
+  std::fill(bytes.begin(), bytes.end(), 0);
+
+  TOpenedFile opened;
+  opened.Hold(path.c_str());
+  const int held = CopiesInMemory(secret);
+  EXPECT_EQ(opened.Check(), TOpenedFile::TCheck::Unchanged);
+  EXPECT_EQ(CopiesInMemory(secret), held) << "the check's read of the file stayed in memory";
+  opened.Release();
+}
+
+}  // namespace

@@ -302,6 +302,16 @@ void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal, c
   DeleteWorkFile(OlderSavedCopyRecordName(Path));
 }
 
+// Moves the session's journal Journal aside under the program's mark beside
+// Path, never over a file there (one no record proves): the record says so
+// first, so that only a file the move made is taken for the session's. False
+// when it stays where it is.
+bool MoveJournalAside(const AnsiString& Path, const AnsiString& Journal) {
+  const AnsiString aside = SessionJournalName(Path);
+  return !FileExists(aside) && MarkSessionJournalAside(Path) &&
+         MoveFileExA(Journal.c_str(), aside.c_str(), 0);
+}
+
 const char kCutOffSaving[] =
     " was cut off while it saved the database under a name of its own (another program had "
     "changed the file).";
@@ -564,12 +574,27 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                                          "either."
                                    : AnsiString()) +
         " Move " + base + " elsewhere, then log in again.");
+  // A record that cannot be read is not this session's to replace: the open
+  // would write its own over it. It stays, and the open waits until it is
+  // moved.
+  if (!marked && FileExists(mark))
+    throw EOpenRefused("The database " + Path + " was not opened: " + mark +
+                       " beside it is not a record of a session that Keyloom can read (it is "
+                       "damaged, or it is another file). It was left as it is; the open would "
+                       "write its own record under that name. Move " +
+                       mark + " elsewhere, then log in again.");
   // A journal moved aside: the close had found the file another program's.
   // Beside the file its record proves the session's, no close moved it; with
   // neither a record nor a base, nothing proves what it is: it is named below
   // and left.
-  const bool staleAside = FileExists(journal) && (marked ? own : !FileExists(base));
-  const bool inClose = FileExists(journal) && !staleAside;
+  // A record of an older version did not say when the journal went aside:
+  // then only beside the base (which proves the journal when the session is
+  // saved) and with no journal beside the file.
+  const bool inClose =
+      FileExists(journal) &&
+      (marked ? !own && (record.JournalAside || (!FileExists(engineJournal) && FileExists(base)))
+              : FileExists(base));
+  const bool staleAside = FileExists(journal) && !inClose;
   if (FileExists(base) && (inClose || foreign)) {
     // The session's changes: moved aside by its close, or still beside the
     // file.
@@ -614,14 +639,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // it where the session left it.
     if (sessionJournal != journal && changes) {
       // The record tells a start after a kill from here on that this start,
-      // not a close, set the journal aside.
+      // not a close, set the journal aside. A file no record proves under
+      // that name keeps it; the journal then stays beside the file, where a
+      // start after a kill finds it as before.
       MarkSessionSavingAtStart(Path);
-      if (!MoveFileExA(engineJournal.c_str(), journal.c_str(), 0)) {
-        SecureZeroMemory(image.data(), image.size());
-        throw EOpenRefused("The journal " + engineJournal +
-                           " cannot be moved aside: " + SysErrorMessage(GetLastError()));
-      }
-      sessionJournal = journal;
+      if (MoveJournalAside(Path, engineJournal)) sessionJournal = journal;
       StoreSeam("open-journal-aside");
     }
     if (saved.empty()) {
@@ -633,7 +655,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       }
     }
     StoreSeam("open-session-saved");
-    RemoveSessionWorkFiles(Path, journal, "open-saved");
+    RemoveSessionWorkFiles(Path, sessionJournal, "open-saved");
     DeleteWorkFile(mark);
     Notify.ShowInfo(
         head +
@@ -774,15 +796,15 @@ std::vector<uint8_t> SessionFromConnection(TDatabase* DB) {
 // could be written): Session, when the connection could read it, else the
 // base with the journal. The journal is first renamed under the program's
 // mark (a rename needs no room on the disk), so that a close cut off here
-// leaves files the next open knows. Returns the copy's name.
+// leaves files the next open knows; where a file has that name already (not
+// the session's), the journal stays where the engine left it. Journal is set
+// to where the session's journal is. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
                             const AnsiString& WorkFolder, const AnsiString& Password,
-                            std::vector<uint8_t> Session) {
-  AnsiString journal = Path + "-wal";
-  const AnsiString marked = SessionJournalName(Path);
-  if (FileExists(journal) &&
-      MoveFileExA(journal.c_str(), marked.c_str(), MOVEFILE_REPLACE_EXISTING))
-    journal = marked;
+                            std::vector<uint8_t> Session, AnsiString& Journal) {
+  AnsiString& journal = Journal;
+  journal = Path + "-wal";
+  if (FileExists(journal) && MoveJournalAside(Path, journal)) journal = SessionJournalName(Path);
   StoreSeam("close-journal-aside");
   AnsiString saved;
   try {
@@ -1506,21 +1528,21 @@ void CloseDatabase(TDM& DM) {
                                     "since")) +
                   ". To encrypt it, open it from there and close it again.";
       const bool withChanges = !journalGone || !session.empty();
-      AnsiString saved;
+      AnsiString saved, journal = path + "-wal";
       try {
         saved = SaveSessionAside(opened, path, state.WorkFolder(), state.MasterPassword,
-                                 std::move(session));
+                                 std::move(session), journal);
       } catch (const Exception& e) {
         AnsiString reason = e.Message();
         while (!reason.empty() && reason.back() == '.') reason.pop_back();
         const AnsiString base = SessionBaseName(path);
-        message += " The database as it was at the close could not be saved (" + reason + ")" +
-                   (FileExists(base)
-                        ? AnsiString(": it is kept in the work files " + base +
-                                     " (encrypted) and " + SessionJournalName(path) +
-                                     " (the changes, in plain text). The next open of " + path +
-                                     " with the master password saves it, once there is room.")
-                        : AnsiString(": the changes made since it was opened are lost."));
+        message +=
+            " The database as it was at the close could not be saved (" + reason + ")" +
+            (FileExists(base)
+                 ? AnsiString(": it is kept in the work files " + base + " (encrypted) and " +
+                              journal + " (the changes, in plain text). The next open of " + path +
+                              " with the master password saves it, once there is room.")
+                 : AnsiString(": the changes made since it was opened are lost."));
       }
       if (!saved.empty()) {
         message += withChanges

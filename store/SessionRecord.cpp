@@ -130,6 +130,8 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       if (ParseHex(value, fingerprint)) Record.Folded.push_back(fingerprint);
     } else if (key == "saving-at-start") {
       Record.SavingAtStart = true;
+    } else if (key == "journal-aside") {
+      Record.JournalAside = true;
     }
   }
   return image;
@@ -165,6 +167,7 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   if (Record.Closing) line("closing", "");
   for (uint64_t folded : Record.Folded) line("folded ", Hex(folded));
   if (Record.SavingAtStart) line("saving-at-start", "");
+  if (Record.JournalAside) line("journal-aside", "");
   const AnsiString name = SessionRecordName(Path), work = WorkNameBeside(name);
   try {
     TWorkFile file(work);
@@ -204,4 +207,8 @@ bool MarkSessionFolded(const AnsiString& Path, uint64_t Fingerprint) {
 
 bool MarkSessionSavingAtStart(const AnsiString& Path) {
   return AppendToSessionRecord(Path, "saving-at-start\n");
+}
+
+bool MarkSessionJournalAside(const AnsiString& Path) {
+  return AppendToSessionRecord(Path, "journal-aside\n");
 }

@@ -40,6 +40,9 @@ struct TSessionRecord {
   std::vector<uint64_t> Folded;
   // A start, not a close, is saving the session under a name of its own.
   bool SavingAtStart = false;
+  // The session's journal was moved aside under the program's mark (written
+  // just before the move): only then is a file under that name the session's.
+  bool JournalAside = false;
 
   bool ProvesBase(uint64_t Fingerprint) const;
   // True when the record knows the check value of Password; false also when
@@ -71,3 +74,6 @@ bool MarkSessionFolded(const AnsiString& Path, uint64_t Fingerprint);
 // Adds to the record beside Path, in place, that a start is saving the
 // session aside. False when it could not be written.
 bool MarkSessionSavingAtStart(const AnsiString& Path);
+// Adds to the record beside Path, in place, that the session's journal is
+// being moved aside. False when it could not be written.
+bool MarkSessionJournalAside(const AnsiString& Path);

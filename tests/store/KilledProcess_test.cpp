@@ -425,7 +425,7 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       }
       break;
     case TOutside::ForeignRecord:
-      WriteBytes(db + ".~kl-open", Pattern(300));
+      write(db + ".~kl-open", Pattern(300));
       break;
     case TOutside::StaleSavedRecord:
       WriteBytes(db + ".~kl-saved", TBytes(older.begin(), older.end()));
@@ -717,6 +717,60 @@ TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
     EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'Theirs'"));
     Close();
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  }
+}
+
+// A file under the name the close sets the session's journal aside with, which
+// no record proves (another program's, or one a start named and left), and
+// another program writes into the open database: the close that saves the
+// session aside, run to its end or killed at each of its steps, never takes
+// that file for the session's journal nor writes over it. The session ends in
+// one saved copy; the file stays as it came, named.
+TEST_F(KilledProcessTest, AFileUnderTheJournalsAsideNameIsNeitherTakenNorReplaced) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb";
+  const std::string theirs = folder_ / "Theirs.qxdb";
+  const std::string aside = db + ".~kl-wal";
+  const TBytes stale = Pattern(4096);
+  for (const char* seam : {"", "close-journal-aside", "close-copy-saved", "close-saved"}) {
+    SCOPED_TRACE(*seam ? seam : "the close run to its end");
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    MakeTheirs(theirs);
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    WriteBytes(aside, stale);
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", theirs.c_str());
+    EXPECT_EQ(*seam ? 3u : 0u, RunChild(db, seam)) << "the child did not stop there";
+    SetEnvironmentVariableA("KEYLOOM_CHILD_FOREIGN", nullptr);
+    const TBytes brought = ReadBytes(theirs);
+    EXPECT_EQ(brought, ReadBytes(db));
+    EXPECT_EQ(stale, ReadBytes(aside));
+
+    SetDatabasePath(db);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    Close();
+    std::string told;
+    for (const std::string& text : notify_.Named("ShowInfo")) told += text + "\n";
+    EXPECT_EQ(stale, ReadBytes(aside)) << told;
+    EXPECT_NE(told.find("The file " + aside + " beside the database " + db), std::string::npos)
+        << told;
+    std::vector<std::string> saved;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path())) << told;
+    SetDatabasePath(saved[0]);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    Close();
+    EXPECT_FALSE(Exists(db + "-wal"));
+    EXPECT_FALSE(Exists(db + ".~kl-base"));
+    EXPECT_FALSE(Exists(db + ".~kl-open"));
   }
 }
 

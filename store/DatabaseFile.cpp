@@ -169,7 +169,7 @@ AnsiString WorkFilesBeside(const AnsiString& Path) {
   for (const AnsiString& name :
        {DecryptedWorkName(Path), EncryptedWorkName(Path), KeptEncryptedName(Path),
         WorkNameBeside(Path), ConvertedWorkName(Path), NewDatabaseWorkName(Path),
-        CompactedWorkName(Path)})
+        CompactedWorkName(Path), FoldJournalName(Path)})
     if (FileExists(name))
       names += (names.empty() ? "" : ", ") + name +
                (IsPlainDatabaseFile(name) ? AnsiString(" (plain)") : AnsiString());
@@ -291,6 +291,18 @@ AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
   return saved;
 }
 
+// Removes the second name of the session's journal that the close made before
+// the fold, where the record names it (a file under that name that no record
+// names is left). Wiped first where it is the journal's only name: the
+// engine's journal beside the file may still be the same file.
+void RemoveFoldJournal(const AnsiString& Path) {
+  TSessionRecord record;
+  const AnsiString fold = FoldJournalName(Path);
+  if (!ReadSessionRecord(Path, record) || !record.FoldJournal || !FileExists(fold)) return;
+  if (!IsSameFile(fold, Path + "-wal")) WipeFile(fold);
+  DeleteWorkFile(fold);
+}
+
 // Once the saved copy is whole and named in the record: the base, then the
 // journal, wiped; the record goes last, after this. Seam names the point
 // between the two.
@@ -300,6 +312,7 @@ void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal, c
   WipeFile(Journal);
   DeleteWorkFile(Journal);
   DeleteWorkFile(OlderSavedCopyRecordName(Path));
+  RemoveFoldJournal(Path);
 }
 
 // Moves the session's journal Journal aside under the program's mark beside
@@ -417,12 +430,12 @@ bool BaseProven(const TSessionRecord& Record, const AnsiString& Path, const Ansi
 }
 
 // True when the file Path holds, page by page, either the session's base or
-// the session's database with its journal folded in: a close cut off while
-// the engine folded the journal into the file (a disk too full for the rest),
-// which the engine finishes at the next open. The bytes that name the
-// journal's format aside.
-bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
-                  const AnsiString& Password) {
+// the session's database with its journal Journal folded in: a close cut off
+// while the engine folded the journal into the file (a disk too full for the
+// rest), which the engine finishes at the next open, or a fold the close
+// finished. The header's format bytes and counters aside.
+bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path, const AnsiString& Password,
+                  const AnsiString& Journal) {
   std::vector<uint8_t> base, session, file;
   auto wipe = [&] {
     for (std::vector<uint8_t>* bytes : {&base, &session, &file})
@@ -430,7 +443,7 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
   };
   try {
     base = ProvenBase(Record, Path, Password, "", "");
-    session = SessionImageOf(base, Path + "-wal");
+    session = SessionImageOf(base, Journal);
     TFileStream in(Path, fmOpenRead | fmShareDenyNone);
     file.resize(size_t(in.Size()));
     in.ReadBuffer(file.data(), int(file.size()));
@@ -438,6 +451,11 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
     wipe();
     return false;
   }
+  // What the end of the journal's mode writes into the header: the format
+  // bytes, the change counter and the number it is valid for.
+  auto HeaderCounter = [](size_t i) {
+    return i == 18 || i == 19 || (i >= 24 && i < 28) || (i >= 92 && i < 96);
+  };
   size_t page = base.size() >= 100 ? size_t(base[16]) << 8 | base[17] : 0;
   if (page == 1) page = 65536;
   bool proven = page >= 512 && file.size() % page == 0;
@@ -445,7 +463,7 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path,
     auto same = [&](const std::vector<uint8_t>& Other) {
       if (at + page > Other.size()) return false;
       for (size_t i = 0; i < page; ++i)
-        if (file[at + i] != Other[at + i] && !(at == 0 && (i == 18 || i == 19))) return false;
+        if (file[at + i] != Other[at + i] && !(at == 0 && HeaderCounter(i))) return false;
       return true;
     };
     proven = same(base) || same(session);
@@ -536,7 +554,13 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   const bool encryptedNow = read && IsWholeEncryptedFile(Path);
   bool folded = read && record.Closing && (!FileExists(engineJournal) || !FileExists(base)) &&
                 (IsWholePlainDatabaseFile(Path) || encryptedNow);
-  if (folded && !record.Folded.empty()) {
+  // The second name of the journal the fold removed: with the base it tells
+  // the file the fold left from one another program wrote since.
+  const AnsiString foldJournal = FoldJournalName(Path);
+  const bool foldKept = marked && record.FoldJournal && FileExists(foldJournal);
+  if (folded && record.Folded.empty() && foldKept && FileExists(base)) {
+    folded = PartlyFolded(record, Path, Password, foldJournal);
+  } else if (folded && !record.Folded.empty()) {
     if (!encryptedNow) {
       folded = record.HoldsSession(now);
     } else if (record.WrittenWith(Password)) {
@@ -547,8 +571,12 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   }
   const bool own = (read && now == record.Image) || folded ||
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
-                    PartlyFolded(record, Path, Password));
+                    PartlyFolded(record, Path, Password, engineJournal));
   const bool foreign = marked && !own && (!present || read);
+  // The file holds the session: the journal's second name is of no more use.
+  // It goes before the engine takes the file up (and may hold its journal,
+  // the same file, open).
+  if (own) RemoveFoldJournal(Path);
   // The file the session's open left, renamed in its folder or below it by
   // another program: the record knows it by its identity.
   const AnsiString renamed = marked && !present && record.Identity.Known
@@ -598,7 +626,10 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   if (FileExists(base) && (inClose || foreign)) {
     // The session's changes: moved aside by its close, or still beside the
     // file.
-    AnsiString sessionJournal = inClose ? journal : engineJournal;
+    // The fold removed the engine's journal: its second name holds it.
+    AnsiString sessionJournal = inClose                                  ? journal
+                                : !FileExists(engineJournal) && foldKept ? foldJournal
+                                                                         : engineJournal;
     const bool changes = FileExists(sessionJournal);
     const AnsiString head = inClose ? CutOffSavingHead(record, Path)
                                     : "A session of the database " + Path +
@@ -637,7 +668,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // Proven, with the session's password: the journal belongs to the base,
     // never to what is at Path now. An open refused before this point leaves
     // it where the session left it.
-    if (sessionJournal != journal && changes) {
+    if (sessionJournal == engineJournal && changes) {
       // The record tells a start after a kill from here on that this start,
       // not a close, set the journal aside. A file no record proves under
       // that name keeps it; the journal then stays beside the file, where a
@@ -655,6 +686,22 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       }
     }
     StoreSeam("open-session-saved");
+    // The close's compacted or encrypted copy, where the record proves it,
+    // holds what is saved now: it goes with the session's work files. One
+    // the record does not prove stays, named.
+    AnsiString copiesLeft;
+    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
+      if (!FileExists(copy)) continue;
+      std::vector<uint8_t> image =
+          record.Folded.empty() ? std::vector<uint8_t>() : FoldedSessionIn(record, copy, Password);
+      if (image.empty()) {
+        copiesLeft += (copiesLeft.empty() ? "" : ", ") + copy;
+        continue;
+      }
+      SecureZeroMemory(image.data(), image.size());
+      if (!IsWholeEncryptedFile(copy)) WipeFile(copy);
+      DeleteWorkFile(copy);
+    }
     RemoveSessionWorkFiles(Path, sessionJournal, "open-saved");
     DeleteWorkFile(mark);
     Notify.ShowInfo(
@@ -669,7 +716,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
          : record.SavingAtStart ? "; the work files that attempt left were removed."
                                 : "; the work files the close left were removed.") +
         (present ? " What is at " + Path + " was not changed."
-                 : AnsiString(" That copy is the database from now on.")));
+                 : AnsiString(" That copy is the database from now on.")) +
+        (copiesLeft.empty() ? AnsiString()
+                            : " Nothing proves what " + copiesLeft +
+                                  " beside it holds: left as it is; move it elsewhere, or delete "
+                                  "it if you do not need it."));
     // The file is gone: the copy takes its place, as at a close.
     if (!present) SetDatabasePath(saved);
   } else if (inClose) {
@@ -680,6 +731,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     if (!DeleteWorkFile(journal))
       throw EOpenRefused("The work file " + journal + " cannot be removed.");
     DeleteWorkFile(OlderSavedCopyRecordName(Path));
+    RemoveFoldJournal(Path);
     DeleteWorkFile(mark);
     Notify.ShowInfo(
         CutOffSavingHead(record, Path) +
@@ -695,6 +747,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
         (present ? " What is at " + Path + " was not changed." : AnsiString()));
   } else if (foreign && record.Closing && !record.Folded.empty()) {
     SaveFoldedSession(record, Path, Password, present, !renamed.empty(), Notify);
+    RemoveFoldJournal(Path);
     DeleteWorkFile(mark);
   } else if (foreign) {
     if (FileExists(engineJournal)) {
@@ -711,6 +764,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                       "it was opened, which is no longer there; it was wiped. What is at " +
                       Path + " was not changed.");
     }
+    RemoveFoldJournal(Path);
     DeleteWorkFile(mark);
   }
   if (staleAside)
@@ -1367,6 +1421,15 @@ void CloseDatabase(TDM& DM) {
         free.QuadPart < (uint64_t(journal.nFileSizeHigh) << 32 | journal.nFileSizeLow) + 65536)
       DeleteWorkFile(SessionBaseName(path));
   }
+  // The fold removes the engine's journal, and until the file is encrypted
+  // the plain file alone would hold the session: another program's file
+  // written over it then would take the session with it. A second name of
+  // the journal (a link: no room, no copying), which the record names first,
+  // keeps it with the base until then. Never over a file of that name.
+  const AnsiString foldJournal = FoldJournalName(path);
+  if (held && ours && !journalKept && FileExists(SessionBaseName(path)) &&
+      FileExists(path + "-wal") && !FileExists(foldJournal) && MarkSessionFoldJournal(path))
+    CreateHardLinkA(foldJournal.c_str(), (path + "-wal").c_str(), nullptr);
   if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
@@ -1410,12 +1473,25 @@ void CloseDatabase(TDM& DM) {
     // does the compacted copy once it is checked: a start after a kill acts
     // on the file and the close's work files only as far as they have those
     // bytes. A record that cannot take them keeps the older proof.
+    // The base and the journal's second name stay until the file is
+    // encrypted, unless their room is the one the compaction or the
+    // encryption needs.
+    auto removeBase = [&] {
+      RemoveFoldJournal(path);
+      DeleteWorkFile(SessionBaseName(path));
+      StoreSeam("close-base-removed");
+    };
     if (held && whole) {
       uint64_t folded = 0;
       foldedMarked = FileExists(SessionRecordName(path)) && FingerprintOfFile(current, folded) &&
                      MarkSessionFolded(path, folded);
-      DeleteWorkFile(SessionBaseName(path));
-      StoreSeam("close-base-removed");
+      StoreSeam("close-folded");
+      WIN32_FILE_ATTRIBUTE_DATA file;
+      ULARGE_INTEGER free = {};
+      if (!GetFileAttributesExA(current.c_str(), GetFileExInfoStandard, &file) ||
+          !GetDiskFreeSpaceExA(ExtractFilePath(current).c_str(), &free, nullptr, nullptr) ||
+          free.QuadPart < (uint64_t(file.nFileSizeHigh) << 32 | file.nFileSizeLow) + 65536)
+        removeBase();
     }
     // From here on the file is known by its name: the handle would keep it
     // from being replaced by its encrypted form.
@@ -1449,6 +1525,7 @@ void CloseDatabase(TDM& DM) {
         EncryptDatabaseFile(state.MasterPassword, current, state.WorkFolder());
         encrypted = true;
       });
+    if (held && whole && FileExists(SessionBaseName(path))) removeBase();
     if (current != path) {
       // Renamed by another program: encrypted where it is, under its new
       // name, which is the database's from now on unless a file took its

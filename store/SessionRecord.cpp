@@ -132,6 +132,8 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       Record.SavingAtStart = true;
     } else if (key == "journal-aside") {
       Record.JournalAside = true;
+    } else if (key == "fold-journal") {
+      Record.FoldJournal = true;
     }
   }
   return image;
@@ -168,6 +170,7 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   for (uint64_t folded : Record.Folded) line("folded ", Hex(folded));
   if (Record.SavingAtStart) line("saving-at-start", "");
   if (Record.JournalAside) line("journal-aside", "");
+  if (Record.FoldJournal) line("fold-journal", "");
   const AnsiString name = SessionRecordName(Path), work = WorkNameBeside(name);
   try {
     TWorkFile file(work);
@@ -212,3 +215,9 @@ bool MarkSessionSavingAtStart(const AnsiString& Path) {
 bool MarkSessionJournalAside(const AnsiString& Path) {
   return AppendToSessionRecord(Path, "journal-aside\n");
 }
+
+bool MarkSessionFoldJournal(const AnsiString& Path) {
+  return AppendToSessionRecord(Path, "fold-journal\n");
+}
+
+AnsiString FoldJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "fold"); }

@@ -43,6 +43,10 @@ struct TSessionRecord {
   // The session's journal was moved aside under the program's mark (written
   // just before the move): only then is a file under that name the session's.
   bool JournalAside = false;
+  // The close made a second name of the engine's journal before the fold,
+  // "<name>.~kl-fold" (the fold removes the journal): with the base it holds
+  // the session until the file is encrypted.
+  bool FoldJournal = false;
 
   bool ProvesBase(uint64_t Fingerprint) const;
   // True when the record knows the check value of Password; false also when
@@ -77,3 +81,8 @@ bool MarkSessionSavingAtStart(const AnsiString& Path);
 // Adds to the record beside Path, in place, that the session's journal is
 // being moved aside. False when it could not be written.
 bool MarkSessionJournalAside(const AnsiString& Path);
+// Adds to the record beside Path, in place, that the close makes the second
+// name of the journal. False when it could not be written.
+bool MarkSessionFoldJournal(const AnsiString& Path);
+// "<name>.~kl-fold" beside the database Path.
+AnsiString FoldJournalName(const AnsiString& Path);

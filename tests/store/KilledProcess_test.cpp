@@ -169,7 +169,8 @@ class KilledProcessTest : public StoreFileTest {
     for (const std::string& name : FileNames(Folder)) {
       std::string full = Folder + "\\" + name;
       if (IsPlainDatabaseFile(full) || name.find("-wal") != std::string::npos ||
-          name.find("-journal") != std::string::npos || name == "~f8njid.fee")
+          name.find("-journal") != std::string::npos ||
+          name.find(".~kl-fold") != std::string::npos || name == "~f8njid.fee")
         plain.push_back(name);
     }
     return plain;
@@ -201,7 +202,8 @@ const TCycleSeam kCycleSeams[] = {
     {"close-checked", 1, 1},
     {"close-folding", 1, 1},
     {"close-disconnected", 1, 1},
-    {"close-base-removed", 1, 1},
+    {"close-folded", 1, 1},        // what the fold left, in the record
+    {"close-base-removed", 1, 1},  // the file encrypted, the base and the journal gone
     {"compacted", 1, 1},
     {"encrypted", 1, 1},
     {"copy:backup", 1, 1},  // the day's backup
@@ -369,17 +371,23 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
   };
   bool sessionLost = false;  // the change itself destroyed the session's changes
   // Once the journal is folded, the close's compacted or encrypted copy holds
-  // the session beside the file until it takes the file's place.
+  // the session beside the file until it takes the file's place, and the base
+  // with the journal's second name until the file is encrypted. After a kill
+  // only the file the close encrypted holds it alone; on a full disk the close
+  // may have made room by removing the base.
   const bool workCopy = Exists(db + ".~kl-compact") || Exists(db + ".~kl-enc");
+  const std::string seamName = s.name;
+  const bool aloneInTheFile =
+      c.fullDisk
+          ? !((Exists(db + "-wal") || Exists(db + ".~kl-fold")) && Exists(base)) && !workCopy
+          : seamName == "close-base-removed" || seamName == "copy:backup" || seamName.empty();
   switch (c.outside) {
     case TOutside::None:
     case TOutside::Count:
       break;
     case TOutside::TheirsEncryptedWrittenIn:
     case TOutside::TheirsPlainWrittenIn: {
-      // Once the journal is folded, the file alone held the session, or the
-      // close's copy of it.
-      sessionLost = !Exists(db + "-wal") && !workCopy;
+      sessionLost = aloneInTheFile;
       const TBytes& theirs =
           c.outside == TOutside::TheirsPlainWrittenIn ? theirsPlain : theirsEncrypted;
       ASSERT_TRUE(WriteInPlace(db, theirs));
@@ -387,7 +395,7 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       break;
     }
     case TOutside::PartialWrite: {
-      sessionLost = !Exists(db + "-wal") && !workCopy;
+      sessionLost = aloneInTheFile;
       TBytes bytes = ReadBytes(db);
       const TBytes pattern = Pattern(std::min<size_t>(8192, bytes.size() / 2));
       std::copy(pattern.begin(), pattern.end(), bytes.begin());
@@ -406,9 +414,7 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       ASSERT_TRUE(MoveFileA(db.c_str(), (folder + "\\Moved\\Home.qxdb").c_str()));
       break;
     case TOutside::Removed:
-      // A journal without its file holds nothing a start can use; once it is
-      // folded, the file alone held the session.
-      sessionLost = (!Exists(base) || !Exists(db + "-wal")) && !workCopy;
+      sessionLost = aloneInTheFile;
       ASSERT_TRUE(DeleteFileA(db.c_str()));
       break;
     case TOutside::StaleKept:
@@ -485,9 +491,10 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
     everywhere.insert(everywhere.end(), here.begin(), here.end());
   }
   for (const std::string& name : everywhere)
-    if (!came.count(name) && (IsPlainDatabaseFile(name) || name.find("-wal") != std::string::npos ||
-                              name.find("-journal") != std::string::npos ||
-                              name.find(".~kl-wal") != std::string::npos)) {
+    if (!came.count(name) &&
+        (IsPlainDatabaseFile(name) || name.find("-wal") != std::string::npos ||
+         name.find("-journal") != std::string::npos || name.find(".~kl-wal") != std::string::npos ||
+         name.find(".~kl-fold") != std::string::npos)) {
       EXPECT_NE(told.find(name), std::string::npos) << name << " left plain, unnamed\n" << told;
     }
   // Each copy said to be saved is whole and encrypted.

@@ -265,15 +265,13 @@ std::vector<TCycleCase> AllCycleCases() {
 }
 
 // The full-disk column: each seam at which a step can find the disk full, with
-// nothing changed and with the changes another program makes that take or
-// keep the file's room.
+// each change another program makes before the next start.
 std::vector<TCycleCase> FullDiskCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam)
     if (*kCycleSeams[seam].name)
-      for (TOutside change : {TOutside::None, TOutside::TheirsEncryptedWrittenIn,
-                              TOutside::RenamedInTheFolder, TOutside::Removed})
-        cases.push_back({seam, change, false, true});
+      for (int outside = 0; outside < int(TOutside::Count); ++outside)
+        cases.push_back({seam, TOutside(outside), false, true});
   return cases;
 }
 
@@ -330,13 +328,16 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
   }
   const std::string db = folder + "\\Home.qxdb", base = db + ".~kl-base";
   // Another machine's database under the same master password, closed and
-  // open.
-  const std::string theirsName = folder_ / "Theirs.qxdb";
-  MakeTheirs(theirsName);
-  const TBytes theirsEncrypted = ReadBytes(theirsName);
-  DecryptDatabaseFile("master", theirsName, state_.ProgramDir);
-  const TBytes theirsPlain = ReadBytes(theirsName);
-  ASSERT_TRUE(DeleteFileA(theirsName.c_str()));
+  // open: made once a process, the same for every case.
+  static TBytes theirsEncrypted, theirsPlain;
+  if (theirsEncrypted.empty()) {
+    const std::string theirsName = folder_ / "Theirs.qxdb";
+    MakeTheirs(theirsName);
+    theirsEncrypted = ReadBytes(theirsName);
+    DecryptDatabaseFile("master", theirsName, state_.ProgramDir);
+    theirsPlain = ReadBytes(theirsName);
+    ASSERT_TRUE(DeleteFileA(theirsName.c_str()));
+  }
   SetIni("Backup", "mode", "1");
   const std::string backups = Work("Backup");
   for (const std::string& name : FileNames(backups)) DeleteFileA((backups + "\\" + name).c_str());

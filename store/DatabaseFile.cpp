@@ -472,6 +472,16 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path, const An
   return proven;
 }
 
+// True when the close's compacted or encrypted copy Copy holds the session as
+// the record proves it (decrypted with Password where it is encrypted).
+bool CloseCopyProven(const TSessionRecord& Record, const AnsiString& Copy,
+                     const AnsiString& Password) {
+  if (Record.Folded.empty()) return false;
+  std::vector<uint8_t> image = FoldedSessionIn(Record, Copy, Password);
+  SecureZeroMemory(image.data(), image.size());
+  return !image.empty();
+}
+
 // A close cut off once the session was in the file, which another program
 // changed, replaced or removed since: the session is in the close's
 // compacted or encrypted copy beside it, when the record proves one; it is
@@ -573,6 +583,28 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
                     PartlyFolded(record, Path, Password, engineJournal));
   const bool foreign = marked && !own && (!present || read);
+  // The close's compacted or encrypted copy beside a file that is not the
+  // session's: only one the record proves holds the session. Any other would
+  // be taken by the open for what a cut-off step left, and removed: it is
+  // left, and the open waits until it is moved. (A password that is not the
+  // session's is refused below.)
+  if (foreign && (record.Checks.empty() || record.WrittenWith(Password))) {
+    AnsiString unproven, kept;
+    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)})
+      if (FileExists(copy) && !CloseCopyProven(record, copy, Password))
+        unproven += (unproven.empty() ? "" : ", ") + copy;
+    for (const AnsiString& name : {base, engineJournal, journal, FoldJournalName(Path)})
+      if (FileExists(name)) kept += ", " + name;
+    if (!unproven.empty())
+      throw EOpenRefused("The database " + Path + " was not opened: nothing proves what " +
+                         unproven +
+                         " beside it holds (the record "
+                         "of that session, " +
+                         mark +
+                         ", does not name it). It was left as it "
+                         "is, as were " +
+                         mark + kept + ". Move " + unproven + " elsewhere, then log in again.");
+  }
   // The file holds the session: the journal's second name is of no more use.
   // It goes before the engine takes the file up (and may hold its journal,
   // the same file, open).
@@ -686,19 +718,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       }
     }
     StoreSeam("open-session-saved");
-    // The close's compacted or encrypted copy, where the record proves it,
-    // holds what is saved now: it goes with the session's work files. One
-    // the record does not prove stays, named.
-    AnsiString copiesLeft;
+    // The close's compacted or encrypted copy (the record proves it, or the
+    // open was refused above) holds what is saved now: it goes with the
+    // session's work files.
     for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
-      if (!FileExists(copy)) continue;
-      std::vector<uint8_t> image =
-          record.Folded.empty() ? std::vector<uint8_t>() : FoldedSessionIn(record, copy, Password);
-      if (image.empty()) {
-        copiesLeft += (copiesLeft.empty() ? "" : ", ") + copy;
-        continue;
-      }
-      SecureZeroMemory(image.data(), image.size());
+      if (!FileExists(copy) || !CloseCopyProven(record, copy, Password)) continue;
       if (!IsWholeEncryptedFile(copy)) WipeFile(copy);
       DeleteWorkFile(copy);
     }
@@ -716,11 +740,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
          : record.SavingAtStart ? "; the work files that attempt left were removed."
                                 : "; the work files the close left were removed.") +
         (present ? " What is at " + Path + " was not changed."
-                 : AnsiString(" That copy is the database from now on.")) +
-        (copiesLeft.empty() ? AnsiString()
-                            : " Nothing proves what " + copiesLeft +
-                                  " beside it holds: left as it is; move it elsewhere, or delete "
-                                  "it if you do not need it."));
+                 : AnsiString(" That copy is the database from now on.")));
     // The file is gone: the copy takes its place, as at a close.
     if (!present) SetDatabasePath(saved);
   } else if (inClose) {

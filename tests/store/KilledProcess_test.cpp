@@ -965,6 +965,21 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        {"nothing proves what " + base, "Move " + base + " elsewhere"},
        {"was cut off", "is now saved"},
        {db, base, db + "-wal"}},
+      // The close's compacted copy replaced by a file the record does not
+      // prove, and another machine's database written over the file: the
+      // copy is neither saved as the session nor removed as a left-over.
+      {"a compacted copy the record does not prove beside another machine's database",
+       "compacted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         WriteBytes(db + ".~kl-compact", ReadBytes(theirs));
+       },
+       false,
+       Nowhere,
+       {"nothing proves what " + db + ".~kl-compact beside it holds", base},
+       {"is now saved", "were removed"},
+       {db, db + ".~kl-compact", base}},
       {"a close cut off after the journal went aside, with no base",
        "close-journal-aside",
        true,
@@ -1029,7 +1044,8 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
       // database from opening.
       const std::string away = folder_ / "away";
       CreateDirectoryA(away.c_str(), nullptr);
-      for (const std::string& name : {base, journal, db + "-wal", db + ".~kl-open"})
+      for (const std::string& name :
+           {base, journal, db + "-wal", db + ".~kl-open", db + ".~kl-compact", db + ".~kl-fold"})
         MoveFileA(name.c_str(), (away + "\\" + ExtractFileName(name)).c_str());
       SetDatabasePath(db);
       notify_.calls.clear();

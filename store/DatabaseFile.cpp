@@ -609,11 +609,13 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // It goes before the engine takes the file up (and may hold its journal,
   // the same file, open).
   if (own) RemoveFoldJournal(Path);
-  // The file the session's open left, renamed in its folder or below it by
+  // The file the session's open left, renamed or moved on its volume by
   // another program: the record knows it by its identity.
-  const AnsiString renamed = marked && !present && record.Identity.Known
-                                 ? FileUnderFolder(ExtractFilePath(Path), record.Identity)
-                                 : AnsiString();
+  AnsiString renamed = marked && !present && record.Identity.Known
+                           ? FileUnderFolder(ExtractFilePath(Path), record.Identity)
+                           : AnsiString();
+  if (marked && !present && record.Identity.Known && renamed.empty())
+    renamed = FileOnVolume(Path, record.Identity);
   // A base that no record proves may be another session's, or damaged: it
   // is never removed nor written over, and the open waits until it is moved.
   // (Beside a file that is not the session's, the saving below judges it; a

@@ -250,6 +250,32 @@ AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identi
   return "";
 }
 
+AnsiString FileOnVolume(const AnsiString& Near, const TFileIdentity& Identity) {
+  if (!Identity.Known) return "";
+  // The system finds the file by its index on the volume of the hint, its
+  // root, in any folder; its name is then asked of the handle, and checked.
+  char root[MAX_PATH];
+  if (!GetVolumePathNameA(Near.c_str(), root, MAX_PATH)) return "";
+  HANDLE hint = CreateFileA(root, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (hint == INVALID_HANDLE_VALUE) return "";
+  FILE_ID_DESCRIPTOR id = {};
+  id.dwSize = sizeof id;
+  id.Type = FileIdType;
+  id.FileId.QuadPart = int64_t(uint64_t(Identity.IndexHigh) << 32 | Identity.IndexLow);
+  HANDLE file = OpenFileById(hint, &id, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, 0);
+  CloseHandle(hint);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  char name[MAX_PATH * 2];
+  const DWORD n = GetFinalPathNameByHandleA(file, name, sizeof name, FILE_NAME_NORMALIZED);
+  CloseHandle(file);
+  if (n == 0 || n >= sizeof name) return "";
+  AnsiString found(name, n);
+  if (found.compare(0, 4, "\\\\?\\") == 0) found.erase(0, 4);
+  return SameFile(Identity, FileIdentityOf(found)) ? found : AnsiString();
+}
+
 AnsiString TOpenedFile::CurrentName() const {
   if (!Held()) return "";
   if (SameFile(identity_, FileIdentityOf(path_))) return path_;
@@ -257,6 +283,7 @@ AnsiString TOpenedFile::CurrentName() const {
   // keeps it on the volume, in the folder or one below it: one of the names
   // there is it.
   AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
+  if (found.empty()) found = FileOnVolume(path_, identity_);
   if (!found.empty()) return found;
   // Moved to another folder of the volume (a subfolder, the recycle bin):
   // the handle knows its name there.

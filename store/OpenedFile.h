@@ -27,6 +27,9 @@ bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint);
 // The name in Folder (with its trailing backslash), or in a folder below it,
 // of the file Identity; empty when none there is it.
 AnsiString FileUnderFolder(const AnsiString& Folder, const TFileIdentity& Identity);
+// The name of the file Identity wherever it is on the volume of the path Near,
+// asked of the system by its index; empty when it cannot be found so.
+AnsiString FileOnVolume(const AnsiString& Near, const TFileIdentity& Identity);
 
 class TOpenedFile {
  public:

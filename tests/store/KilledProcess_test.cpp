@@ -1110,6 +1110,34 @@ TEST_F(KilledProcessTest, ADatabaseRenamedAsideBeforeAKillIsFoundAndItsSessionSa
   ExpectNoWorkFileNorPlainFileLeft();
 }
 
+// The same with the database moved out of its folder to another folder of its
+// volume: the start finds it by the record's identity wherever it went.
+TEST_F(KilledProcessTest, ADatabaseMovedOutOfItsFolderBeforeAKillIsFoundOnItsVolume) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  TTempFolder elsewhere;
+  const std::string db = folder_ / "Home.qxdb", moved = elsewhere.Dir() + "Home.qxdb";
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+  ASSERT_TRUE(MoveFileA(db.c_str(), moved.c_str()));
+
+  SetDatabasePath(db);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  const std::vector<std::string> shown = notify_.Named("ShowInfo");
+  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
+  EXPECT_NE(shown[1].find("Another program had renamed the database " + db + " to " + moved +
+                          " while it was open. That file held the database as it was opened, "
+                          "in plain text; it was encrypted there with the master password."),
+            std::string::npos)
+      << shown[1];
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(moved));
+  ExpectNoWorkFileNorPlainFileLeft();
+}
+
 // A killed session's journal beside another machine's database copied over
 // the file, with no record of the session left to tell them apart: the open
 // is refused for the journal, which the message names, not for a database it

@@ -70,4 +70,24 @@ TEST(OpenedFileTest, TheChecksReadOfThePlainFileLeavesNoCopyInFreedMemory) {
   opened.Release();
 }
 
+// A file moved out of its folder to another folder of the volume is found by
+// its identity anywhere there, not only below the folder it left.
+TEST(OpenedFileTest, AFileMovedOutOfItsFolderIsFoundOnItsVolumeByItsIdentity) {
+  TTempFolder folder;
+  const std::string home = folder.Dir() + "Home", away = folder.Dir() + "Away";
+  ASSERT_TRUE(CreateDirectoryA(home.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(away.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((away + "\\Deeper").c_str(), nullptr));
+  const std::string path = home + "\\Home.qxdb", moved = away + "\\Deeper\\Home (moved).qxdb";
+  WriteBytes(path, TBytes(4096, 'd'));
+  const TFileIdentity identity = FileIdentityOf(path.c_str());
+  ASSERT_TRUE(identity.Known);
+  ASSERT_TRUE(MoveFileA(path.c_str(), moved.c_str()));
+  EXPECT_EQ("", FileUnderFolder((home + "\\").c_str(), identity));
+  EXPECT_EQ(moved, FileOnVolume(home.c_str(), identity));
+  // Gone from the volume: nothing is named.
+  ASSERT_TRUE(DeleteFileA(moved.c_str()));
+  EXPECT_EQ("", FileOnVolume(home.c_str(), identity));
+}
+
 }  // namespace

@@ -597,13 +597,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
       if (FileExists(name)) kept += ", " + name;
     if (!unproven.empty())
       throw EOpenRefused("The database " + Path + " was not opened: nothing proves what " +
-                         unproven +
-                         " beside it holds (the record "
-                         "of that session, " +
-                         mark +
-                         ", does not name it). It was left as it "
-                         "is, as were " +
-                         mark + kept + ". Move " + unproven + " elsewhere, then log in again.");
+                         unproven + " beside it holds (the record of that session, " + mark +
+                         ", does not name it). It was left as it is, as were " + mark + kept +
+                         ". Move " + unproven + " elsewhere, then log in again.");
   }
   // The file holds the session: the journal's second name is of no more use.
   // It goes before the engine takes the file up (and may hold its journal,
@@ -873,12 +869,11 @@ std::vector<uint8_t> SessionFromConnection(TDatabase* DB) {
 // base with the journal. The journal is first renamed under the program's
 // mark (a rename needs no room on the disk), so that a close cut off here
 // leaves files the next open knows; where a file has that name already (not
-// the session's), the journal stays where the engine left it. Journal is set
+// the session's), the journal stays where the engine left it. journal is set
 // to where the session's journal is. Returns the copy's name.
 AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
                             const AnsiString& WorkFolder, const AnsiString& Password,
-                            std::vector<uint8_t> Session, AnsiString& Journal) {
-  AnsiString& journal = Journal;
+                            std::vector<uint8_t> Session, AnsiString& journal) {
   journal = Path + "-wal";
   if (FileExists(journal) && MoveJournalAside(Path, journal)) journal = SessionJournalName(Path);
   StoreSeam("close-journal-aside");
@@ -898,6 +893,16 @@ AnsiString SaveSessionAside(const TOpenedFile& Opened, const AnsiString& Path,
   StoreSeam("close-copy-saved");
   RemoveSessionWorkFiles(Path, journal, "close-saved");
   return saved;
+}
+
+// True when the disk of the file Name is known to have no room beside it for
+// another file of its size (and a little more).
+bool RoomShortFor(const AnsiString& Name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ULARGE_INTEGER free = {};
+  return GetFileAttributesExA(Name.c_str(), GetFileExInfoStandard, &data) &&
+         GetDiskFreeSpaceExA(ExtractFilePath(Name).c_str(), &free, nullptr, nullptr) &&
+         free.QuadPart < (uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow) + 65536;
 }
 
 // Why a database that stays plain could not be encrypted, and what mends it:
@@ -1435,14 +1440,8 @@ void CloseDatabase(TDM& DM) {
   // goes first, and a close cut off before the fold ends leaves the journal
   // beside a file without it (saved at the next start while the file is the
   // one the open left, else wiped and said to be lost).
-  if (held && ours && !journalKept) {
-    WIN32_FILE_ATTRIBUTE_DATA journal;
-    ULARGE_INTEGER free = {};
-    if (GetFileAttributesExA((path + "-wal").c_str(), GetFileExInfoStandard, &journal) &&
-        GetDiskFreeSpaceExA(ExtractFilePath(path).c_str(), &free, nullptr, nullptr) &&
-        free.QuadPart < (uint64_t(journal.nFileSizeHigh) << 32 | journal.nFileSizeLow) + 65536)
-      DeleteWorkFile(SessionBaseName(path));
-  }
+  if (held && ours && !journalKept && RoomShortFor(path + "-wal"))
+    DeleteWorkFile(SessionBaseName(path));
   // The fold removes the engine's journal, and until the file is encrypted
   // the plain file alone would hold the session: another program's file
   // written over it then would take the session with it. A second name of
@@ -1508,12 +1507,7 @@ void CloseDatabase(TDM& DM) {
       foldedMarked = FileExists(SessionRecordName(path)) && FingerprintOfFile(current, folded) &&
                      MarkSessionFolded(path, folded);
       StoreSeam("close-folded");
-      WIN32_FILE_ATTRIBUTE_DATA file;
-      ULARGE_INTEGER free = {};
-      if (!GetFileAttributesExA(current.c_str(), GetFileExInfoStandard, &file) ||
-          !GetDiskFreeSpaceExA(ExtractFilePath(current).c_str(), &free, nullptr, nullptr) ||
-          free.QuadPart < (uint64_t(file.nFileSizeHigh) << 32 | file.nFileSizeLow) + 65536)
-        removeBase();
+      if (RoomShortFor(current)) removeBase();
     }
     // From here on the file is known by its name: the handle would keep it
     // from being replaced by its encrypted form.

@@ -283,7 +283,6 @@ AnsiString TOpenedFile::CurrentName() const {
   // keeps it on the volume, in the folder or one below it: one of the names
   // there is it.
   AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
-  if (found.empty()) found = FileOnVolume(path_, identity_);
   if (!found.empty()) return found;
   // Moved to another folder of the volume (a subfolder, the recycle bin):
   // the handle knows its name there.

@@ -1063,79 +1063,59 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
 }
 
 // Another program renamed the open database aside, to a name that is not a
-// database's, and the session was killed: the remembered path is missing, but
-// the session's record beside it makes the start ask for the master password
-// (not greet with the first-time box); the session is saved from its base and
-// journal, the renamed file is known by the record's identity and bytes and
-// encrypted where it is, and opens there by its content.
-TEST_F(KilledProcessTest, ADatabaseRenamedAsideBeforeAKillIsFoundAndItsSessionSaved) {
-  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
-  const std::string db = folder_ / "Home.qxdb";
-  const std::string aside = db + ".sync-conflict-20261216";
-  CreateStoreDatabase(db);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
-  ASSERT_TRUE(MoveFileA(db.c_str(), aside.c_str()));
-
-  SetDatabasePath(db);
-  EXPECT_TRUE(DatabasePathExists());
-  notify_.calls.clear();
-  Open();
-  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
-  const std::vector<std::string> shown = notify_.Named("ShowInfo");
-  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
-  const std::string copy = GetDatabasePath();
-  EXPECT_EQ(0u, copy.find(folder_ / "Home (saved ")) << copy;
-  EXPECT_NE(shown[0].find("is now saved encrypted with the master password as " + copy +
-                          "; the work files the session left were removed. That copy is the "
-                          "database from now on."),
-            std::string::npos)
-      << shown[0];
-  EXPECT_NE(shown[1].find("Another program had renamed the database " + db + " to " + aside +
-                          " while it was open. That file held the database as it was opened, "
-                          "in plain text; it was encrypted there with the master password."),
-            std::string::npos)
-      << shown[1];
-  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-  Close();
-  EXPECT_TRUE(IsWholeEncryptedFile(aside));
-  // The renamed file opens where it is, by its content.
-  SetDatabasePath(aside);
-  notify_.calls.clear();
-  Open();
-  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
-  EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
-  Close();
-  EXPECT_TRUE(IsWholeEncryptedFile(aside));
-  ExpectNoWorkFileNorPlainFileLeft();
-}
-
-// The same with the database moved out of its folder to another folder of its
-// volume: the start finds it by the record's identity wherever it went.
-TEST_F(KilledProcessTest, ADatabaseMovedOutOfItsFolderBeforeAKillIsFoundOnItsVolume) {
+// database's, or moved it out of its folder to another folder of its volume,
+// and the session was killed: the remembered path is missing, but the
+// session's record beside it makes the start ask for the master password (not
+// greet with the first-time box); the session is saved from its base and
+// journal, the file is known by the record's identity (wherever it went on
+// the volume) and bytes and encrypted where it is, and opens there by its
+// content.
+TEST_F(KilledProcessTest, ADatabaseRenamedOrMovedAsideBeforeAKillIsFoundAndItsSessionSaved) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   TTempFolder elsewhere;
-  const std::string db = folder_ / "Home.qxdb", moved = elsewhere.Dir() + "Home.qxdb";
-  CreateStoreDatabase(db);
-  EncryptDatabaseFile("master", db, state_.ProgramDir);
-  EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
-  ASSERT_TRUE(MoveFileA(db.c_str(), moved.c_str()));
+  const std::string db = folder_ / "Home.qxdb";
+  for (const std::string& aside : {db + ".sync-conflict-20261216", elsewhere.Dir() + "Home.qxdb"}) {
+    SCOPED_TRACE(aside);
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    EXPECT_EQ(3u, RunChild(db, "account-posted")) << "the child did not stop there";
+    ASSERT_TRUE(MoveFileA(db.c_str(), aside.c_str()));
 
-  SetDatabasePath(db);
-  notify_.calls.clear();
-  Open();
-  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
-  const std::vector<std::string> shown = notify_.Named("ShowInfo");
-  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
-  EXPECT_NE(shown[1].find("Another program had renamed the database " + db + " to " + moved +
-                          " while it was open. That file held the database as it was opened, "
-                          "in plain text; it was encrypted there with the master password."),
-            std::string::npos)
-      << shown[1];
-  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-  Close();
-  EXPECT_TRUE(IsWholeEncryptedFile(moved));
-  ExpectNoWorkFileNorPlainFileLeft();
+    SetDatabasePath(db);
+    EXPECT_TRUE(DatabasePathExists());
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    const std::vector<std::string> shown = notify_.Named("ShowInfo");
+    ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
+    const std::string copy = GetDatabasePath();
+    EXPECT_EQ(0u, copy.find(folder_ / "Home (saved ")) << copy;
+    EXPECT_NE(shown[0].find("is now saved encrypted with the master password as " + copy +
+                            "; the work files the session left were removed. That copy is the "
+                            "database from now on."),
+              std::string::npos)
+        << shown[0];
+    EXPECT_NE(shown[1].find("Another program had renamed the database " + db + " to " + aside +
+                            " while it was open. That file held the database as it was opened, "
+                            "in plain text; it was encrypted there with the master password."),
+              std::string::npos)
+        << shown[1];
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    Close();
+    EXPECT_TRUE(IsWholeEncryptedFile(aside));
+    // The file opens where it is, by its content.
+    SetDatabasePath(aside);
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_EQ(0, Count("select count(*) as n from Groups where Name = 'New'"));
+    Close();
+    EXPECT_TRUE(IsWholeEncryptedFile(aside));
+    ExpectNoWorkFileNorPlainFileLeft();
+    DeleteFileA(aside.c_str());
+  }
 }
 
 // A killed session's journal beside another machine's database copied over

@@ -4,7 +4,12 @@
 # run is built (scripts/test-outputs), not the benchmarks, demos and others.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-"$KEYLOOM_ROOT/scripts/setup.sh"
+"$KEYLOOM_ROOT/scripts/setup.sh" --no-prefixes
+# Only the tests use the Wine prefixes: they are made while the build runs.
+"$KEYLOOM_ROOT/scripts/setup.sh" --prefixes &
+prefixes=$!
+# A failed build still waits for them: none is left half made.
+trap 'wait "$prefixes" 2>/dev/null || true' EXIT
 if (($#)); then
   "$KEYLOOM_ROOT/scripts/build.sh" --configure-only
   mapfile -t outputs < <(python3 "$KEYLOOM_ROOT/scripts/test-outputs" "$KEYLOOM_BUILD" "$@")
@@ -14,6 +19,8 @@ if (($#)); then
 else
   "$KEYLOOM_ROOT/scripts/build.sh"
 fi
+wait "$prefixes"
+trap - EXIT
 
 # A test program that crashes says where (Wine's unhandled-exception report) in CTest's output.
 export WINEDEBUG="$WINEDEBUG,err+seh"

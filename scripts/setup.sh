@@ -7,8 +7,9 @@
 #     reader that turns the user's guide into the program folder's help page,
 #     the host compiler and openssl that tools/guess-rate and its test use, and the
 #     file system in user space that a test pulls out like a disk)
-#   - SQLite and the JPEG library built once from Debian sources with the
-#     cross compiler into the dependency cache
+#   - SQLite's amalgamation made once from Debian sources into the dependency
+#     cache (the build compiles it), and the JPEG library built there once
+#     with the cross compiler
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
 # The libraries and the prefixes do not depend on each other and are made at
 # the same time. "--no-prefixes" makes all but the prefixes and "--prefixes"
@@ -83,30 +84,19 @@ fetch_source() { # package -> prints the unpacked source directory
 
 DEPS="$KEYLOOM_CACHE/deps"
 
-# Sorting by reference: an ORDER BY over records with long texts (the accounts'
-# notes) sorts the keys and the row ids, and reads the long texts after; the
-# open of a large database spent half its time sorting the notes. A library
-# built with other options is built again.
-SQLITE_OPTIONS="-DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA"
-SQLITE_OPTIONS+=" -DSQLITE_ENABLE_SORTER_REFERENCES -DSQLITE_DEFAULT_SORTERREF_SIZE=16"
-sqlite_wanted() {
-  [[ ! -f "$DEPS/sqlite/lib/libsqlite3.a" ||
-    "$(cat "$DEPS/sqlite/options" 2>/dev/null)" != "$SQLITE_OPTIONS" ]]
-}
+# SQLite's amalgamation (one C file and its headers) is made here once; the
+# build compiles it with the options it wants (CMakeLists.txt), beside the rest.
+sqlite_wanted() { [[ ! -f "$DEPS/sqlite/src/sqlite3.c" ]]; }
 
 build_sqlite() { # source
   local src=$1 work="$KEYLOOM_CACHE/build/sqlite"
-  step "building SQLite with the cross compiler"
+  step "making the SQLite amalgamation"
   rm -rf "$work" && mkdir -p "$work"
-  # The amalgamation is generated natively (it needs tclsh), then cross compiled.
+  # Generated natively (it needs tclsh).
   (cd "$work" && "$src/configure" --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null 2>&1)
-  mkdir -p "$DEPS/sqlite/include" "$DEPS/sqlite/lib"
-  # shellcheck disable=SC2086 # the options are words
-  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/sqlite3.c" -o "$work/sqlite3.o" $SQLITE_OPTIONS
-  rm -f "$DEPS/sqlite/lib/libsqlite3.a"
-  x86_64-w64-mingw32-ar rcs "$DEPS/sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
-  cp "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/include/"
-  printf '%s\n' "$SQLITE_OPTIONS" >"$DEPS/sqlite/options"
+  rm -rf "$DEPS/sqlite/src.new" && mkdir -p "$DEPS/sqlite/src.new"
+  cp "$work/sqlite3.c" "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/src.new/"
+  rm -rf "$DEPS/sqlite/src" && mv "$DEPS/sqlite/src.new" "$DEPS/sqlite/src"
 }
 
 jpeg_wanted() { [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; }

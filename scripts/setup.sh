@@ -7,29 +7,44 @@
 #     reader that turns the user's guide into the program folder's help page,
 #     the host compiler and openssl that tools/guess-rate and its test use, and the
 #     file system in user space that a test pulls out like a disk)
-#   - SQLite and the JPEG library built once from Debian sources with the
-#     cross compiler into the dependency cache
+#   - SQLite's amalgamation made once from Debian sources into the dependency
+#     cache (the build compiles it), and the JPEG library built there once
+#     with the cross compiler
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
+# The libraries and the prefixes do not depend on each other and are made at
+# the same time. "--no-prefixes" makes all but the prefixes and "--prefixes"
+# only them: scripts/test.sh makes the prefixes while the build runs.
+#   scripts/setup.sh [--no-prefixes | --prefixes]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+libraries=1 prefixes=1
+case ${1:-} in
+  "") ;;
+  --no-prefixes) prefixes=0 ;;
+  --prefixes) libraries=0 ;;
+  *) usage_exit ;;
+esac
 
 step() { echo "setup: $*" >&2; }
 
 # --- Debian packages -------------------------------------------------------
-PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth openbox xdotool
-      x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
-      python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
-      python3-markdown g++ openssl bindfs)
-missing=()
-for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  step "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >/dev/null
-  apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+install_packages() {
+  local PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth openbox xdotool
+    x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
+    python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
+    python3-markdown g++ openssl bindfs)
+  local missing=() p
+  for p in "${PKGS[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    step "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
 
 # --- source packages -------------------------------------------------------
 ensure_deb_src() {
@@ -68,34 +83,28 @@ fetch_source() { # package -> prints the unpacked source directory
 }
 
 DEPS="$KEYLOOM_CACHE/deps"
-mkdir -p "$DEPS"
 
-# Sorting by reference: an ORDER BY over records with long texts (the accounts'
-# notes) sorts the keys and the row ids, and reads the long texts after; the
-# open of a large database spent half its time sorting the notes. A library
-# built with other options is built again.
-SQLITE_OPTIONS="-DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_ENABLE_COLUMN_METADATA"
-SQLITE_OPTIONS+=" -DSQLITE_ENABLE_SORTER_REFERENCES -DSQLITE_DEFAULT_SORTERREF_SIZE=16"
-if [[ ! -f "$DEPS/sqlite/lib/libsqlite3.a" ||
-  "$(cat "$DEPS/sqlite/options" 2>/dev/null)" != "$SQLITE_OPTIONS" ]]; then
-  src=$(fetch_source sqlite3)
-  step "building SQLite with the cross compiler"
-  work="$KEYLOOM_CACHE/build/sqlite" && rm -rf "$work" && mkdir -p "$work"
-  # The amalgamation is generated natively (it needs tclsh), then cross compiled.
+# SQLite's amalgamation (one C file and its headers) is made here once; the
+# build compiles it with the options it wants (CMakeLists.txt), beside the rest.
+sqlite_wanted() { [[ ! -f "$DEPS/sqlite/src/sqlite3.c" ]]; }
+
+build_sqlite() { # source
+  local src=$1 work="$KEYLOOM_CACHE/build/sqlite"
+  step "making the SQLite amalgamation"
+  rm -rf "$work" && mkdir -p "$work"
+  # Generated natively (it needs tclsh).
   (cd "$work" && "$src/configure" --disable-tcl >/dev/null && make -s sqlite3.c >/dev/null 2>&1)
-  mkdir -p "$DEPS/sqlite/include" "$DEPS/sqlite/lib"
-  # shellcheck disable=SC2086 # the options are words
-  x86_64-w64-mingw32-gcc-posix -O2 -c "$work/sqlite3.c" -o "$work/sqlite3.o" $SQLITE_OPTIONS
-  rm -f "$DEPS/sqlite/lib/libsqlite3.a"
-  x86_64-w64-mingw32-ar rcs "$DEPS/sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
-  cp "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/include/"
-  printf '%s\n' "$SQLITE_OPTIONS" >"$DEPS/sqlite/options"
-fi
+  rm -rf "$DEPS/sqlite/src.new" && mkdir -p "$DEPS/sqlite/src.new"
+  cp "$work/sqlite3.c" "$work/sqlite3.h" "$work/sqlite3ext.h" "$DEPS/sqlite/src.new/"
+  rm -rf "$DEPS/sqlite/src" && mv "$DEPS/sqlite/src.new" "$DEPS/sqlite/src"
+}
 
-if [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; then
-  src=$(fetch_source libjpeg-turbo)
+jpeg_wanted() { [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; }
+
+build_jpeg() { # source
+  local src=$1 work="$KEYLOOM_CACHE/build/jpeg"
   step "building the JPEG library with the cross compiler"
-  work="$KEYLOOM_CACHE/build/jpeg" && rm -rf "$work" && mkdir -p "$work"
+  rm -rf "$work" && mkdir -p "$work"
   cmake -S "$src" -B "$work" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$KEYLOOM_ROOT/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS/jpeg" \
@@ -105,7 +114,7 @@ if [[ ! -f "$DEPS/jpeg/lib/libjpeg.a" ]]; then
   mkdir -p "$DEPS/jpeg/lib" "$DEPS/jpeg/include"
   cp "$work/libjpeg.a" "$DEPS/jpeg/lib/"
   cp "$work/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$DEPS/jpeg/include/"
-fi
+}
 
 # --- Wine prefixes ---------------------------------------------------------
 make_prefix() { # prefix graphics-driver
@@ -118,8 +127,6 @@ make_prefix() { # prefix graphics-driver
   set_graphics_driver "$prefix" "$driver"
   touch "$prefix/.keyloom-ready"
 }
-make_prefix "$KEYLOOM_WINE_TEST" null
-make_prefix "$KEYLOOM_WINE_RUN" x11
 
 # Window caption buttons are drawn with the symbol font, which a new prefix
 # does not find by itself: the run prefix gets Wine's own copy in its Fonts
@@ -130,7 +137,6 @@ symbol_font() { # prefix
   step "installing the symbol font in $prefix"
   cp "$font" "$prefix/drive_c/windows/Fonts/"
 }
-symbol_font "$KEYLOOM_WINE_RUN"
 
 # A test program that crashes must fail at once. By default Wine starts its
 # debugger on a crash, which can hold the test until CTest's timeout; in the
@@ -148,4 +154,50 @@ no_crash_debugger() { # prefix
   WINEPREFIX="$prefix" wineserver -w
   touch "$prefix/.keyloom-no-debugger"
 }
-no_crash_debugger "$KEYLOOM_WINE_TEST"
+
+# Each prefix has its own wine server, so the two are made side by side.
+test_prefix() {
+  make_prefix "$KEYLOOM_WINE_TEST" null
+  no_crash_debugger "$KEYLOOM_WINE_TEST"
+}
+run_prefix() {
+  make_prefix "$KEYLOOM_WINE_RUN" x11
+  symbol_font "$KEYLOOM_WINE_RUN"
+}
+
+# --- the steps -------------------------------------------------------------
+# Runs each step (a function) in a process of its own and waits for them all;
+# fails when any failed, once all have ended.
+side_by_side() { # step...
+  local pids=() pid failed=0 fn
+  for fn in "$@"; do
+    (set -e; "$fn") &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || failed=1
+  done
+  return $failed
+}
+
+steps=()
+if ((libraries)); then
+  install_packages
+  mkdir -p "$DEPS"
+  # The sources are fetched one after the other (both may first need the
+  # deb-src entry), the libraries built at the same time.
+  if sqlite_wanted; then
+    sqlite_src=$(fetch_source sqlite3)
+    sqlite() { build_sqlite "$sqlite_src"; }
+    steps+=(sqlite)
+  fi
+  if jpeg_wanted; then
+    jpeg_src=$(fetch_source libjpeg-turbo)
+    jpeg() { build_jpeg "$jpeg_src"; }
+    steps+=(jpeg)
+  fi
+fi
+if ((prefixes)); then
+  steps+=(test_prefix run_prefix)
+fi
+side_by_side "${steps[@]}"

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace kt {
@@ -18,19 +19,20 @@ const char* Chars(const uint32_t* Block) {
   return reinterpret_cast<const char*>(Block + 1 + Block[0]);
 }
 
-// One block of Texts; nullptr for none.
-uint32_t* MakeBlock(const std::vector<std::string_view>& Texts) {
-  if (Texts.empty()) return nullptr;
+// One block of Count texts, text i being TextAt(i); nullptr for none.
+template <class F>
+uint32_t* MakeBlock(size_t Count, F TextAt) {
+  if (Count == 0) return nullptr;
   size_t chars = 0;
-  for (std::string_view t : Texts) chars += t.size();
-  const size_t count = Texts.size();
-  auto* block = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) * (1 + count) + chars));
-  block[0] = static_cast<uint32_t>(count);
-  char* at = reinterpret_cast<char*>(block + 1 + count);
+  for (size_t i = 0; i < Count; ++i) chars += TextAt(i).size();
+  auto* block = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) * (1 + Count) + chars));
+  block[0] = static_cast<uint32_t>(Count);
+  char* at = reinterpret_cast<char*>(block + 1 + Count);
   uint32_t end = 0;
-  for (size_t i = 0; i < count; ++i) {
-    std::copy(Texts[i].begin(), Texts[i].end(), at + end);
-    end += static_cast<uint32_t>(Texts[i].size());
+  for (size_t i = 0; i < Count; ++i) {
+    const std::string_view text = TextAt(i);
+    std::copy(text.begin(), text.end(), at + end);
+    end += static_cast<uint32_t>(text.size());
     block[1 + i] = end;
   }
   return block;
@@ -51,16 +53,24 @@ std::vector<std::string_view> TktPackedTexts::Views() const {
 }
 
 void TktPackedTexts::Replace(const std::vector<std::string_view>& Texts) {
-  uint32_t* made = MakeBlock(Texts);
+  uint32_t* made = MakeBlock(Texts.size(), [&](size_t I) { return Texts[I]; });
   Release();
   block_ = made;
 }
 
 void TktPackedTexts::Set(size_t Index, std::string_view Text) {
-  std::vector<std::string_view> texts = Views();
-  if (texts.size() <= Index) texts.resize(Index + 1);
-  texts[Index] = Text;
-  Replace(texts);
+  // A text of the same length is written over: a reload that left it costs
+  // no block.
+  if (Index < size() && (*this)[Index].size() == Text.size()) {
+    const std::string_view old = (*this)[Index];
+    if (!Text.empty()) std::memmove(const_cast<char*>(old.data()), Text.data(), Text.size());
+    return;
+  }
+  uint32_t* made = MakeBlock(std::max(size(), Index + 1), [&](size_t I) {
+    return I == Index ? Text : (*this)[I];
+  });  // before the old block goes: Text may lie in it
+  Release();
+  block_ = made;
 }
 
 void TktPackedTexts::Move(size_t From, size_t To, size_t AtLeast) {

@@ -236,7 +236,7 @@ TEST_F(ControlTest, ANodesTextsLeaveNoCopyInMemoryOnceReplacedOrFreed) {
   wipe(first);
   EXPECT_EQ(CopiesInMemory(firstKept), 1) << "only the test's own";
   wipe(firstKept);
-  // Built again for the search, after the node is gone.
+  // The second text, moved with its column, goes with the node.
   FreeObj(node);
   std::string secondKept = second;
   wipe(second);

@@ -336,7 +336,8 @@ void TCustomktDBTreeList::LoadNodeData(TktTreeListNode* Node) {
   // reloads after the post.
   if (auto* t = dynamic_cast<TktDBTreeListNode*>(Node)) {
     TDataSet* ds = DataSet();
-    t->Bookmark = IsUseBookmarks() && ds && ds->State() == dsBrowse ? ds->Bookmark() : AnsiString();
+    t->Bookmark.SetText(IsUseBookmarks() && ds && ds->State() == dsBrowse ? ds->Bookmark()
+                                                                          : AnsiString());
   }
   DoRefreshNodeData(Node);
 }

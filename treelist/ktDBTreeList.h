@@ -152,8 +152,8 @@ class TktDBTreeListNode : public TktDBTreeListControlNode {
   Variant ParentValue = Null();
   // The record's bookmark when the tree keeps bookmarks (read as the node
   // loads); empty otherwise. With it a write finds this very record even
-  // where another record has the same key.
-  AnsiString Bookmark;
+  // where another record has the same key. One text.
+  TktPackedTexts Bookmark;
 };
 
 // A record as a write finds it again: by its bookmark when one is known,

@@ -132,17 +132,29 @@ void TktDBTreeListControlDataLink::UpdateData() {
 
 // --- node values ------------------------------------------------------------------------------
 
+namespace {
+
+// The node's entry of the column, the list made and grown as needed.
+TNodeVariantData& NodeValueAt(TktDBTreeListControlNode* Node, int Index) {
+  if (!Node->Values) Node->Values = std::make_unique<std::vector<TNodeVariantData>>();
+  if (Index >= static_cast<int>(Node->Values->size()))
+    Node->Values->resize(static_cast<size_t>(Index) + 1);
+  return (*Node->Values)[static_cast<size_t>(Index)];
+}
+
+}  // namespace
+
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index) {
   TktDBTreeListControlNode* n = DBNode(Node);
-  if (!n || Index < 0 || Index >= static_cast<int>(n->Values.size())) return TNodeVariantData();
-  return n->Values[static_cast<size_t>(Index)];
+  if (!n || !n->Values || Index < 0 || Index >= static_cast<int>(n->Values->size()))
+    return TNodeVariantData();
+  return (*n->Values)[static_cast<size_t>(Index)];
 }
 
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n || Index < 0) return;
-  if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
-  n->Values[static_cast<size_t>(Index)] = Data;
+  NodeValueAt(n, Index) = Data;
 }
 
 void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data) {
@@ -150,11 +162,10 @@ void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Dat
   if (!n || Index < 0) return;
   // Past the stored entries every entry reads as empty: an empty one needs
   // no room.
-  if (Index >= static_cast<int>(n->Values.size()) && Data.AssignedValues == 0 &&
+  if (Index >= (n->Values ? static_cast<int>(n->Values->size()) : 0) && Data.AssignedValues == 0 &&
       VarIsNull(Data.FieldValue) && VarIsNull(Data.LookupKeyValue))
     return;
-  if (Index >= static_cast<int>(n->Values.size())) n->Values.resize(static_cast<size_t>(Index) + 1);
-  n->Values[static_cast<size_t>(Index)] = std::move(Data);
+  NodeValueAt(n, Index) = std::move(Data);
 }
 
 // --- column ---------------------------------------------------------------------------------
@@ -896,9 +907,9 @@ void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
   if (previewFieldObject_) {
     try {
       if (previewFieldObject_->OnGetText)
-        n->PreviewText = previewFieldObject_->DisplayText();
+        n->PreviewText.SetText(previewFieldObject_->DisplayText());
       else
-        n->PreviewText = CutPreviewText(previewFieldObject_->AsString());
+        n->PreviewText.SetText(CutPreviewText(previewFieldObject_->AsString()));
     } catch (const Exception&) {
       // A preview that cannot be read leaves the rest of the node loaded.
     }
@@ -907,7 +918,7 @@ void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
 
 AnsiString TCustomktDBTreeListControl::GetPreviewText(TktTreeListNode* Node) {
   TktDBTreeListControlNode* n = DBNode(Node);
-  AnsiString text = n ? n->PreviewText : AnsiString();
+  AnsiString text = n ? AnsiString(n->PreviewText.Text()) : AnsiString();
   if (OnGetPreviewText) OnGetPreviewText(this, Node, text);
   return text;
 }
@@ -926,7 +937,8 @@ void TCustomktDBTreeListControl::DeleteNodeColumnData(TktTreeListNode* Node, int
     TktTreeListNode* node = stack.back();
     stack.pop_back();
     if (TktDBTreeListControlNode* n = DBNode(node))
-      if (Column < static_cast<int>(n->Values.size())) n->Values.erase(n->Values.begin() + Column);
+      if (n->Values && Column < static_cast<int>(n->Values->size()))
+        n->Values->erase(n->Values->begin() + Column);
     for (int i = 0; i < node->Count(); ++i) stack.push_back(node->Items(i));
   }
 }

@@ -6,6 +6,7 @@
 // the derived tree list supplies its link, data source and data options.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Classes.h"
@@ -89,8 +90,9 @@ class TktDBTreeListControlNode : public TktTreeListTextNode {
   explicit TktDBTreeListControlNode(TCustomktTreeList* AOwner) : TktTreeListTextNode(AOwner) {}
   virtual void DeleteRecords() {}
   Variant KeyValue;
-  AnsiString PreviewText;
-  std::vector<TNodeVariantData> Values;
+  TktPackedTexts PreviewText;  // one text
+  // Entry i for the column whose index is i; none while no column keeps a value.
+  std::unique_ptr<std::vector<TNodeVariantData>> Values;
 };
 
 // A copy of the node's values of the column (empty when it has none).

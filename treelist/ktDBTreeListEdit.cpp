@@ -145,7 +145,7 @@ TktRecordRef TCustomktDBTreeList::NodeRecord(TktTreeListNode* Node) {
   TktRecordRef record;
   if (auto* n = dynamic_cast<TktDBTreeListControlNode*>(Node)) record.Key = n->KeyValue;
   if (auto* n = dynamic_cast<TktDBTreeListNode*>(Node); n && IsUseBookmarks())
-    record.Bookmark = n->Bookmark;
+    record.Bookmark = n->Bookmark.Text();
   return record;
 }
 

@@ -232,6 +232,9 @@ class TktTreeListNode : public TObject {
   explicit TktTreeListNode(TCustomktTreeList* AOwner);
   ~TktTreeListNode() override;
   void BeforeDestruction() override;
+  // Nodes come from slabs of many (see ktTreeListNode.cpp).
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size) noexcept;
 
   void* Data = nullptr;    // the application's; never read by the tree list
   int RowHeightCache = 0;  // 0: not computed

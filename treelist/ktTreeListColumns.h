@@ -10,6 +10,7 @@
 #include "Filer.h"
 #include "StdCtrls.h"
 #include "TypInfo.h"
+#include "ktPackedTexts.h"
 #include "ktTreeList.h"
 #include "ktTreeListEditors.h"
 
@@ -338,7 +339,7 @@ class TktTreeListTextNode : public TktTreeListNode {
   int SelectedIndex = -1;
   int StateIndex = -1;
   // Entry i is the text of the column whose index is i.
-  std::vector<AnsiString> Strings;
+  TktPackedTexts Strings;
 };
 
 // The column-aware tree list: it answers every band and column question of

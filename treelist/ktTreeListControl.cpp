@@ -240,17 +240,15 @@ void TCustomktTreeListControl::SetNodeStateIndex(TktTreeListNode* Node, int Valu
 
 AnsiString TCustomktTreeListControl::GetNodeString(TktTreeListNode* Node, int Column) {
   TktTreeListTextNode* n = TextNode(Node);
-  if (!n || Column < 0 || Column >= static_cast<int>(n->Strings.size())) return AnsiString();
-  return n->Strings[static_cast<size_t>(Column)];
+  if (!n || Column < 0) return AnsiString();
+  return AnsiString(n->Strings[static_cast<size_t>(Column)]);
 }
 
 void TCustomktTreeListControl::SetNodeString(TktTreeListNode* Node, int Column,
                                              const AnsiString& Value) {
   TktTreeListTextNode* n = TextNode(Node);
   if (!n || Column < 0) return;
-  if (static_cast<int>(n->Strings.size()) <= Column)
-    n->Strings.resize(static_cast<size_t>(Column) + 1);
-  n->Strings[static_cast<size_t>(Column)] = Value;
+  n->Strings.Set(static_cast<size_t>(Column), Value);
 }
 
 Variant TCustomktTreeListControl::GetNodeValue(TktTreeListNode* Node, int Column) {
@@ -282,10 +280,7 @@ void TCustomktTreeListControl::MoveColumnData(int FromIndex, int ToIndex) {
   if (FromIndex < 0 || ToIndex < 0 || FromIndex == ToIndex) return;
   const size_t need = static_cast<size_t>(std::max(FromIndex, ToIndex)) + 1;
   ForEachTextNode([&](TktTreeListTextNode* n) {
-    if (n->Strings.size() < need) n->Strings.resize(need);
-    AnsiString moved = n->Strings[static_cast<size_t>(FromIndex)];
-    n->Strings.erase(n->Strings.begin() + FromIndex);
-    n->Strings.insert(n->Strings.begin() + ToIndex, moved);
+    n->Strings.Move(static_cast<size_t>(FromIndex), static_cast<size_t>(ToIndex), need);
   });
 }
 
@@ -295,9 +290,7 @@ void TCustomktTreeListControl::DeleteNodeColumnData(TktTreeListNode* Node, int C
   while (!stack.empty()) {
     TktTreeListNode* node = stack.back();
     stack.pop_back();
-    if (TktTreeListTextNode* n = TextNode(node))
-      if (Column < static_cast<int>(n->Strings.size()))
-        n->Strings.erase(n->Strings.begin() + Column);
+    if (TktTreeListTextNode* n = TextNode(node)) n->Strings.Erase(static_cast<size_t>(Column));
     for (int i = 0; i < node->Count(); ++i) stack.push_back(node->Items(i));
   }
 }

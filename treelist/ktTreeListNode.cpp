@@ -2,6 +2,7 @@
 // moving and deleting, and the comparisons that order nodes.
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +21,91 @@ TktTreeListNode::TktTreeListNode(TCustomktTreeList* AOwner) : owner_(AOwner) {
 }
 
 TktTreeListNode::~TktTreeListNode() = default;
+
+namespace {
+
+// Node objects in slabs of many: a large tree's load asks the heap once a
+// slab rather than once a node, and its nodes lie side by side. A freed node
+// is wiped (a node may have held account text) and kept for the next node of
+// its size; the slabs go back to the heap once no node is left.
+class TNodePool {
+ public:
+  void* Take(size_t Size) {
+    Size = Rounded(Size);
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& [size, first] : free_)
+      if (size == Size && first) {
+        FreeBlock* block = first;
+        first = block->next;
+        ++live_;
+        return block;
+      }
+    if (left_ < Size) {
+      const size_t bytes = std::max(kSlab, Size);
+      slabs_.push_back(::operator new(bytes));
+      at_ = static_cast<char*>(slabs_.back());
+      left_ = bytes;
+    }
+    void* block = at_;
+    at_ += Size;
+    left_ -= Size;
+    ++live_;
+    return block;
+  }
+  void Give(void* Block, size_t Size) noexcept {
+    Size = Rounded(Size);
+    SecureZeroMemory(Block, Size);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--live_ == 0) {
+      for (void* slab : slabs_) ::operator delete(slab);
+      slabs_.clear();
+      free_.clear();
+      at_ = nullptr;
+      left_ = 0;
+      return;
+    }
+    auto* block = static_cast<FreeBlock*>(Block);
+    for (auto& [size, first] : free_)
+      if (size == Size) {
+        block->next = first;
+        first = block;
+        return;
+      }
+    // A handful of node classes: the room reserved is never used up (a block
+    // of yet another size would wait for the slabs to go).
+    if (free_.size() == free_.capacity()) return;
+    block->next = nullptr;
+    free_.emplace_back(Size, block);
+  }
+  TNodePool() { free_.reserve(64); }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  static constexpr size_t kSlab = 256 * 1024;
+  static size_t Rounded(size_t Size) { return (Size + 15) & ~size_t(15); }
+  std::mutex lock_;
+  std::vector<void*> slabs_;
+  std::vector<std::pair<size_t, FreeBlock*>> free_;  // by size
+  char* at_ = nullptr;
+  size_t left_ = 0;
+  size_t live_ = 0;
+};
+
+// Never destroyed: a node freed during the process's exit still finds it.
+TNodePool& NodePool() {
+  static TNodePool* pool = new TNodePool;
+  return *pool;
+}
+
+}  // namespace
+
+void* TktTreeListNode::operator new(size_t Size) { return NodePool().Take(Size); }
+
+void TktTreeListNode::operator delete(void* Block, size_t Size) noexcept {
+  NodePool().Give(Block, Size);
+}
 
 std::unique_ptr<TktTreeListNode::TLocaleKey> TktTreeListNode::TLocaleKey::Make(
     std::string_view Text, std::string_view Key) {

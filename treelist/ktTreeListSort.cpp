@@ -176,8 +176,10 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   // The child lists of the roots' subtrees from depth From to depth To,
   // through an explicit stack: a deep tree takes no call frame per level.
   auto sortChildren = [&](int From, int To) {
+    // Only parents go on it: a wide flat tree costs its roots one look each.
     std::vector<std::pair<TktTreeListNode*, int>> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.emplace_back(*it, 1);
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+      if ((*it)->children_) stack.emplace_back(*it, 1);
     while (!stack.empty()) {
       const auto [parent, depth] = stack.back();
       stack.pop_back();
@@ -186,7 +188,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       if (depth >= To) continue;
       const std::vector<TktTreeListNode*>& children = *parent->children_;
       for (auto it = children.rbegin(); it != children.rend(); ++it)
-        stack.emplace_back(*it, depth + 1);
+        if ((*it)->children_) stack.emplace_back(*it, depth + 1);
     }
   };
   constexpr int kAll = 1 << 30;

@@ -1032,8 +1032,9 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
       ++wrong;
   EXPECT_EQ(wrong, 0) << "the order is the locale's";
   // 590 before the key went into one block and the values were made only
-  // where needed; 503 after.
-  EXPECT_LE(perNode, 540) << "bytes of new memory a node";
+  // where needed; 503 before the node's texts went into one block of their
+  // size and the nodes into slabs; 407 after.
+  EXPECT_LE(perNode, 450) << "bytes of new memory a node";
 }
 
 }  // namespace

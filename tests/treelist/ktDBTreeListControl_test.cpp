@@ -246,7 +246,7 @@ TEST_F(DBTreeListControlTest, PreviewIsCutAtTheMaximumAndBinaryBlobsGiveNone) {
     tree->SetPreviewFieldName(c.field);
     tree->SetPreviewMaxLength(c.maxLength);
     tree->LoadAll();
-    EXPECT_EQ(Node(tree->Items(0))->PreviewText, c.preview) << c.field << " " << c.maxLength;
+    EXPECT_EQ(Node(tree->Items(0))->PreviewText.Text(), c.preview) << c.field << " " << c.maxLength;
   }
   EXPECT_EQ(tree->PreviewMaxLength(), 0) << "a negative length is stored as 0";
 }
@@ -269,7 +269,7 @@ TEST_F(DBTreeListControlTest, AFailingPreviewReadDoesNotFailTheLoad) {
   ASSERT_EQ(tree->Count(), 4);
   EXPECT_EQ(tree->GetNodeString(tree->Items(3), 0), "abacus club");
   EXPECT_EQ(Node(tree->Items(3))->KeyValue, Variant(10));
-  EXPECT_EQ(Node(tree->Items(3))->PreviewText, "");
+  EXPECT_EQ(Node(tree->Items(3))->PreviewText.Text(), "");
 }
 
 // Doubles every value of the summary.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -186,10 +187,10 @@ TEST_F(ControlTest, NodeStringsPadAndFollowTheColumns) {
   tree->SetNodeString(node, 5, "five");
   auto* text = dynamic_cast<TktTreeListTextNode*>(node);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->Strings, (std::vector<AnsiString>{"root0", "one0", "", "", "", "five"}));
+  EXPECT_EQ(text->Strings.Vector(), (std::vector<AnsiString>{"root0", "one0", "", "", "", "five"}));
   // Column 0 moves to position 2: every node's first text moves to the third place.
   Col(0)->SetIndex(2);
-  EXPECT_EQ(text->Strings, (std::vector<AnsiString>{"one0", "", "root0", "", "", "five"}));
+  EXPECT_EQ(text->Strings.Vector(), (std::vector<AnsiString>{"one0", "", "root0", "", "", "five"}));
   TktTreeListNode* child = tree->Items(1)->Items(0);
   EXPECT_EQ(tree->GetNodeString(child, 2), "child1");
   EXPECT_EQ(tree->GetNodeString(child, 0), "");
@@ -198,6 +199,49 @@ TEST_F(ControlTest, NodeStringsPadAndFollowTheColumns) {
   FreeObj(Col(2));
   EXPECT_EQ(tree->GetNodeString(child, 2), "");
   EXPECT_EQ(tree->GetNodeString(tree->Items(1), 0), "one1");
+}
+
+// The copies of Text in the process's own writable memory (its heaps and
+// stacks), freed blocks included.
+int CopiesInMemory(const std::string& Text) {
+  int copies = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+        !(region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)))
+      continue;
+    const char* bytes = static_cast<const char*>(region.BaseAddress);
+    for (size_t i = 0; i + Text.size() <= region.RegionSize; ++i)
+      if (bytes[i] == Text[0] && std::memcmp(bytes + i, Text.data(), Text.size()) == 0) ++copies;
+  }
+  return copies;
+}
+
+// A tree may show account text: a node's texts replaced, moved with their
+// column or freed with the node leave no copy in freed memory.
+TEST_F(ControlTest, ANodesTextsLeaveNoCopyInMemoryOnceReplacedOrFreed) {
+  // Built here so that no constant holds them; longer than a string keeps
+  // in itself, so that each copy is a heap block.
+  std::string first = "account-note-", second = "account-name-";
+  for (char c : std::string("q7Zx!w2k9Lm")) first += char(c + 1), second += char(c + 2);
+  TktTreeListNode* node = tree->AddNode();
+  tree->SetNodeString(node, 0, first);
+  tree->SetNodeString(node, 1, second);
+  tree->SetNodeString(node, 0, "short");
+  Col(1)->SetIndex(3);
+  auto wipe = [](std::string& Text) { SecureZeroMemory(Text.data(), Text.size()); };
+  std::string firstKept = first;
+  wipe(first);
+  EXPECT_EQ(CopiesInMemory(firstKept), 1) << "only the test's own";
+  wipe(firstKept);
+  // The second text, moved with its column, goes with the node.
+  FreeObj(node);
+  std::string secondKept = second;
+  wipe(second);
+  EXPECT_EQ(CopiesInMemory(secondKept), 1) << "only the test's own";
+  wipe(secondKept);
 }
 
 TEST_F(ControlTest, ImagesAndValuesOfTextNodes) {

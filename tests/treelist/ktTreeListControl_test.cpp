@@ -16,6 +16,7 @@
 #include "Filer.h"
 #include "ImgList.h"
 #include "IniFiles.h"
+#include "MemoryCopies.h"
 #include "Registry.h"
 #include "TreeListEnvironment.h"
 #include "ktTreeListColumns.h"
@@ -199,24 +200,6 @@ TEST_F(ControlTest, NodeStringsPadAndFollowTheColumns) {
   FreeObj(Col(2));
   EXPECT_EQ(tree->GetNodeString(child, 2), "");
   EXPECT_EQ(tree->GetNodeString(tree->Items(1), 0), "one1");
-}
-
-// The copies of Text in the process's own writable memory (its heaps and
-// stacks), freed blocks included.
-int CopiesInMemory(const std::string& Text) {
-  int copies = 0;
-  MEMORY_BASIC_INFORMATION region;
-  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
-       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE ||
-        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
-        !(region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)))
-      continue;
-    const char* bytes = static_cast<const char*>(region.BaseAddress);
-    for (size_t i = 0; i + Text.size() <= region.RegionSize; ++i)
-      if (bytes[i] == Text[0] && std::memcmp(bytes + i, Text.data(), Text.size()) == 0) ++copies;
-  }
-  return copies;
 }
 
 // A tree may show account text: a node's texts replaced, moved with their

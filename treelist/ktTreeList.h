@@ -329,6 +329,8 @@ class TktTreeListNode : public TObject {
     static std::unique_ptr<TLocaleKey> Make(std::string_view Text, std::string_view Key);
     std::string_view Text() const { return {Chars(), textSize_}; }
     std::string_view Key() const { return {Chars() + textSize_, keySize_}; }
+    // The text is a node's, which may be an account's: wiped before it goes.
+    ~TLocaleKey();
     static void operator delete(void* Block) { ::operator delete(Block); }
 
    private:
@@ -793,6 +795,8 @@ class TCustomktTreeList : public TCustomktContainer {
   // Calls of the locale's string order the sorts made so far: one per sort
   // key, one per comparison of values without keys.
   long long LocaleSortCalls() const { return localeCalls_; }
+  // Sort keys the nodes were given so far (made or made again).
+  long long LocaleKeysMade() const { return localeKeysMade_; }
   // The outermost EndUpdate released the lock.
   virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
@@ -1457,6 +1461,7 @@ class TCustomktTreeList : public TCustomktContainer {
   long long siblingSearchSteps_ = 0;
   mutable long long indexSearches_ = 0;
   long long localeCalls_ = 0;
+  long long localeKeysMade_ = 0;
   LCID localeKeysLcid_ = 0;  // the locale the nodes' sort keys were made in
 
   TktTreeListNode* focusedNode_ = nullptr;

@@ -118,6 +118,10 @@ std::unique_ptr<TktTreeListNode::TLocaleKey> TktTreeListNode::TLocaleKey::Make(
   return std::unique_ptr<TLocaleKey>(made);
 }
 
+TktTreeListNode::TLocaleKey::~TLocaleKey() {
+  SecureZeroMemory(reinterpret_cast<char*>(this + 1), size_t(textSize_) + keySize_);
+}
+
 std::vector<TktTreeListNode*>& TktTreeListNode::Siblings() const {
   return parent_ ? *parent_->children_ : owner_->roots_;
 }

@@ -21,24 +21,34 @@ struct TSortKey {
   bool descending;
 };
 
-// The locale's sort key of a non-empty text: keys compare byte by byte as
-// the locale compares the texts. Empty for an empty text.
-std::string LocaleSortKey(std::string_view Text) {
-  if (Text.empty()) return std::string();
+// The locale's sort key of a non-empty text into Key (its room reused): keys
+// compare byte by byte as the locale compares the texts. Empty for an empty
+// text.
+void LocaleSortKey(std::string_view Text, std::string& Key) {
+  Key.clear();
+  if (Text.empty()) return;
   const int length = static_cast<int>(Text.size());
   // The locale is asked once for the key of a short text: the key of most
   // names fits the buffer, and only a longer one asks for its size first.
   char buffer[256];
   const int made = LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length, buffer,
                                 static_cast<int>(sizeof buffer));
-  if (made > 0) return std::string(buffer, static_cast<size_t>(made));
+  if (made > 0) {
+    Key.assign(buffer, static_cast<size_t>(made));
+    return;
+  }
   const int size =
       LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length, nullptr, 0);
-  if (size <= 0) return std::string();
-  std::string key(static_cast<size_t>(size), '\0');
+  if (size <= 0) return;
+  Key.assign(static_cast<size_t>(size), '\0');
   if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, Text.data(), length,
-                   reinterpret_cast<LPSTR>(key.data()), size) != size)
-    return std::string();
+                   reinterpret_cast<LPSTR>(Key.data()), size) != size)
+    Key.clear();
+}
+
+std::string LocaleSortKey(std::string_view Text) {
+  std::string key;
+  LocaleSortKey(Text, key);
   return key;
 }
 
@@ -91,11 +101,70 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     if (kept && keepKeys && kept->Text() == std::string_view(Text)) return kept->Key();
     kept = TktTreeListNode::TLocaleKey::Make(Text, LocaleSortKey(std::string_view(Text)));
     ++localeCalls_;
+    ++localeKeysMade_;
     return kept->Key();
+  };
+  // A list read in the order it sorts to (a load from a read ordered by the
+  // sorted column) is told by one comparison per neighbour, before anything
+  // is made for the sort: a node with a key compares by it (a stale one is
+  // made again, as the sort would); a node without one has its key made in
+  // a buffer of the check and keeps none. Keys are kept only for a list that
+  // really needs sorting.
+  auto inOrderByLocale = [&](const std::vector<TktTreeListNode*>& Nodes) {
+    const int column = keys[0].column;
+    AnsiString texts[2];
+    Variant values[2];
+    bool isText[2] = {false, false};
+    std::string made[2];
+    std::string_view keyOf[2];
+    // The texts may be accounts': their buffers are wiped before they go.
+    struct Wipe {
+      AnsiString* texts;
+      std::string* keys;
+      ~Wipe() {
+        for (int i = 0; i < 2; ++i) {
+          SecureZeroMemory(texts[i].data(), texts[i].size());
+          SecureZeroMemory(keys[i].data(), keys[i].size());
+        }
+      }
+    } wipe{texts, made};
+    for (size_t n = 0; n < Nodes.size(); ++n) {
+      const size_t at = n % 2, before = 1 - at;
+      values[at] = Variant();
+      isText[at] = GetNodeSortText(Nodes[n], column, texts[at], values[at]);
+      alive.EndIfGone();
+      keyOf[at] = std::string_view();
+      if (isText[at] && Nodes[n]->localeKey_) {
+        keyOf[at] = nodeLocaleKey(Nodes[n], texts[at]);
+      } else if (isText[at]) {
+        LocaleSortKey(std::string_view(texts[at]), made[at]);
+        ++localeCalls_;
+        keyOf[at] = made[at];
+      }
+      if (n == 0) continue;
+      int r;
+      if (!keyOf[before].empty() && !keyOf[at].empty()) {
+        const int c = keyOf[before].compare(keyOf[at]);
+        r = c < 0 ? -1 : c > 0 ? 1 : 0;
+      } else {
+        ++localeCalls_;
+        r = TktTreeListCompareAnsiValues(isText[before] ? Variant(texts[before]) : values[before],
+                                         isText[at] ? Variant(texts[at]) : values[at]);
+      }
+      if (r != 0 && keys[0].descending) r = -r;
+      if (r == 0) r = CompareNodes(Nodes[n - 1], Nodes[n]);
+      alive.EndIfGone();
+      if (r > 0) return false;
+    }
+    return true;
   };
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
     const size_t chain = keys.size();
+    if (ansi && chain == 1 && inOrderByLocale(Nodes)) {
+      for (size_t i = 0; i < Nodes.size(); ++i) Nodes[i]->indexHint_ = static_cast<int>(i);
+      return;
+    }
     std::vector<TNodeVariant> records(Nodes.size() * chain);
     // The locale's string comparison is dear: each string is given to the
     // locale once for its sort key, and the n log n comparisons compare keys.
@@ -158,7 +227,8 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     // A list read again after records only went or changed elsewhere, or
     // read in the order it sorts to, is in order already: one comparison per
     // neighbour tells, and it stays as it stands. Two out of order swap.
-    bool inOrder = true;
+    // (Of one column by the locale, the check above has told already.)
+    bool inOrder = !(ansi && chain == 1);
     for (size_t n = 1; n < Nodes.size() && inOrder; ++n)
       inOrder = compareRecords(&records[(n - 1) * chain], &records[n * chain]) <= 0;
     if (!inOrder && Nodes.size() == 2)

@@ -1037,4 +1037,52 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
   EXPECT_LE(perNode, 450) << "bytes of new memory a node";
 }
 
+// The program reads its groups ordered by name: a load that comes in the
+// order it sorts to is checked by one comparison per neighbour and makes no
+// sort key, nor any other per-node memory for the sort. Keys come only when
+// the list must really be sorted, as after a rename.
+TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
+  const int count = 20000;
+  std::vector<std::string> names;
+  std::vector<GroupRow> rows;
+  // "Group 000001" .. in key order, which is also their order by name.
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "Group %06d", i);
+    names.push_back(name);
+  }
+  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
+  OpenAppGroups(rows);
+  auto touched = [] {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+    return static_cast<long long>(c.WorkingSetSize);
+  };
+  const long long before = touched();
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  const long long perNode = (touched() - before) / count;
+  ASSERT_EQ(t->Count(), count);
+  for (int i = 0; i < count; i += 997) EXPECT_EQ(t->GetNodeString(t->Items(i), 0), names[i]);
+  EXPECT_EQ(t->LocaleKeysMade(), 0) << "sort keys made for a list in order";
+  EXPECT_LE(t->LocaleSortCalls(), count) << "one comparison per neighbour";
+  // 407 bytes with a key each.
+  EXPECT_LE(perNode, 370) << "bytes of new memory a node";
+
+  // The first group renamed to sort last: the reload sorts, with keys.
+  ASSERT_TRUE(query_->Locate("GroupID", Variant(1), TLocateOptions()));
+  query_->Edit();
+  query_->FieldByName("Name")->SetAsString("Zoo");
+  query_->Post();
+  ASSERT_EQ(t->Count(), count);
+  EXPECT_EQ(t->GetNodeString(t->Items(count - 1), 0), "Zoo");
+  EXPECT_EQ(t->GetNodeString(t->Items(0), 0), names[1]);
+  EXPECT_GT(t->LocaleKeysMade(), 0);
+  int wrong = 0;
+  for (int i = 0; i + 1 < count; ++i)
+    if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) > 0)
+      ++wrong;
+  EXPECT_EQ(wrong, 0) << "the order is the locale's";
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "DBTreeListControlFixture.h"
 #include "DibSurface.h"
+#include "MemoryCopies.h"
 #include "SysUtils.h"
 
 namespace {
@@ -170,6 +171,37 @@ TEST_F(DBTreeListControlTest, TheLocaleOrderIsAskedOnceANode) {
                              tree->GetNodeString(tree->Items(i + 1), 1)),
               0)
         << i;
+}
+
+// The sort key a node keeps holds its text too: a group's name is in freed
+// memory no more after its node goes than its node's own text. (A freed
+// block's head takes the heap's links, so the name's tail is looked for.)
+TEST_F(DBTreeListControlTest, ANodesSortKeyLeavesNoCopyInMemoryOnceFreed) {
+  std::string name = "account-name-";
+  for (char c : std::string("q7Zx!w2k9Lmq7Zx!w2k9Lmq7Zx")) name += char(c + 1);
+  std::vector<GroupRow> rows;
+  for (int i = 0; i < 20; ++i)
+    rows.push_back({i + 1, i == 0 ? "zz" : name.c_str(), 0, 2020, 1, 1, ""});
+  rows[19].name = "aa";
+  MakeTree(rows);
+  tree->BindColumn("Id");
+  tree->BindColumn("Name");
+  tree->LayoutChanged();
+  tree->LoadAll();
+  tree->SetOptionsEx(tree->OptionsEx() | ktxAnsiSort);
+  tree->SortNodes(1, false, -1);
+  ASSERT_GT(tree->LocaleKeysMade(), 0) << "the out-of-order list was sorted with keys";
+  ASSERT_EQ(tree->GetNodeString(tree->Items(0), 1), "aa");
+  std::string tail = name.substr(name.size() - 24);
+  SecureZeroMemory(name.data(), name.size());
+  const int before = CopiesInMemory(tail);
+  // The 18 nodes named so go; the records stay.
+  for (int i = tree->Count() - 1; i >= 0; --i)
+    if (tree->GetNodeString(tree->Items(i), 1).rfind("account-name-", 0) == 0)
+      FreeObj(tree->Items(i));
+  ASSERT_EQ(tree->Count(), 2);
+  EXPECT_LE(CopiesInMemory(tail), before - 18) << "a copy for each node's text, none for its key";
+  SecureZeroMemory(tail.data(), tail.size());
 }
 
 TEST_F(DBTreeListControlTest, ALookupColumnStoresItsKeyValue) {

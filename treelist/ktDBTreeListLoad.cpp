@@ -351,6 +351,7 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   }
   editingNode_ = nullptr;
   const AnsiString bookmark = ds->Bookmark();
+  const int recNo = ds->RecNo();
   const bool bof = ds->Bof();
   const bool eof = ds->Eof();
   const int activeRecord = ds->ActiveRecord();
@@ -427,8 +428,17 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
   FinishSummaries();
   if (!alive) return;
 
-  // Back to the record and the buffer row the dataset stood on.
-  if (!bookmark.empty() && ds->BookmarkValid(bookmark)) ds->SetBookmark(bookmark);
+  // Back to the record and the buffer row the dataset stood on. A load reads
+  // and moves only, so the record is found by its number first: a search by
+  // bookmark may read every record, and is left for a record that moved.
+  if (!bookmark.empty()) {
+    bool back = false;
+    if (recNo >= 1 && recNo <= ds->RecordCount()) {
+      GoToRecordNumber(ds, recNo);
+      back = ds->Bookmark() == bookmark;
+    }
+    if (!back && ds->BookmarkValid(bookmark)) ds->SetBookmark(bookmark);
+  }
   const int now = ds->ActiveRecord();
   if (now > activeRecord) {
     ds->MoveBy(ds->BufferCount() - activeRecord - 1);

@@ -1085,4 +1085,53 @@ TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   EXPECT_EQ(wrong, 0) << "the order is the locale's";
 }
 
+// A search by bookmark may read every record: a load, which reads and moves
+// only, goes back to the record it started on by its number.
+class TBookmarkCountingQuery : public TQuery {
+  KL_CLASS(TBookmarkCountingQuery, TQuery)
+ public:
+  explicit TBookmarkCountingQuery(TComponent* AOwner) : TQuery(AOwner) {}
+  long long searches = 0;
+
+ protected:
+  int InternalFindBookmark(const AnsiString& Bookmark) override {
+    ++searches;
+    return TQuery::InternalFindBookmark(Bookmark);
+  }
+};
+
+TEST_F(DBTreeListAppTreesTest, ALoadGoesBackToItsRecordWithoutASearchByBookmark) {
+  const int count = 3000;
+  std::vector<std::string> names;
+  std::vector<GroupRow> rows;
+  for (int i = 1; i <= count; ++i) names.push_back("Group " + std::to_string(i));
+  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
+  OpenGroups(rows);
+  auto* q = Create<TBookmarkCountingQuery>(db_);
+  q->SetDatabaseName(alias_);
+  q->SQL()->Add("SELECT Id AS GroupID, Name, Parent FROM Groups ORDER BY Id");
+  q->SetRequestLive(true);
+  q->Open();
+  src_->SetDataSet(q);
+  query_ = q;
+  q->SetRecNo(1234);
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  ASSERT_EQ(t->Count(), count);
+  EXPECT_EQ(q->RecNo(), 1234);
+  EXPECT_EQ(q->FieldByName("Name")->AsString(), "Group 1234");
+  t->ReloadNodes();
+  EXPECT_EQ(q->RecNo(), 1234);
+  t->ReloadNodes();
+  EXPECT_EQ(q->FieldByName("Name")->AsString(), "Group 1234");
+  EXPECT_EQ(q->searches, 0) << "searches by bookmark";
+  // A record that moved is still found by its bookmark.
+  ASSERT_TRUE(q->Locate("GroupID", Variant(10), TLocateOptions()));
+  q->Edit();
+  q->FieldByName("GroupID")->SetAsInteger(count + 10);
+  q->Post();
+  EXPECT_EQ(q->FieldByName("Name")->AsString(), "Group 10");
+  EXPECT_EQ(t->Count(), count);
+  EXPECT_EQ(t->GetNodeString(t->FocusedNode(), 0), "Group 10");
+}
+
 }  // namespace

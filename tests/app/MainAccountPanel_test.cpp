@@ -1,6 +1,9 @@
 // The account panel on the real main window over the fixture database: the
 // password cover, the copy, web and mail buttons, the expiry editor's key,
 // showing and hiding the panel, the rows' popups and the Notes popup.
+#include <atomic>
+#include <thread>
+
 #include "AppWindowFixture.h"
 #include "Clipbrd.h"
 #include "DBTables.h"
@@ -530,6 +533,85 @@ TEST_F(AccountPanelTest, APasteLongerThanItsFieldHoldsIsRefusedNotCut) {
     EXPECT_NE(text.find(std::to_string(total)), std::string::npos) << text;
     EXPECT_NE(text.find("255"), std::string::npos) << text;
     EXPECT_NE(text.find("Nothing was pasted"), std::string::npos) << text;
+  }
+}
+
+// Text that reaches a field of the account panel past its column's limit by
+// other paths than a paste command, each through the messages a keyboard or
+// another program sends to the focused editor, and then the save: typed keys
+// past the limit are refused one by one, a paste or a replacement of the
+// selection sent to the editor's window is refused whole; never is a longer
+// value stored cut.
+TEST_F(AccountPanelTest, TextPastAFieldsLimitByKeysOrMessagesIsRefusedNeverCut) {
+  OpenHome();
+  TfrmMain* f = frmMain;
+  TQuery* accounts = DM->qryPasswords;
+  enum Path { kTyped, kPasteMessage, kReplaceSelection };
+  struct Case {
+    const char* what;
+    size_t had;  // the field's text before, all selected by none
+    Path path;
+    size_t length;  // of the text given
+    size_t stored;  // the length kept
+  } cases[] = {
+      {"keys typed into a full field", 255, kTyped, 3, 255},
+      {"keys typed past the limit", 250, kTyped, 10, 255},
+      {"a paste sent to the editor's window", 200, kPasteMessage, 100, 200},
+      {"a replacement of the selection sent to the editor's window", 200, kReplaceSelection, 100,
+       200},
+      {"a replacement that fits", 200, kReplaceSelection, 55, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string had, given;
+    for (size_t i = 0; i < c.had; ++i) had += char('a' + (i + 3 * (&c - cases)) % 26);
+    for (size_t i = 0; i < c.length; ++i) given += char('A' + (i + 7 * (&c - cases)) % 26);
+    accounts->Edit();
+    accounts->FieldByName("URL")->SetAsString(had);
+    accounts->Post();
+    ASSERT_EQ(accounts->FieldByName("URL")->AsString(), had);
+    ui_.Clear();
+    f->txtURLc->SetFocus();
+    Pump(10);
+    f->txtURLc->SetSelStart(static_cast<int>(f->txtURLc->Text().size()));
+    f->txtURLc->SetSelLength(0);
+    const HWND editor = GetFocus();
+    switch (c.path) {
+      case kTyped:
+        TypeKeys(editor, given);
+        break;
+      case kPasteMessage:
+        SetClipboardText(given.c_str());
+        SendMessageA(editor, WM_PASTE, 0, 0);
+        break;
+      case kReplaceSelection: {
+        // From another thread, as another program's message arrives.
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+          SendMessageA(editor, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(given.c_str()));
+          sent = true;
+        });
+        for (int i = 0; i < 1000 && !sent; ++i) Pump(1);
+        sender.join();
+        break;
+      }
+    }
+    Pump(10);
+    if (accounts->State() == dsEdit) accounts->Post();
+    const AnsiString stored = accounts->FieldByName("URL")->AsString();
+    const std::string wanted = (had + given).substr(0, c.stored);
+    EXPECT_EQ(stored.size(), wanted.size());
+    EXPECT_EQ(stored, wanted) << "whole, untouched, or as typed key by key";
+    EXPECT_EQ(f->txtURLc->Text(), stored) << "the editor shows what the record holds";
+    const bool refused = c.path != kTyped && c.stored < c.had + c.length;
+    const auto boxes = ui_.RequestsOf(TScriptedUIService::ukMessageDlg);
+    ASSERT_EQ(boxes.size(), refused ? 1u : 0u);
+    if (refused) {
+      const std::string text = boxes[0].Text.c_str();
+      EXPECT_NE(text.find("\"Web Address\""), std::string::npos) << text;
+      EXPECT_NE(text.find(std::to_string(c.had + c.length)), std::string::npos) << text;
+      EXPECT_NE(text.find("Nothing was"), std::string::npos) << text;
+    }
   }
 }
 

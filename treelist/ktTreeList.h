@@ -1462,7 +1462,8 @@ class TCustomktTreeList : public TCustomktContainer {
   mutable long long indexSearches_ = 0;
   long long localeCalls_ = 0;
   long long localeKeysMade_ = 0;
-  LCID localeKeysLcid_ = 0;  // the locale the nodes' sort keys were made in
+  LCID localeKeysLcid_ = 0;      // the locale the nodes' sort keys were made in
+  bool keepLocaleKeys_ = false;  // a list was sorted by the locale before
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

@@ -107,9 +107,11 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   // A list read in the order it sorts to (a load from a read ordered by the
   // sorted column) is told by one comparison per neighbour, before anything
   // is made for the sort: a node with a key compares by it (a stale one is
-  // made again, as the sort would); a node without one has its key made in
-  // a buffer of the check and keeps none. Keys are kept only for a list that
-  // really needs sorting.
+  // made again, as the sort would). At the tree's first sort of a list (its
+  // first load) a node without one has its key made in a buffer of the check
+  // and keeps none; from then on, sorts come again (after each reload), and
+  // the nodes keep the keys made. A list that really needs sorting keeps them
+  // always.
   auto inOrderByLocale = [&](const std::vector<TktTreeListNode*>& Nodes) {
     const int column = keys[0].column;
     AnsiString texts[2];
@@ -134,7 +136,7 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
       isText[at] = GetNodeSortText(Nodes[n], column, texts[at], values[at]);
       alive.EndIfGone();
       keyOf[at] = std::string_view();
-      if (isText[at] && Nodes[n]->localeKey_) {
+      if (isText[at] && (Nodes[n]->localeKey_ || keepLocaleKeys_)) {
         keyOf[at] = nodeLocaleKey(Nodes[n], texts[at]);
       } else if (isText[at]) {
         LocaleSortKey(std::string_view(texts[at]), made[at]);
@@ -161,9 +163,13 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
   auto sortList = [&](std::vector<TktTreeListNode*>& Nodes) {
     if (Nodes.size() < 2) return;
     const size_t chain = keys.size();
-    if (ansi && chain == 1 && inOrderByLocale(Nodes)) {
-      for (size_t i = 0; i < Nodes.size(); ++i) Nodes[i]->indexHint_ = static_cast<int>(i);
-      return;
+    if (ansi && chain == 1) {
+      const bool inOrder = inOrderByLocale(Nodes);
+      keepLocaleKeys_ = true;
+      if (inOrder) {
+        for (size_t i = 0; i < Nodes.size(); ++i) Nodes[i]->indexHint_ = static_cast<int>(i);
+        return;
+      }
     }
     std::vector<TNodeVariant> records(Nodes.size() * chain);
     // The locale's string comparison is dear: each string is given to the

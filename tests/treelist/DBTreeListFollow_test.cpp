@@ -1037,10 +1037,10 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
   EXPECT_LE(perNode, 450) << "bytes of new memory a node";
 }
 
-// The program reads its groups ordered by name: a load that comes in the
-// order it sorts to is checked by one comparison per neighbour and makes no
-// sort key, nor any other per-node memory for the sort. Keys come only when
-// the list must really be sorted, as after a rename.
+// The program reads its groups ordered by name: a first load that comes in
+// the order it sorts to is checked by one comparison per neighbour and keeps
+// no sort key, nor any other per-node memory for the sort. Keys are kept
+// from the next sort on, and made again only for a text that changed.
 TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   const int count = 20000;
   std::vector<std::string> names;
@@ -1068,6 +1068,13 @@ TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   EXPECT_LE(t->LocaleSortCalls(), count) << "one comparison per neighbour";
   // 407 bytes with a key each.
   EXPECT_LE(perNode, 370) << "bytes of new memory a node";
+  // Sorts come again after each reload: from the second on the nodes keep
+  // their keys, and the next asks the locale nothing.
+  t->ReloadNodes();
+  EXPECT_EQ(t->LocaleKeysMade(), count);
+  const long long calls = t->LocaleSortCalls();
+  t->ReloadNodes();
+  EXPECT_EQ(t->LocaleSortCalls(), calls) << "calls of the locale at a third load";
 
   // The first group renamed to sort last: the reload sorts, with keys.
   ASSERT_TRUE(query_->Locate("GroupID", Variant(1), TLocateOptions()));
@@ -1077,7 +1084,7 @@ TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   ASSERT_EQ(t->Count(), count);
   EXPECT_EQ(t->GetNodeString(t->Items(count - 1), 0), "Zoo");
   EXPECT_EQ(t->GetNodeString(t->Items(0), 0), names[1]);
-  EXPECT_GT(t->LocaleKeysMade(), 0);
+  EXPECT_EQ(t->LocaleKeysMade(), count + 1) << "the renamed node's key alone made again";
   int wrong = 0;
   for (int i = 0; i + 1 < count; ++i)
     if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) > 0)

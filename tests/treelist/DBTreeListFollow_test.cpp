@@ -805,16 +805,31 @@ TktDBTreeList* MakeImportTree(TForm* Form, TDataSource* Source) {
 
 class DBTreeListAppTreesTest : public DBGroupsTest {
  protected:
-  // The groups under the application's field names.
-  void OpenAppGroups(const std::vector<GroupRow>& Rows) {
+  // The groups under the application's field names, read by Query (by a
+  // query of its own when none is given).
+  void OpenAppGroups(const std::vector<GroupRow>& Rows, TQuery* Query = nullptr) {
     OpenGroups(Rows);
-    TQuery* q = Create<TQuery>(db_);
+    TQuery* q = Query ? Query : Create<TQuery>(db_);
     q->SetDatabaseName(alias_);
     q->SQL()->Add("SELECT Id AS GroupID, Name, Parent FROM Groups ORDER BY Id");
     q->SetRequestLive(true);
     q->Open();
     src_->SetDataSet(q);
     query_ = q;
+  }
+  // Top-level groups of these names, keyed 1, 2, ... in their order.
+  static std::vector<GroupRow> TopLevelRows(const std::vector<std::string>& Names) {
+    std::vector<GroupRow> rows;
+    for (size_t i = 0; i < Names.size(); ++i)
+      rows.push_back({static_cast<int>(i) + 1, Names[i].c_str(), 0, 2020, 1, 1, ""});
+    return rows;
+  }
+  // The memory the process has touched.
+  static long long TouchedMemory() {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+    return static_cast<long long>(c.WorkingSetSize);
   }
   std::vector<AnsiString> Walk(TktDBTreeList* Tree) const {
     std::vector<AnsiString> out;
@@ -1012,19 +1027,11 @@ TEST_F(DBTreeListAppTreesTest, RenamingAGroupInPlacePostsTheNewNameWhenTheFocusM
 TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
   const int count = 20000;
   std::vector<std::string> names;
-  std::vector<GroupRow> rows;
   for (int i = 0; i < count; ++i) names.push_back("Group " + std::to_string(i * 7919 % count + 1));
-  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
-  OpenAppGroups(rows);
-  auto touched = [] {
-    PROCESS_MEMORY_COUNTERS c{};
-    c.cb = sizeof c;
-    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
-    return static_cast<long long>(c.WorkingSetSize);
-  };
-  const long long before = touched();
+  OpenAppGroups(TopLevelRows(names));
+  const long long before = TouchedMemory();
   TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
-  const long long perNode = (touched() - before) / count;
+  const long long perNode = (TouchedMemory() - before) / count;
   ASSERT_EQ(t->Count(), count);
   int wrong = 0;
   for (int i = 0; i + 1 < count; ++i)
@@ -1044,24 +1051,16 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
 TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   const int count = 20000;
   std::vector<std::string> names;
-  std::vector<GroupRow> rows;
   // "Group 000001" .. in key order, which is also their order by name.
   for (int i = 1; i <= count; ++i) {
     char name[32];
     snprintf(name, sizeof name, "Group %06d", i);
     names.push_back(name);
   }
-  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
-  OpenAppGroups(rows);
-  auto touched = [] {
-    PROCESS_MEMORY_COUNTERS c{};
-    c.cb = sizeof c;
-    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
-    return static_cast<long long>(c.WorkingSetSize);
-  };
-  const long long before = touched();
+  OpenAppGroups(TopLevelRows(names));
+  const long long before = TouchedMemory();
   TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
-  const long long perNode = (touched() - before) / count;
+  const long long perNode = (TouchedMemory() - before) / count;
   ASSERT_EQ(t->Count(), count);
   for (int i = 0; i < count; i += 997) EXPECT_EQ(t->GetNodeString(t->Items(i), 0), names[i]);
   EXPECT_EQ(t->LocaleKeysMade(), 0) << "sort keys made for a list in order";
@@ -1110,17 +1109,9 @@ class TBookmarkCountingQuery : public TQuery {
 TEST_F(DBTreeListAppTreesTest, ALoadGoesBackToItsRecordWithoutASearchByBookmark) {
   const int count = 3000;
   std::vector<std::string> names;
-  std::vector<GroupRow> rows;
   for (int i = 1; i <= count; ++i) names.push_back("Group " + std::to_string(i));
-  for (int i = 0; i < count; ++i) rows.push_back({i + 1, names[i].c_str(), 0, 2020, 1, 1, ""});
-  OpenGroups(rows);
   auto* q = Create<TBookmarkCountingQuery>(db_);
-  q->SetDatabaseName(alias_);
-  q->SQL()->Add("SELECT Id AS GroupID, Name, Parent FROM Groups ORDER BY Id");
-  q->SetRequestLive(true);
-  q->Open();
-  src_->SetDataSet(q);
-  query_ = q;
+  OpenAppGroups(TopLevelRows(names), q);
   q->SetRecNo(1234);
   TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
   ASSERT_EQ(t->Count(), count);

@@ -28,23 +28,25 @@ T* HolderOf(const void* Slot) {
   return Load<T*>(Slot);
 }
 
-// A text a holder lets go of is wiped first, all of its storage: records hold
-// the accounts' values, passwords among them, and freed memory would keep them
-// readable. Variants wipe their own texts.
 template <class T>
-void WipeHeld(T& Value) {
-  if constexpr (std::is_same_v<T, AnsiString> || std::is_same_v<T, WideString>) {
-    Value.resize(Value.capacity());  // within the storage: no new block
-    SecureZeroMemory(Value.data(), Value.size() * sizeof(Value[0]));
-    Value.clear();
-  }
+void WipeText(T& Value) {
+  Value.resize(Value.capacity());  // within the storage: no new block
+  SecureZeroMemory(Value.data(), Value.size() * sizeof(Value[0]));
+  Value.clear();
+}
+
+// A text a holder lets go of is wiped first: records hold the accounts'
+// values, passwords among them. Variants wipe their own texts.
+template <class T>
+void WipeIfText(T& Value) {
+  if constexpr (std::is_same_v<T, AnsiString> || std::is_same_v<T, WideString>) WipeHeld(Value);
 }
 
 // Stores Value into the holder of the slot, creating the holder when there is none.
 template <class T>
 void StoreInHolder(void* Slot, T Value) {
   if (T* holder = HolderOf<T>(Slot)) {
-    WipeHeld(*holder);
+    WipeIfText(*holder);
     *holder = std::move(Value);
   } else {
     Save<T*>(Slot, new T(std::move(Value)));
@@ -54,7 +56,7 @@ void StoreInHolder(void* Slot, T Value) {
 template <class T>
 void ReleaseHolder(void* Slot) {
   if (T* holder = HolderOf<T>(Slot)) {
-    WipeHeld(*holder);
+    WipeIfText(*holder);
     delete holder;
   }
   Save<T*>(Slot, nullptr);
@@ -75,6 +77,9 @@ int CompareHolders(const void* P1, const void* P2, auto compare) {
 }
 
 }  // namespace
+
+void WipeHeld(AnsiString& Value) { WipeText(Value); }
+void WipeHeld(WideString& Value) { WipeText(Value); }
 
 // ---------------------------------------------------------------------------
 // TkxValueTypeMeta: the base behaviour

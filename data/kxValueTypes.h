@@ -181,6 +181,13 @@ inline constexpr const char* SValueTypesNotStarted = "The value type registry is
 // The program's list; it exists while the unit is started (EInvalidOperation
 // outside).
 TkxValueTypeClassList* ValueTypeClassList();
+
+// Wipes all of a text's storage (its capacity, not only its length) and
+// empties it, keeping the block: a holder of an account's value (a password
+// among them) wipes what it lets go of, and freed memory keeps nothing readable.
+void WipeHeld(AnsiString& Value);
+void WipeHeld(WideString& Value);
+
 // Start-up: the list is made and the eleven value types enter it; shut-down:
 // they leave it and the list is freed. Calls nest: the list lives from the
 // first RegisterValueTypes to the matching last UnregisterValueTypes.

@@ -6,6 +6,7 @@
 #include "kxEdit.h"
 #include "kxEditConsts.h"
 #include "kxEditGuard.h"
+#include "kxValueTypes.h"
 #include "kxVariants.h"
 
 namespace {
@@ -288,10 +289,16 @@ void TkxCustomTextEditProperties::ApplyEchoModeAndCharCase(AnsiString& AText,
     int count = 0;
     for (int i = 1; i <= static_cast<int>(AText.size()); ++i)
       if (ByteType(AText, i, ALocale) != mbTrailByte) ++count;
+    WipeHeld(AText);
     AText.assign(count, '*');
     return;
   }
-  AText = TextEditConvertCharCase(AText, charCase_, ALocale);
+  // The text it replaces may be an account's value: wiped, and not copied
+  // where nothing changes.
+  if (charCase_ == ecNormal) return;
+  AnsiString converted = TextEditConvertCharCase(AText, charCase_, ALocale);
+  WipeHeld(AText);
+  AText = std::move(converted);
 }
 
 void TkxCustomTextEditProperties::DoNewLookupDisplayText(TObject* ASender,

@@ -10,6 +10,7 @@
 #include "kxEditPartsPainting.h"
 #include "kxTextEditProperties.h"
 #include "kxTextEditViewInfo.h"
+#include "kxValueTypes.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void TkxCustomTextEditViewData::CalculateTextLayout(TkxCanvas* ACanvas,
 
 void TkxCustomTextEditViewData::DisplayValueToText(const Variant& ADisplayValue,
                                                    TkxCustomTextEditViewInfo* AViewInfo) {
+  WipeHeld(AViewInfo->Text);
   AViewInfo->Text = EditVariantText(ADisplayValue);
   if (TkxCustomTextEditProperties* properties = TextEditPropertiesOf(Properties))
     properties->ApplyEchoModeAndCharCase(AViewInfo->Text);
@@ -89,7 +91,7 @@ AnsiString TkxCustomTextEditViewData::MakeDrawText(const Variant& AEditValue) {
 Variant TkxCustomTextEditViewData::EditValueToDrawValue(TkxCanvas*, const Variant& AEditValue,
                                                         TkxCustomEditViewInfo* AViewInfo) {
   auto* vi = static_cast<TkxCustomTextEditViewInfo*>(AViewInfo);
-  vi->Text.clear();
+  WipeHeld(vi->Text);
   vi->Text = MakeDrawText(AEditValue);
   vi->SelStart = SelStart;
   vi->SelLength = SelLength;
@@ -132,6 +134,8 @@ void TkxCustomTextEditViewData::DoGetContentSizeCorrection(TkxCanvas* ACanvas,
 
 // ---------------------------------------------------------------------------
 // TkxCustomTextEditViewInfo: hints
+
+TkxCustomTextEditViewInfo::~TkxCustomTextEditViewInfo() { WipeHeld(Text); }
 
 bool TkxCustomTextEditViewInfo::GetHintInfo(const TPoint& P, AnsiString& AText, TRect* ARect) {
   bool multiLine = false;

@@ -82,6 +82,8 @@ class TkxCustomTextEditViewInfo : public TkxCustomEditViewInfo {
   KL_CLASS_META(TkxCustomTextEditViewInfo, TkxCustomEditViewInfo, TkxContainerViewInfoMeta)
  public:
   TkxCustomTextEditViewInfo() = default;
+  // The text may be a password's: wiped as the view info goes.
+  ~TkxCustomTextEditViewInfo() override;
 
   bool ComboBoxStyle = false;
   // A host paints the background: no fill behind the text.

@@ -67,7 +67,7 @@ TkxGridCardViewInfo* TkxGridCardRowCellViewInfo::CardViewInfo() const {
 // The caption has no editor: only its text is laid out.
 void TkxGridCardRowCaptionViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
   TkxGridTableCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  GetText(Text);
+  CalculateText();
 }
 
 int TkxGridCardRowCaptionViewInfo::CalculateHeight() {
@@ -146,7 +146,7 @@ bool TkxGridCardRowCaptionViewInfo::MouseUp(TkxCustomGridHitTest* AHitTest, TMou
 
 void TkxGridCardRowDataViewInfo::Calculate(int ALeft, int ATop, int AWidth, int AHeight) {
   TkxGridCardRowCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
-  GetText(Text);
+  CalculateText();
 }
 
 void TkxGridCardRowDataViewInfo::GetText(AnsiString& AText) {

@@ -2,6 +2,7 @@
 
 #include "kxGridViewGuard.h"
 #include "kxGridViewInfo.h"
+#include "kxValueTypes.h"
 
 TkxCustomGridCellPainter* TkxCustomGridCellPainterMeta::CreatePainter(
     TkxCanvas*, TkxCustomGridCellViewInfo*) const {
@@ -13,7 +14,10 @@ TkxCustomGridCellPainter* TkxCustomGridCellPainterMeta::CreatePainter(
 
 // A cell deleted without Free still stops its tracking; its control is known
 // only while the cell is whole, so the capture is released in BeforeDestruction.
-TkxCustomGridCellViewInfo::~TkxCustomGridCellViewInfo() { ReleaseMouse(); }
+TkxCustomGridCellViewInfo::~TkxCustomGridCellViewInfo() {
+  ReleaseMouse();
+  WipeHeld(Text);
+}
 
 void TkxCustomGridCellViewInfo::BeforeDestruction() {
   ReleaseMouse();
@@ -178,7 +182,7 @@ void TkxCustomGridCellViewInfo::DoCalculateParams() {
   AlignmentVert = GetAlignmentVert();
   GetViewParams(Params);
   Borders = GetBorders();
-  GetText(Text);
+  CalculateText();
   MultiLine = GetMultiLine();
   MultiLinePainting = GetMultiLinePainting();
   SetWidth(CalculateWidth());
@@ -208,6 +212,11 @@ void TkxCustomGridCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, int A
   contentBoundsValid_ = false;
   AfterCalculateBounds(Bounds);
   IsCalculated = true;
+}
+
+void TkxCustomGridCellViewInfo::CalculateText() {
+  WipeHeld(Text);
+  GetText(Text);
 }
 
 void TkxCustomGridCellViewInfo::Recalculate() {

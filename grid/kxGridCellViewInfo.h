@@ -175,6 +175,9 @@ class TkxCustomGridCellViewInfo : public TObject,
   // Moves the cell and forgets its hot or pressed look.
   void OffsetAndReset(int DX, int DY);
   void Recalculate();
+  // Text anew from GetText. A cell may show a password: the text it replaces
+  // is wiped first, and so is the text of a freed cell.
+  void CalculateText();
 
  protected:
   // Cleans up once: tracking and capture may not outlive the cell.

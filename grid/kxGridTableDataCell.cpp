@@ -22,7 +22,7 @@ void TkxGridTableDataCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, in
   TkxGridTableCellViewInfo::Calculate(ALeft, ATop, AWidth, AHeight);
   if (!editViewInfo_) editViewInfo_ = NewEditViewInfo();
   if (editViewInfo_) CalculateEditViewInfo(editViewInfo_, GridViewInfo()->MousePos);
-  GetText(Text);
+  CalculateText();
   if (!GridViewInfo()->IsInternalUse() && IsEditingCell())
     if (TkxCustomGridTableController* c = TableController())
       if (c->EditingController()) c->EditingController()->PlaceEdit();

@@ -1036,8 +1036,13 @@ std::vector<std::string> BaseFilterFiles(FilterControlTest& T, TkxFilterControl*
 
 // Damaged filter files either load or raise one clear error with the rows
 // and the criteria left as they were; none crashes, hangs or costs far more
-// than a sound file.
-TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
+// than a sound file. The damage of each of the three sound files is a case of
+// its own, so that the test programs' shares take one each; every case draws
+// the same sequence of damage and loads only its own file's.
+class FilterControlDamageTest : public FilterControlTest,
+                                public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(FilterControlDamageTest, DamagedFilterFilesAreRefusedCleanly) {
   ScratchFolder folder;
   const std::string path = folder / "filter.flt";
   std::vector<std::string> bases = BaseFilterFiles(*this, control, Filter(), text, number, date);
@@ -1045,33 +1050,39 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
   std::vector<std::string> mutants;
   TRandom random(20261213);
   const uint32_t specials[] = {0, 1, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
-  for (const std::string& base : bases) {
+  for (size_t b = 0; b < bases.size(); ++b) {
+    const std::string& base = bases[b];
+    const auto add = [&](std::string m) {
+      if (b == GetParam()) mutants.push_back(std::move(m));
+    };
     const int size = static_cast<int>(base.size());
     for (int i = 0; i < std::min(size, 64); ++i) {
       for (char delta : {'\x01', '\x80', '\xff'}) {
         std::string m = base;
         m[i] = static_cast<char>(m[i] ^ delta);
-        mutants.push_back(m);
+        add(m);
       }
       for (uint32_t v : specials) {
         std::string m = base;
         for (int k = 0; k < 4 && i + k < size; ++k) m[i + k] = static_cast<char>(v >> (8 * k));
-        mutants.push_back(m);
+        add(m);
       }
     }
     for (int n = 0; n < 400; ++n) {
       std::string m = base;
       const int at = random.Random(size);
       m[at] = static_cast<char>(m[at] ^ (1 << random.Random(8)));
-      mutants.push_back(m);
+      add(m);
     }
-    for (int len = 0; len <= std::min(size - 1, 64); ++len) mutants.push_back(base.substr(0, len));
-    for (int n = 0; n < 30; ++n) mutants.push_back(base.substr(0, random.Random(size)));
+    for (int len = 0; len <= std::min(size - 1, 64); ++len) add(base.substr(0, len));
+    for (int n = 0; n < 30; ++n) add(base.substr(0, random.Random(size)));
   }
-  // Lists nested 10,000 deep.
-  std::string deep("\xff\xff\xff\xff\x00\x01\x00\x00\x00", 9);
-  for (int i = 0; i < 10000; ++i) deep += std::string("\x01\x00\x01\x00\x00\x00", 6);
-  mutants.push_back(deep);
+  // Lists nested 10,000 deep, with the last file's damage.
+  if (GetParam() + 1 == bases.size()) {
+    std::string deep("\xff\xff\xff\xff\x00\x01\x00\x00\x00", 9);
+    for (int i = 0; i < 10000; ++i) deep += std::string("\x01\x00\x01\x00\x00\x00", 6);
+    mutants.push_back(deep);
+  }
 
   // A loaded state to compare against.
   TMemoryStream baseline;
@@ -1126,7 +1137,7 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
                     << " blocks, " << most.bytes << " bytes";
     }
   }
-  EXPECT_GT(mutants.size(), 2500u);
+  EXPECT_GT(mutants.size(), 800u);
   EXPECT_GT(loaded, 0);
   EXPECT_GT(refused, 0);
   EXPECT_EQ(costly, 0);
@@ -1135,6 +1146,8 @@ TEST_F(FilterControlTest, DamagedFilterFilesAreRefusedCleanly) {
                 m.find("onver") != std::string::npos)
         << m;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, FilterControlDamageTest, ::testing::Values(0u, 1u, 2u));
 
 }  // namespace filter_control_tests
 

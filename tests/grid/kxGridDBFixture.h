@@ -52,28 +52,41 @@ namespace grid_db_fixture {
 // The editors, their default items per value type and per field, and the
 // table views, in the program's order.
 inline std::vector<TUnitEntry> GridDBUnits() {
-  return {ValueTypesUnit,          kxEditDrawUtilsUnit,
-          kxEditUnit,              kxEditRepositoryUnit,
-          kxTextEditPropertiesUnit, kxCheckBoxUnit,
-          kxRadioGroupUnit,        kxSpinEditUnit,
-          kxMaskEditUnit,          kxMemoUnit,
-          kxTimeEditUnit,          kxCurrencyEditUnit,
-          kxComboBoxUnit,          kxDateEditUnit,
-          kxCalcEditUnit,          kxHyperLinkEditUnit,
-          kxImageUnit,             kxButtonEditUnit,
-          kxBlobEditUnit,          kxLookupComboBoxUnit,
-          kxImageComboBoxUnit,     kxMRUEditUnit,
-          kxEditRepositoryItemsUnit, kxEditRepositoryLookupItemUnit,
-          kxEditDataRegisteredItemsUnit, kxEditDBRegisteredItemsUnit,
-          kxNavigatorUnit,         kxGridTableViewUnit,
+  return {ValueTypesUnit,
+          kxEditDrawUtilsUnit,
+          kxEditUnit,
+          kxEditRepositoryUnit,
+          kxTextEditPropertiesUnit,
+          kxCheckBoxUnit,
+          kxRadioGroupUnit,
+          kxSpinEditUnit,
+          kxMaskEditUnit,
+          kxMemoUnit,
+          kxTimeEditUnit,
+          kxCurrencyEditUnit,
+          kxComboBoxUnit,
+          kxDateEditUnit,
+          kxCalcEditUnit,
+          kxHyperLinkEditUnit,
+          kxImageUnit,
+          kxButtonEditUnit,
+          kxBlobEditUnit,
+          kxLookupComboBoxUnit,
+          kxImageComboBoxUnit,
+          kxMRUEditUnit,
+          kxEditRepositoryItemsUnit,
+          kxEditRepositoryLookupItemUnit,
+          kxEditDataRegisteredItemsUnit,
+          kxEditDBRegisteredItemsUnit,
+          kxNavigatorUnit,
+          kxGridTableViewUnit,
           kxGridDBTableViewUnit};
 }
 
 // The fields of the accounts grid, in its order.
 inline const std::vector<const char*>& AccountFields() {
-  static const std::vector<const char*> fields = {"Description", "ID",  "Password", "URL",
-                                                  "GroupID",     "AssignDate", "ExpireDate",
-                                                  "Notes"};
+  static const std::vector<const char*> fields = {
+      "Description", "ID", "Password", "URL", "GroupID", "AssignDate", "ExpireDate", "Notes"};
   return fields;
 }
 
@@ -120,12 +133,15 @@ class GridDBTest : public GridTest {
   // 25 accounts more, "Account 06" to "Account 30", in five groups of web
   // addresses so that grouping has something to do.
   void AddAccounts() {
+    // One statement in one transaction: each insert of its own would write
+    // the journal anew.
+    TOwnedPtr<TQuery> q = MakeOwned<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->SetText(
+        "INSERT INTO Passwords (GroupID, Description, ID, Password, URL) VALUES (:g, :d, :i, "
+        ":p, :u)");
+    db_->StartTransaction();
     for (int i = 6; i <= 30; ++i) {
-      TQuery* q = Create<TQuery>(nullptr);
-      q->SetDatabaseName(alias_);
-      q->SQL()->SetText(
-          "INSERT INTO Passwords (GroupID, Description, ID, Password, URL) VALUES (:g, :d, :i, "
-          ":p, :u)");
       char number[8];
       snprintf(number, sizeof number, "%02d", i);
       q->ParamByName("g")->SetAsInteger(1 + i % 3);
@@ -134,8 +150,8 @@ class GridDBTest : public GridTest {
       q->ParamByName("p")->SetAsString(AnsiString("secret") + number);
       q->ParamByName("u")->SetAsString(AnsiString("www.site") + std::to_string(i % 5) + ".example");
       q->ExecSQL();
-      q->Free();
     }
+    db_->Commit();
   }
 
   TQuery* OpenQuery(const std::string& sql, bool live) {
@@ -148,8 +164,8 @@ class GridDBTest : public GridTest {
   }
 
   TkxGridDBTableView* MakeView(const AnsiString& AName) {
-    auto* v = static_cast<TkxGridDBTableView*>(
-        TkxGridDBTableView::StaticClass().CreateForControl(grid));
+    auto* v =
+        static_cast<TkxGridDBTableView*>(TkxGridDBTableView::StaticClass().CreateForControl(grid));
     v->SetName(AName);
     return v;
   }

@@ -567,12 +567,12 @@ class TMutator {
   std::mt19937 random_;
 };
 
-// The cases in four parts of their own, so that the test programs' shares
-// take a part each; every part draws the same sequence of damage and restores
-// only its own quarter of it.
+// The cases in parts of their own, so that the test programs' shares take a
+// part each; every part draws the same sequence of damage and restores only
+// its own share of it.
 class GridDBLayoutMutationPartTest : public GridDBLayoutMutationTest,
                                      public ::testing::WithParamInterface<int> {};
-constexpr int kMutationParts = 4;
+constexpr int kMutationParts = 8;
 
 TEST_P(GridDBLayoutMutationPartTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   MakeGolden();
@@ -602,6 +602,11 @@ TEST_P(GridDBLayoutMutationPartTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   const TAllocationTotals sound =
       restore([&] { view->RestoreFromRegistry(key, true, false, kOptions); });
   ASSERT_TRUE(Consistent());
+  // The golden layout put back between cases comes from memory: read from
+  // the registry it took as long as the case itself (a round trip to the
+  // registry's server for every value).
+  TMemoryStream goldenLayout;
+  view->StoreToStream(&goldenLayout, kOptions);
   // The test key holds the golden layout between cases; each case changes
   // only what its damage touches, and changes it back.
   for (int n = 0; n < last && failed < 10; ++n) {
@@ -633,7 +638,8 @@ TEST_P(GridDBLayoutMutationPartTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
     }
     // The golden layout again, children it does not list removed.
     SyncTree(HKEY_CURRENT_USER, copy, golden);
-    view->RestoreFromRegistry(key, true, true, kOptions);
+    goldenLayout.SetPosition(0);
+    view->RestoreFromStream(&goldenLayout, true, true, kOptions);
   }
   // Only the property-conversion errors and the readers' own.
   for (const std::string& e : errors) ADD_FAILURE() << "unexpected error " << e;
@@ -641,7 +647,6 @@ TEST_P(GridDBLayoutMutationPartTest, EveryDamagedLayoutRestoresOrFailsCleanly) {
   RecordProperty("refused", refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quarters, GridDBLayoutMutationPartTest,
-                         ::testing::Range(0, kMutationParts));
+INSTANTIATE_TEST_SUITE_P(Parts, GridDBLayoutMutationPartTest, ::testing::Range(0, kMutationParts));
 
 }  // namespace grid_db_stored_layout_tests

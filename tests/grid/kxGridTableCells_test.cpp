@@ -5,6 +5,9 @@
 // per item. Pixels are checked on memory bitmaps.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "MemoryCopies.h"
 #include "TableViewFixture.h"
 
 namespace grid_table_cells_tests {
@@ -285,6 +288,34 @@ TEST_F(GridTableCellsTest, APasswordCellDrawsOneStarPerCharacterAndNeverTheText)
   Props(1)->SetEchoMode(eemNormal);
   Layout();
   EXPECT_EQ(Cell(3, 1)->Text, "secret");
+}
+
+// A password shown in a cell: once the view shows another value or is
+// freed, no copy of it stays in the program's memory, freed blocks included
+// (the dataset wipes its own copy when it takes another value).
+TEST_F(GridTableCellsTest, AShownTextLeavesNoCopyInMemoryOnceTheViewChangesOrIsFreed) {
+  enum Way { ViewLaidOutAgain, GridFreed };
+  for (Way way : {ViewLaidOutAgain, GridFreed}) {
+    SCOPED_TRACE(way);
+    // Longer than a text kept inside its string object, and made at run
+    // time: the test's own copy is the only one expected.
+    const std::string secret = std::string("k7#Vq-shown-in-a-cell-") + char('A' + way);
+    dc->SetValue(3, 1, AnsiString(secret.c_str()));
+    Layout();
+    TkxGridTableDataCellViewInfo* cell = Cell(3, 1);
+    ASSERT_EQ(cell->Text, secret.c_str());
+    Paint(cell);
+    ASSERT_GT(CopiesInMemory(secret), 1) << "the cell shows it";
+    dc->SetValue(3, 1, AnsiString("another"));
+    if (way == ViewLaidOutAgain) {
+      Layout();
+      EXPECT_EQ(Cell(3, 1)->Text, "another");
+    } else {
+      grid->Free();
+      grid = nullptr;
+    }
+    EXPECT_EQ(CopiesInMemory(secret), 1);
+  }
 }
 
 TEST_F(GridTableCellsTest, EachLayoutCalculatesTheCellsOfAnItemWithOneSharedViewData) {

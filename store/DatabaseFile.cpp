@@ -610,6 +610,15 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
                     PartlyFolded(record, Path, Password, engineJournal));
   const bool foreign = marked && !own && (!present || read);
+  // Whether the record proves the close's compacted or encrypted copy: each
+  // proven once (a decryption of the whole copy), then kept.
+  int copyProven[2] = {-1, -1};
+  const AnsiString closeCopies[2] = {CompactedWorkName(Path), EncryptedWorkName(Path)};
+  auto proven = [&](int Copy) {
+    if (copyProven[Copy] < 0)
+      copyProven[Copy] = CloseCopyProven(record, closeCopies[Copy], Password) ? 1 : 0;
+    return copyProven[Copy] == 1;
+  };
   // The close's compacted or encrypted copy beside a file that is not the
   // session's: only one the record proves holds the session. Any other would
   // be taken by the open for what a cut-off step left, and removed: it is
@@ -617,9 +626,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // session's is refused below.)
   if (foreign && (record.Checks.empty() || record.WrittenWith(Password))) {
     AnsiString unproven, kept;
-    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)})
-      if (FileExists(copy) && !CloseCopyProven(record, copy, Password))
-        unproven += (unproven.empty() ? "" : ", ") + copy;
+    for (int copy = 0; copy < 2; ++copy)
+      if (FileExists(closeCopies[copy]) && !proven(copy))
+        unproven += (unproven.empty() ? "" : ", ") + closeCopies[copy];
     for (const AnsiString& name : {base, engineJournal, journal, FoldJournalName(Path)})
       if (FileExists(name)) kept += ", " + name;
     if (!unproven.empty())
@@ -746,10 +755,10 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // The close's compacted or encrypted copy (the record proves it, or the
     // open was refused above) holds what is saved now: it goes with the
     // session's work files.
-    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
-      if (!FileExists(copy) || !CloseCopyProven(record, copy, Password)) continue;
-      if (!IsWholeEncryptedFile(copy)) WipeFile(copy);
-      DeleteWorkFile(copy);
+    for (int copy = 0; copy < 2; ++copy) {
+      if (!FileExists(closeCopies[copy]) || !proven(copy)) continue;
+      if (!IsWholeEncryptedFile(closeCopies[copy])) WipeFile(closeCopies[copy]);
+      DeleteWorkFile(closeCopies[copy]);
     }
     RemoveSessionWorkFiles(Path, sessionJournal, "open-saved");
     const AnsiString olderLeft = RemoveOlderSavedCopyRecord(Path);

@@ -225,6 +225,10 @@ enum class TOutside {
   StaleSavedRecord,
   StaleJournalAside,
   ForeignJournal,
+  // The partial write leaving the file shorter or longer: rows of the
+  // full-disk column.
+  PartialWriteShorter,
+  PartialWriteLonger,
   Count
 };
 const char* const kOutsideNames[] = {"Nothing",
@@ -240,7 +244,9 @@ const char* const kOutsideNames[] = {"Nothing",
                                      "ForeignRecord",
                                      "StaleSavedRecord",
                                      "StaleJournalAside",
-                                     "ForeignJournal"};
+                                     "ForeignJournal",
+                                     "PartialWriteShorter",
+                                     "PartialWriteLonger"};
 static_assert(std::size(kOutsideNames) == size_t(TOutside::Count));
 
 struct TCycleCase {
@@ -252,12 +258,12 @@ struct TCycleCase {
   bool fullDisk = false;
 };
 
-// Every seam with every change on the test's volume; on another volume the
-// seams with nothing changed.
+// Every seam with every change on the test's volume (the partial write of the
+// same size); on another volume the seams with nothing changed.
 std::vector<TCycleCase> AllCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
-    for (int outside = 0; outside < int(TOutside::Count); ++outside)
+    for (int outside = 0; outside < int(TOutside::PartialWriteShorter); ++outside)
       cases.push_back({seam, TOutside(outside), false});
     cases.push_back({seam, TOutside::None, true});
   }
@@ -395,11 +401,21 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       came[db] = theirs;
       break;
     }
-    case TOutside::PartialWrite: {
+    case TOutside::PartialWrite:
+    case TOutside::PartialWriteShorter:
+    case TOutside::PartialWriteLonger: {
       sessionLost = aloneInTheFile;
       TBytes bytes = ReadBytes(db);
-      const TBytes pattern = Pattern(std::min<size_t>(8192, bytes.size() / 2));
+      const size_t written = std::min<size_t>(8192, bytes.size() / 2);
+      const TBytes pattern = Pattern(written);
       std::copy(pattern.begin(), pattern.end(), bytes.begin());
+      // The rest of the file cut short, or grown by what that program added.
+      if (c.outside == TOutside::PartialWriteShorter)
+        bytes.resize(written + (bytes.size() - written) / 2);
+      if (c.outside == TOutside::PartialWriteLonger) {
+        const TBytes added = Pattern(16384, false, 5);
+        bytes.insert(bytes.end(), added.begin(), added.end());
+      }
       ASSERT_TRUE(WriteInPlace(db, bytes));
       came[db] = bytes;
       break;

@@ -182,7 +182,10 @@ AnsiString RemoveOlderSavedCopyRecord(const AnsiString& Path) {
                       AnsiSameText(name.substr(0, stem.size()), stem) &&
                       AnsiSameText(name.substr(name.size() - 6), ").qxdb") &&
                       IsWholeEncryptedFile(named);
-  if (proven && DeleteWorkFile(record)) return AnsiString();
+  if (proven) {
+    DeleteWorkFile(record);
+    return AnsiString();
+  }
   return " The file " + record +
          " beside it, where an older version of Keyloom named a saved copy, does not name one "
          "that is there as it says; it was left as it is. Move it elsewhere, or delete it if "

@@ -1,8 +1,6 @@
 // The engine's records and edit buffers hold the accounts' values: a text
 // that another replaces through the engine (a field typed over, a record
 // changed and read back) must not stay readable in the memory it freed.
-#include <cstdio>
-
 #include "MemoryCopies.h"
 #include "StoreFileFixture.h"
 #include "engine/Bde.h"

@@ -313,6 +313,14 @@ AnsiString TOpenedFile::CurrentName() const {
   // there is it.
   AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
   if (!found.empty()) return found;
+  // Moved alone to another folder of its volume (the recycle bin, a folder
+  // elsewhere): the engine's journal stayed beside its old name, and the
+  // engine folds it into the file it holds. A folder moved with the file
+  // takes the journal along, where the engine cannot fold: not followed.
+  if (FileExists(path_ + "-wal")) {
+    found = FileOnVolume(path_, identity_);
+    if (!found.empty()) return found;
+  }
   // Moved to another folder of the volume (a subfolder, the recycle bin):
   // the handle knows its name there.
   char name[MAX_PATH * 2];

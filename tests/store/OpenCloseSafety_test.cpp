@@ -234,7 +234,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   DeleteFileA(other.c_str());
   Encrypt();
   const TBytes ownEncrypted = ReadBytes(path_);
-  enum TWay { MovedOver, WrittenIn, Removed, MovedAway };
+  enum TWay { MovedOver, WrittenIn, Removed };
   struct Case {
     const char* what;
     TWay way;
@@ -247,10 +247,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       {"another machine's open database written into it", WrittenIn, otherPlain},
       {"its own closed file written back into it", WrittenIn, ownEncrypted},
       {"removed", Removed, {}},
-      {"moved to another folder", MovedAway, {}},
   };
-  TTempFolder away;
-  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
   const std::string stem = ChangeFileExt(ExtractFileName(path_), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,19 +271,11 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       case Removed:
         ASSERT_TRUE(RemoveFromOutside(path_));
         break;
-      case MovedAway:
-        ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
-        break;
     }
     notify_.calls.clear();
     EXPECT_NO_THROW(Close());
     EXPECT_FALSE(Connected());
-    if (c.way == MovedAway) {
-      // Where it went, it is as the open left it, which the message says.
-      EXPECT_TRUE(IsWholePlainDatabaseFile(movedTo));
-      DeleteFileA(movedTo.c_str());
-    }
-    if (c.way == Removed || c.way == MovedAway) {
+    if (c.way == Removed) {
       EXPECT_FALSE(Exists(path_));
     } else {
       EXPECT_EQ(c.content, ReadBytes(path_));
@@ -304,13 +293,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
     const std::string first =
-        c.way == MovedAway ? "The database " + path_ +
-                                 " was moved while it was open to where Keyloom does not "
-                                 "find it (another folder, or a disk that was removed). "
-                                 "There it is unencrypted, as it was when it was opened, "
-                                 "without the changes made since. To encrypt it, open it "
-                                 "from there and close it again."
-        : c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
+        c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
         : c.way == WrittenIn ? "Another program wrote into the open database " + path_ +
                                    ". The file was left as that program wrote it, and no backup "
                                    "was made of it."
@@ -348,6 +331,46 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   EXPECT_EQ(FileNames(Work("Backup")).size(), 1u);
+}
+
+// The open database moved alone to another folder of its disk (a file
+// manager, the recycle bin), its journal left beside its old name: the close
+// follows it by its identity, folds the session into it and encrypts it
+// there, which becomes the database's path, and says so.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedAloneToAnotherFolderOfItsDiskIsEncryptedThere) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  SetIni("Backup", "mode", "1");
+  Encrypt();
+  TTempFolder away;
+  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"ShowInfo(Another program renamed the open database " + path_ +
+                                     " to " + movedTo +
+                                     ". The database was closed and encrypted under its "
+                                     "new name, " +
+                                     movedTo + ".)"});
+  EXPECT_TRUE(IsWholeEncryptedFile(movedTo));
+  EXPECT_EQ(movedTo, std::string(GetDatabasePath()));
+  EXPECT_EQ(1u, FileNames(Work("Backup")).size());
+  // Nothing of the session left at the old name, or beside the new one.
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  EXPECT_EQ(std::vector<std::string>{ExtractFileName(path_).c_str()}, FileNames(away.Path()));
+  for (const std::string& name : FileNames(folder_.Path()))
+    EXPECT_EQ(name.find(".~kl"), std::string::npos) << name;
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  SetIni("Backup", "mode", "0");
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(movedTo));
 }
 
 // The folder of the open database moved away with the database and its

@@ -972,6 +972,17 @@ AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure
          ". To encrypt it, mend that";
 }
 
+// What keeps the session beside a database Path that a close left plain,
+// for its message: its base and the journal's second name, where they stayed.
+AnsiString SessionKeptBeside(const AnsiString& Path) {
+  const AnsiString base = SessionBaseName(Path), fold = FoldJournalName(Path);
+  if (!FileExists(base)) return AnsiString();
+  return " Until then the session is kept also in " + base + " (encrypted)" +
+         (FileExists(fold) ? " and " + fold + " (the changes made in it, in plain text)"
+                           : AnsiString()) +
+         " beside it.";
+}
+
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
   Query->Close();
   Query->SQL()->SetText(Sql);
@@ -1732,7 +1743,8 @@ void CloseDatabase(TDM& DM) {
       plainMessage = "The database " + current +
                      " could not be encrypted, so it stays "
                      "unencrypted: " +
-                     WhyNotEncrypted(current, failure) + ", then open it and close it again.";
+                     WhyNotEncrypted(current, failure) + ", then open it and close it again." +
+                     SessionKeptBeside(path);
   }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();

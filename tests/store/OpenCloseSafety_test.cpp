@@ -555,17 +555,24 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     return false;
   };
   Encrypt();
+  // Until the file is encrypted, the session stays also in its base, and in
+  // the journal's second name where the fold could make one.
+  const std::string base = path_ + ".~kl-base", fold = path_ + ".~kl-fold";
+  const std::string keptWithFold = " Until then the session is kept also in " + base +
+                                   " (encrypted) and " + fold +
+                                   " (the changes made in it, in plain text) beside it.";
   struct Case {
     const char* what;
     std::function<bool()> cause, mend;
-    std::string expected;
+    std::string expected, kept;
   } cases[] = {
       {"a folder in the way of the work file",
        [&] { return CreateDirectoryA(EncryptedWorkName(path_).c_str(), nullptr) != 0; },
        [&] { return RemoveDirectoryA(EncryptedWorkName(path_).c_str()) != 0; },
        "the file " + std::string(EncryptedWorkName(path_)) +
            " is in the way of its work file. To encrypt it, move " +
-           std::string(EncryptedWorkName(path_)) + " elsewhere"},
+           std::string(EncryptedWorkName(path_)) + " elsewhere",
+       keptWithFold},
       {"the folder made read-only",
        [&] {
          return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) &&
@@ -576,7 +583,9 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
        [&] {
          return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true);
        },
-       "Keyloom may not write in its folder. To encrypt it, allow writing there"},
+       "Keyloom may not write in its folder. To encrypt it, allow writing there",
+       // Nothing new can be made there: the journal gets no second name.
+       " Until then the session is kept also in " + base + " (encrypted) beside it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -592,7 +601,7 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     const std::string raised = CloseRaising();
     ASSERT_TRUE(c.mend());
     EXPECT_EQ("The database " + path_ + " could not be encrypted, so it stays unencrypted: " +
-                  c.expected + ", then open it and close it again.",
+                  c.expected + ", then open it and close it again." + c.kept,
               raised);
     EXPECT_FALSE(Connected());
     EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
@@ -610,10 +619,10 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
 }
 
 // A close whose encryption fails leaves the session in the plain file, and
-// also in the base and the journal's second name: another program's database
-// written over the file, or the file removed, before the next start loses
-// nothing; with nothing changed, the next close encrypts it and nothing of
-// the session is left beside it.
+// also in the base and the journal's second name, which it names: another
+// program's database written over the file, or the file removed, before the
+// next start loses nothing; with nothing changed, the next close encrypts it
+// and nothing of the session is left beside it.
 TEST_F(OpenCloseSafetyTest, AFailedEncryptionKeepsTheSessionBesideThePlainFileUntilItIsEncrypted) {
   const std::string base = path_ + ".~kl-base", fold = path_ + ".~kl-fold";
   const std::string theirsName = folder_ / "Theirs.qxdb";
@@ -636,7 +645,9 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionKeepsTheSessionBesideThePlainFileUn
     ASSERT_TRUE(CreateDirectoryA(EncryptedWorkName(path_).c_str(), nullptr));
     const std::string raised = CloseRaising();
     ASSERT_TRUE(RemoveDirectoryA(EncryptedWorkName(path_).c_str()));
-    EXPECT_NE(raised.find(" could not be encrypted, so it stays unencrypted"), std::string::npos)
+    EXPECT_NE(raised.find(" Until then the session is kept also in " + base + " (encrypted) and " +
+                          fold + " (the changes made in it, in plain text) beside it."),
+              std::string::npos)
         << raised;
     ASSERT_TRUE(IsWholePlainDatabaseFile(path_));
     EXPECT_TRUE(Exists(base));

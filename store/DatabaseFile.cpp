@@ -156,9 +156,40 @@ AnsiString SavedCopyName(const AnsiString& Folder, const AnsiString& Path) {
 AnsiString SessionBaseName(const AnsiString& Path) { return WorkNameBeside(Path, "base"); }
 AnsiString SessionJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "wal"); }
 // Where an older version named the saved copy before it was written: never
-// believed now (it named no hash), removed with the session's files.
+// taken for the session's (it named no hash).
 AnsiString OlderSavedCopyRecordName(const AnsiString& Path) {
   return WorkNameBeside(Path, "saved");
+}
+
+// Once the session's files go: an older version's record of a saved copy goes
+// with them only where what it names is there and is what it says, a whole
+// encrypted copy saved under the database's name; any other file under that
+// name is left. Returns the message's sentence naming a file left, else
+// empty.
+AnsiString RemoveOlderSavedCopyRecord(const AnsiString& Path) {
+  const AnsiString record = OlderSavedCopyRecordName(Path);
+  if (!FileExists(record)) return AnsiString();
+  AnsiString named;
+  if (FILE* f = std::fopen(record.c_str(), "rb")) {
+    char text[MAX_PATH + 2] = {};
+    named.assign(text, std::fread(text, 1, sizeof text, f));
+    std::fclose(f);
+  }
+  while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) named.pop_back();
+  const AnsiString stem = ChangeFileExt(ExtractFileName(Path), "") + " (saved ";
+  const AnsiString name = ExtractFileName(named);
+  const bool proven = named.size() <= MAX_PATH && name.size() > stem.size() + 6 &&
+                      AnsiSameText(name.substr(0, stem.size()), stem) &&
+                      AnsiSameText(name.substr(name.size() - 6), ").qxdb") &&
+                      IsWholeEncryptedFile(named);
+  if (proven) {
+    DeleteWorkFile(record);
+    return AnsiString();
+  }
+  return " The file " + record +
+         " beside it, where an older version of Keyloom named a saved copy, does not name one "
+         "that is there as it says; it was left as it is. Move it elsewhere, or delete it if "
+         "you do not need it.";
 }
 
 // The work files of a step on the database Path that are beside it, each
@@ -311,7 +342,6 @@ void RemoveSessionWorkFiles(const AnsiString& Path, const AnsiString& Journal, c
   StoreSeam(Seam);
   WipeFile(Journal);
   DeleteWorkFile(Journal);
-  DeleteWorkFile(OlderSavedCopyRecordName(Path));
   RemoveFoldJournal(Path);
 }
 
@@ -583,6 +613,15 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
                     PartlyFolded(record, Path, Password, engineJournal));
   const bool foreign = marked && !own && (!present || read);
+  // Whether the record proves the close's compacted or encrypted copy: each
+  // proven once (a decryption of the whole copy), then kept.
+  int copyProven[2] = {-1, -1};
+  const AnsiString closeCopies[2] = {CompactedWorkName(Path), EncryptedWorkName(Path)};
+  auto proven = [&](int Copy) {
+    if (copyProven[Copy] < 0)
+      copyProven[Copy] = CloseCopyProven(record, closeCopies[Copy], Password) ? 1 : 0;
+    return copyProven[Copy] == 1;
+  };
   // The close's compacted or encrypted copy beside a file that is not the
   // session's: only one the record proves holds the session. Any other would
   // be taken by the open for what a cut-off step left, and removed: it is
@@ -590,9 +629,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // session's is refused below.)
   if (foreign && (record.Checks.empty() || record.WrittenWith(Password))) {
     AnsiString unproven, kept;
-    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)})
-      if (FileExists(copy) && !CloseCopyProven(record, copy, Password))
-        unproven += (unproven.empty() ? "" : ", ") + copy;
+    for (int copy = 0; copy < 2; ++copy)
+      if (FileExists(closeCopies[copy]) && !proven(copy))
+        unproven += (unproven.empty() ? "" : ", ") + closeCopies[copy];
     for (const AnsiString& name : {base, engineJournal, journal, FoldJournalName(Path)})
       if (FileExists(name)) kept += ", " + name;
     if (!unproven.empty())
@@ -719,12 +758,13 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // The close's compacted or encrypted copy (the record proves it, or the
     // open was refused above) holds what is saved now: it goes with the
     // session's work files.
-    for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
-      if (!FileExists(copy) || !CloseCopyProven(record, copy, Password)) continue;
-      if (!IsWholeEncryptedFile(copy)) WipeFile(copy);
-      DeleteWorkFile(copy);
+    for (int copy = 0; copy < 2; ++copy) {
+      if (!FileExists(closeCopies[copy]) || !proven(copy)) continue;
+      if (!IsWholeEncryptedFile(closeCopies[copy])) WipeFile(closeCopies[copy]);
+      DeleteWorkFile(closeCopies[copy]);
     }
     RemoveSessionWorkFiles(Path, sessionJournal, "open-saved");
+    const AnsiString olderLeft = RemoveOlderSavedCopyRecord(Path);
     DeleteWorkFile(mark);
     Notify.ShowInfo(
         head +
@@ -738,7 +778,8 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
          : record.SavingAtStart ? "; the work files that attempt left were removed."
                                 : "; the work files the close left were removed.") +
         (present ? " What is at " + Path + " was not changed."
-                 : AnsiString(" That copy is the database from now on.")));
+                 : AnsiString(" That copy is the database from now on.")) +
+        olderLeft);
     // The file is gone: the copy takes its place, as at a close.
     if (!present) SetDatabasePath(saved);
   } else if (inClose) {
@@ -748,7 +789,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     WipeFile(journal);
     if (!DeleteWorkFile(journal))
       throw EOpenRefused("The work file " + journal + " cannot be removed.");
-    DeleteWorkFile(OlderSavedCopyRecordName(Path));
+    const AnsiString olderLeft = RemoveOlderSavedCopyRecord(Path);
     RemoveFoldJournal(Path);
     DeleteWorkFile(mark);
     Notify.ShowInfo(
@@ -762,7 +803,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    ", held the changes in plain text and was wiped; the database had been saved "
                    "before that, encrypted with the master password, as " +
                    saved + ".") +
-        (present ? " What is at " + Path + " was not changed." : AnsiString()));
+        (present ? " What is at " + Path + " was not changed." : AnsiString()) + olderLeft);
   } else if (foreign && record.Closing && !record.Folded.empty()) {
     SaveFoldedSession(record, Path, Password, present, !renamed.empty(), Notify);
     RemoveFoldJournal(Path);
@@ -929,6 +970,17 @@ AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure
            "that program";
   return (Failure.empty() ? AnsiString("the close failed") : Failure) +
          ". To encrypt it, mend that";
+}
+
+// What keeps the session beside a database Path that a close left plain,
+// for its message: its base and the journal's second name, where they stayed.
+AnsiString SessionKeptBeside(const AnsiString& Path) {
+  const AnsiString base = SessionBaseName(Path), fold = FoldJournalName(Path);
+  if (!FileExists(base)) return AnsiString();
+  return " Until then the session is kept also in " + base + " (encrypted)" +
+         (FileExists(fold) ? " and " + fold + " (the changes made in it, in plain text)"
+                           : AnsiString()) +
+         " beside it.";
 }
 
 bool HasColumn(TQuery* Query, const char* Sql, const char* Column) {
@@ -1541,7 +1593,13 @@ void CloseDatabase(TDM& DM) {
         EncryptDatabaseFile(state.MasterPassword, current, state.WorkFolder());
         encrypted = true;
       });
-    if (held && whole && FileExists(SessionBaseName(path))) removeBase();
+    // Only the encrypted file holds the session on its own: until then the
+    // base and the journal's second name keep it beside the plain file, and
+    // a start proves, saves or names them as after a kill. A read-only file
+    // was open for reading: no change of the session is in it to keep.
+    if (held && whole && (encrypted || IsReadOnlyFile(current)) &&
+        FileExists(SessionBaseName(path)))
+      removeBase();
     if (current != path) {
       // Renamed by another program: encrypted where it is, under its new
       // name, which is the database's from now on unless a file took its
@@ -1651,6 +1709,7 @@ void CloseDatabase(TDM& DM) {
                          "saved encrypted with the master password as " +
                              saved + ".";
         if (!taken && written.empty()) SetDatabasePath(saved);
+        message += RemoveOlderSavedCopyRecord(path);
       }
     }
   }
@@ -1684,7 +1743,8 @@ void CloseDatabase(TDM& DM) {
       plainMessage = "The database " + current +
                      " could not be encrypted, so it stays "
                      "unencrypted: " +
-                     WhyNotEncrypted(current, failure) + ", then open it and close it again.";
+                     WhyNotEncrypted(current, failure) + ", then open it and close it again." +
+                     SessionKeptBeside(path);
   }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();

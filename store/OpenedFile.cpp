@@ -42,12 +42,40 @@ void JournalRunningSum(const uint8_t* Data, size_t Size, bool BigEndian, uint32_
   }
 }
 
+// The file Name opened for reading, beside whoever holds it.
+HANDLE OpenForReading(const AnsiString& Name) {
+  return CreateFileA(Name.c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     0, nullptr);
+}
+
+// The file's fingerprint, taken a piece at a time: FNV-1a over 8-byte words,
+// then the bytes left, and the length. Every piece but the last is a
+// multiple of 8 bytes long.
+class TFingerprint {
+ public:
+  void Add(const uint8_t* Bytes, size_t Size) {
+    size_t at = 0;
+    for (; at + 8 <= Size; at += 8) {
+      uint64_t word;
+      std::memcpy(&word, Bytes + at, 8);
+      h_ = (h_ ^ word) * kPrime;
+    }
+    for (; at < Size; ++at) h_ = (h_ ^ Bytes[at]) * kPrime;
+    size_ += Size;
+  }
+  uint64_t Value() const { return (h_ ^ size_) * kPrime; }
+
+ private:
+  static constexpr uint64_t kPrime = 0x100000001b3ull;
+  uint64_t h_ = 0xcbf29ce484222325ull;
+  uint64_t size_ = 0;
+};
+
 // The bytes of the file Name; none when there is no such file (or folder).
 std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
   std::vector<uint8_t> data;
-  HANDLE h = CreateFileA(Name.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE h = OpenForReading(Name);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return data;
@@ -88,17 +116,9 @@ void ResizeWiped(std::vector<uint8_t>& Bytes, size_t Size) {
 }  // namespace
 
 uint64_t FingerprintOf(const uint8_t* Bytes, size_t Size) {
-  // FNV-1a over 8-byte words, then the bytes left, and the length.
-  uint64_t h = 0xcbf29ce484222325ull;
-  const uint64_t prime = 0x100000001b3ull;
-  size_t at = 0;
-  for (; at + 8 <= Size; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, Bytes + at, 8);
-    h = (h ^ word) * prime;
-  }
-  for (; at < Size; ++at) h = (h ^ Bytes[at]) * prime;
-  return (h ^ Size) * prime;
+  TFingerprint fingerprint;
+  fingerprint.Add(Bytes, Size);
+  return fingerprint.Value();
 }
 
 uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
@@ -106,15 +126,24 @@ uint64_t FingerprintOf(const std::vector<uint8_t>& Bytes) {
 }
 
 bool FingerprintOfFile(const AnsiString& Name, uint64_t& Fingerprint) {
-  try {
-    std::vector<uint8_t> bytes = ReadWholeFile(Name);
-    if (bytes.empty() && !FileExists(Name)) return false;
-    Fingerprint = FingerprintOf(bytes);
-    SecureZeroMemory(bytes.data(), bytes.size());
-    return true;
-  } catch (const Exception&) {
-    return false;
+  // A piece at a time through one buffer: the whole file in memory would
+  // cost its room anew at every call.
+  HANDLE h = OpenForReading(Name);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  bool ok = GetFileSizeEx(h, &size);
+  TFingerprint fingerprint;
+  std::vector<uint8_t> piece(ok ? size_t(std::min<int64_t>(HeldReadSize, size.QuadPart)) : 0);
+  for (int64_t at = 0; ok && at < size.QuadPart; at += HeldReadSize) {
+    const DWORD n = DWORD(std::min<int64_t>(HeldReadSize, size.QuadPart - at));
+    ok = ReadHeldAt(h, at, piece.data(), n);
+    if (ok) fingerprint.Add(piece.data(), n);
   }
+  CloseHandle(h);
+  // The file may be the plain database.
+  SecureZeroMemory(piece.data(), piece.size());
+  if (ok) Fingerprint = fingerprint.Value();
+  return ok;
 }
 
 void TOpenedFile::Prepare(const AnsiString& Path) {
@@ -284,6 +313,14 @@ AnsiString TOpenedFile::CurrentName() const {
   // there is it.
   AnsiString found = FileUnderFolder(ExtractFilePath(path_), identity_);
   if (!found.empty()) return found;
+  // Moved alone to another folder of its volume (the recycle bin, a folder
+  // elsewhere): the engine's journal stayed beside its old name, and the
+  // engine folds it into the file it holds. A folder moved with the file
+  // takes the journal along, where the engine cannot fold: not followed.
+  if (FileExists(path_ + "-wal")) {
+    found = FileOnVolume(path_, identity_);
+    if (!found.empty()) return found;
+  }
   // Moved to another folder of the volume (a subfolder, the recycle bin):
   // the handle knows its name there.
   char name[MAX_PATH * 2];

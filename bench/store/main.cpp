@@ -6,7 +6,8 @@
 // 100 MB, the first save after the open and the median of those after it; they
 // should stay at 50 ms or below. Then the open of that file, step by step; it
 // should take 2 s or less. The last line is the ratio of the open
-// and close to the direct work; it should stay at 1.3 or below.
+// and close to the direct work, each side the least of its cycles; it should
+// stay at 1.3 or below.
 // KEYLOOM_BENCH_PROFILE=<file> writes stack samples of the first open of the
 // file with long notes (see TBenchProfiler), or, with
 // KEYLOOM_BENCH_PROFILE_CYCLES=1, of the cycles of the ratio (the store's and
@@ -306,14 +307,13 @@ int main() {
       DatabaseKey(kPassword, key);
       DecryptFileTo(key, path, plain);
     }
-    const int cycles = 5;
+    // Each side's least time of its cycles: what a quiet machine gives,
+    // whatever else ran during the others.
+    const int cycles = 7;
     double open = 0, close = 0, queries = 0, copies = 0, connect = 0;
     TBenchProfiler profiler;
     for (int i = -1; i < cycles; ++i) {
-      if (i == 0) {
-        open = close = queries = copies = connect = 0;
-        if (!Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
-      }
+      if (i == 0 && !Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
       SetDatabasePath(path);
       auto t0 = Clock::now();
       OpenDatabase(*dm, kPassword);
@@ -324,9 +324,11 @@ int main() {
       }
       CloseDatabase(*dm);
       auto t2 = Clock::now();
-      open += Seconds(t0, t1);
-      close += Seconds(t1, t2);
-      queries += Seconds(app.accessLog, app.passwordMode);
+      if (i == 0 || (i > 0 && Seconds(t0, t2) < open + close)) {
+        open = Seconds(t0, t1);
+        close = Seconds(t1, t2);
+        queries = Seconds(app.accessLog, app.passwordMode);
+      }
 
       // The same work done directly, on a plain copy made beforehand.
       SetDatabasePath(plain);
@@ -341,15 +343,12 @@ int main() {
       for (TQuery* q : TheElevenQueries(dm)) q->Open();
       dm->DB->Close();
       auto t5 = Clock::now();
-      copies += Seconds(t3, t4);
-      connect += Seconds(t4, t5);
+      if (i == 0 || (i > 0 && Seconds(t3, t5) < copies + connect)) {
+        copies = Seconds(t3, t4);
+        connect = Seconds(t4, t5);
+      }
     }
     profiler.Finish(Env("KEYLOOM_BENCH_PROFILE"));
-    open /= cycles;
-    close /= cycles;
-    queries /= cycles;
-    copies /= cycles;
-    connect /= cycles;
     SetDatabasePath(path);
     double direct = copies + connect;
     long long encryptedSize = static_cast<long long>(FileSizeByName(path));
@@ -363,10 +362,14 @@ int main() {
     dm->Free();
 
     printf("database: 10000 accounts in 20 groups, %lld bytes encrypted\n", encryptedSize);
-    printf("OpenDatabase %.1f ms (of which the eleven queries %.1f ms), CloseDatabase %.1f ms\n",
-           open * 1e3, queries * 1e3, close * 1e3);
-    printf("direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms\n",
-           copies * 1e3, connect * 1e3, direct * 1e3);
+    printf(
+        "OpenDatabase %.1f ms (of which the eleven queries %.1f ms), CloseDatabase %.1f ms (the "
+        "least open + close of %d cycles)\n",
+        open * 1e3, queries * 1e3, close * 1e3, cycles);
+    printf(
+        "direct work: two copies %.1f ms, connect and eleven queries %.1f ms, total %.1f ms (the "
+        "least of %d cycles)\n",
+        copies * 1e3, connect * 1e3, direct * 1e3, cycles);
     printf("saving one account of %d with 8 KB notes (%lld bytes open): median %.1f ms\n",
            kLongNoteAccounts, notesSize, lists.median * 1e3);
     printf("the first save after the open: %.1f ms\n", lists.first * 1e3);

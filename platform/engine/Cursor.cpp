@@ -137,7 +137,9 @@ PackedRow PackedRow::FromStatement(int64_t key, sqlite3_stmt* stmt, int first, i
         if (IsAscii(text)) {
           data += text;
         } else {
-          data += Utf8ToAnsi(text);
+          std::string ansi = Utf8ToAnsi(text);
+          data += ansi;
+          WipeBytes(ansi);
         }
         Put32(data, at, static_cast<uint32_t>(data.size() - at - 4));
         break;
@@ -451,7 +453,7 @@ void Cursor::PutBlob(size_t field, uint32_t offset, const std::string& data) {
     v = Value();
     v.kind = IsBinaryType(fields_[field].desc.type) ? Value::Blob : Value::Text;
   }
-  if (v.s.size() < offset + data.size()) v.s.resize(offset + data.size());
+  GrowWiping(v.s, offset + data.size());
   std::copy(data.begin(), data.end(), v.s.begin() + offset);
   changed_[field] = true;
 }

@@ -40,8 +40,17 @@ class PackedRow {
   PackedRow(int64_t key, const std::vector<Value>& values);
   PackedRow(const PackedRow&) = default;
   PackedRow(PackedRow&&) = default;
-  PackedRow& operator=(const PackedRow&) = default;
-  PackedRow& operator=(PackedRow&&) = default;
+  // The values a row held are wiped before another's take their place.
+  PackedRow& operator=(const PackedRow& other) {
+    key_ = other.key_;
+    AssignWiping(data_, other.data_);
+    return *this;
+  }
+  PackedRow& operator=(PackedRow&& other) noexcept {
+    key_ = other.key_;
+    AssignWiping(data_, std::move(other.data_));
+    return *this;
+  }
   ~PackedRow() { WipeBytes(data_); }
   // Columns first.. of the statement's current row (texts made ANSI).
   static PackedRow FromStatement(int64_t key, sqlite3_stmt* stmt, int first, int columns);

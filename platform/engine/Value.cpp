@@ -22,6 +22,42 @@ void WipeBytes(std::string& s) {
   s.clear();
 }
 
+void GrowWiping(std::string& s, size_t size) {
+  if (size <= s.size()) return;
+  std::string grown;
+  grown.reserve(size);
+  grown.append(s).resize(size);
+  AssignWiping(s, std::move(grown));
+}
+
+void AssignWiping(std::string& s, const std::string& other) {
+  if (&s == &other) return;
+  WipeBytes(s);
+  s = other;  // into the wiped block where it fits
+}
+
+void AssignWiping(std::string& s, std::string&& other) {
+  if (&s == &other) return;
+  WipeBytes(s);
+  s = std::move(other);
+}
+
+Value& Value::operator=(const Value& other) {
+  kind = other.kind;
+  i = other.i;
+  f = other.f;
+  AssignWiping(s, other.s);
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  kind = other.kind;
+  i = other.i;
+  f = other.f;
+  AssignWiping(s, std::move(other.s));
+  return *this;
+}
+
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -218,6 +254,7 @@ void Value::BindTo(sqlite3_stmt* stmt, int index) const {
       }
       std::string utf8 = AnsiToUtf8(s);
       sqlite3_bind_text(stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      WipeBytes(utf8);  // SQLite took its own copy
       break;
     }
     case Blob:

@@ -15,6 +15,12 @@ namespace oda {
 // heap unwiped would keep the database's values, passwords among them,
 // readable for as long as the program runs.
 void WipeBytes(std::string& s);
+// Grows the string to `size` (zero bytes added) in a block of its own, the
+// old block wiped before it goes back.
+void GrowWiping(std::string& s, size_t size);
+// Puts `other` in place of `s`, the text `s` held wiped first.
+void AssignWiping(std::string& s, const std::string& other);
+void AssignWiping(std::string& s, std::string&& other);
 
 struct Value {
   enum Kind : uint8_t { Null, Int, Real, Text, Blob };
@@ -26,8 +32,9 @@ struct Value {
   Value() = default;
   Value(const Value&) = default;
   Value(Value&&) = default;
-  Value& operator=(const Value&) = default;
-  Value& operator=(Value&&) = default;
+  // The text a value held is wiped before another takes its place.
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
   ~Value() { WipeBytes(s); }
 
   static Value OfInt(int64_t v);

@@ -276,9 +276,16 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     switch (c.way) {
       case WrittenIn:
       case MovedOver:
-      case MovedAway:
         session = SavedCopyIn(told);
         EXPECT_EQ(0u, session.find(app / "Fixture (saved ")) << told;
+        break;
+      case MovedAway:
+        // Followed where it went on its disk, and encrypted there.
+        session = movedTo;
+        EXPECT_EQ("Another program renamed the open database " + path + " to " + movedTo +
+                      ". The database was closed and encrypted under its new name, " + movedTo +
+                      ".",
+                  told);
         break;
       case RenamedAside:
       case RenamedAsideAndReplaced:
@@ -290,8 +297,7 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     }
     const std::map<TWay, std::string> first = {
         {WrittenIn, "Another program wrote into the open database " + path},
-        {MovedOver, "Another program replaced the database " + path},
-        {MovedAway, "The database " + path + " was moved while it was open"}};
+        {MovedOver, "Another program replaced the database " + path}};
     if (first.count(c.way)) {
       EXPECT_EQ(0u, told.find(first.at(c.way))) << told;
     }
@@ -314,18 +320,16 @@ TEST(EndToEndDatabaseFile, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsKeptE
     if (c.way == RenamedAside || c.way == RenamedAsideAndReplaced) {
       ASSERT_EQ(1u, made.size());
       EXPECT_EQ(0u, made[0].find("Fixture (conflicted copy)_qxbak_")) << made[0];
+    } else if (c.way == MovedAway) {
+      ASSERT_EQ(1u, made.size());
+      EXPECT_EQ(0u, made[0].find("Fixture_qxbak_")) << made[0];
     } else {
       EXPECT_EQ(std::vector<std::string>{}, made);
     }
     if (c.way == MovedAway) {
-      // Moved where the program has no name for it: left as the open made it,
-      // which the message says.
-      EXPECT_TRUE(IsPlainDatabaseFile(movedTo.c_str()));
-      EXPECT_NE(told.find("There it is unencrypted, as it was when it was opened, without the "
-                          "changes made since. To encrypt it, open it from there and close it "
-                          "again."),
-                std::string::npos)
-          << told;
+      // Nothing of the session left at its old name, or beside its new one.
+      EXPECT_FALSE(outside_files::Present(path));
+      EXPECT_EQ(std::vector<std::string>{"Fixture.qxdb"}, FilesIn(away.Path()));
     }
     // No plain file anywhere the program writes (the other machine's open
     // database is plain as it came).
@@ -658,7 +662,10 @@ TEST(EndToEndDatabaseFile, WhatKeepsACloseFromEncryptingIsNamedAndMended) {
       EXPECT_EQ("The database " + path +
                     " could not be encrypted, so it stays unencrypted: the file " + work +
                     " is in the way of its work file. To encrypt it, move " + work +
-                    " elsewhere, then open it and close it again.",
+                    " elsewhere, then open it and close it again. Until then the session is kept "
+                    "also in " +
+                    path + ".~kl-base (encrypted) and " + path +
+                    ".~kl-fold (the changes made in it, in plain text) beside it.",
                 told);
       EXPECT_TRUE(IsPlainDatabaseFile(path.c_str()));
       ASSERT_TRUE(RemoveDirectoryA(work.c_str()));

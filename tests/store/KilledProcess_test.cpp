@@ -225,6 +225,10 @@ enum class TOutside {
   StaleSavedRecord,
   StaleJournalAside,
   ForeignJournal,
+  // The partial write leaving the file shorter or longer: rows of the
+  // full-disk column.
+  PartialWriteShorter,
+  PartialWriteLonger,
   Count
 };
 const char* const kOutsideNames[] = {"Nothing",
@@ -240,7 +244,9 @@ const char* const kOutsideNames[] = {"Nothing",
                                      "ForeignRecord",
                                      "StaleSavedRecord",
                                      "StaleJournalAside",
-                                     "ForeignJournal"};
+                                     "ForeignJournal",
+                                     "PartialWriteShorter",
+                                     "PartialWriteLonger"};
 static_assert(std::size(kOutsideNames) == size_t(TOutside::Count));
 
 struct TCycleCase {
@@ -252,12 +258,12 @@ struct TCycleCase {
   bool fullDisk = false;
 };
 
-// Every seam with every change on the test's volume; on another volume the
-// seams with nothing changed.
+// Every seam with every change on the test's volume (the partial write of the
+// same size); on another volume the seams with nothing changed.
 std::vector<TCycleCase> AllCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
-    for (int outside = 0; outside < int(TOutside::Count); ++outside)
+    for (int outside = 0; outside < int(TOutside::PartialWriteShorter); ++outside)
       cases.push_back({seam, TOutside(outside), false});
     cases.push_back({seam, TOutside::None, true});
   }
@@ -395,11 +401,21 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       came[db] = theirs;
       break;
     }
-    case TOutside::PartialWrite: {
+    case TOutside::PartialWrite:
+    case TOutside::PartialWriteShorter:
+    case TOutside::PartialWriteLonger: {
       sessionLost = aloneInTheFile;
       TBytes bytes = ReadBytes(db);
-      const TBytes pattern = Pattern(std::min<size_t>(8192, bytes.size() / 2));
+      const size_t written = std::min<size_t>(8192, bytes.size() / 2);
+      const TBytes pattern = Pattern(written);
       std::copy(pattern.begin(), pattern.end(), bytes.begin());
+      // The rest of the file cut short, or grown by what that program added.
+      if (c.outside == TOutside::PartialWriteShorter)
+        bytes.resize(written + (bytes.size() - written) / 2);
+      if (c.outside == TOutside::PartialWriteLonger) {
+        const TBytes added = Pattern(16384, false, 5);
+        bytes.insert(bytes.end(), added.begin(), added.end());
+      }
       ASSERT_TRUE(WriteInPlace(db, bytes));
       came[db] = bytes;
       break;
@@ -435,7 +451,7 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
       write(db + ".~kl-open", Pattern(300));
       break;
     case TOutside::StaleSavedRecord:
-      WriteBytes(db + ".~kl-saved", TBytes(older.begin(), older.end()));
+      write(db + ".~kl-saved", TBytes(older.begin(), older.end()));
       break;
     case TOutside::StaleJournalAside:
       write(db + ".~kl-wal", Pattern(4096));
@@ -872,6 +888,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
     std::vector<std::string> told, notTold;  // in the one message
     // Files left byte for byte (one the open opens is judged by its content).
     std::vector<std::string> asTheyCame;
+    std::vector<std::string> gone = {};  // files the start removed
   } table[] = {
       {"an older version's kept file beside the database after a kill",
        "account-posted",
@@ -920,9 +937,31 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
        true,
        InASavedCopy,
        {"is now saved encrypted with the master password as " + db.substr(0, db.size() - 5) +
-        " (saved "},
+            " (saved ",
+        "The file " + db +
+            ".~kl-saved beside it, where an older version of Keyloom named a "
+            "saved copy, does not name one that is there as it says; it was left"},
        {older},
-       {older}},
+       {older, db + ".~kl-saved"}},
+      // What it names is there, a whole encrypted copy saved under the
+      // database's name: it goes with the session's files.
+      {"an older version's record naming a saved copy that is there",
+       "account-posted",
+       false,
+       [&] {
+         ASSERT_TRUE(WriteInPlace(db, ReadBytes(theirs)));
+         CreateDirectoryA((folder_ / "copies").c_str(), nullptr);
+         const std::string copy = folder_ / "copies\\Home (saved 2020-01-02 03.04.05).qxdb";
+         ASSERT_TRUE(CopyFileA(older.c_str(), copy.c_str(), FALSE));
+         WriteBytes(db + ".~kl-saved", TBytes(copy.begin(), copy.end()));
+       },
+       true,
+       InASavedCopy,
+       {"is now saved encrypted with the master password as " + db.substr(0, db.size() - 5) +
+        " (saved "},
+       {".~kl-saved"},
+       {older, folder_ / "copies\\Home (saved 2020-01-02 03.04.05).qxdb"},
+       {db + ".~kl-saved"}},
       {"a record naming a saved copy with other bytes",
        "account-posted",
        false,
@@ -1017,6 +1056,7 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
       EXPECT_EQ(shown[0].find(text), std::string::npos) << text << "\n in: " << shown[0];
     for (size_t i = 0; i < r.asTheyCame.size(); ++i)
       EXPECT_TRUE(came[i] == ReadBytes(r.asTheyCame[i])) << r.asTheyCame[i] << " changed";
+    for (const std::string& name : r.gone) EXPECT_FALSE(Exists(name)) << name;
     if (Connected()) {
       // The session's database, or theirs as it came (opened, so no longer
       // byte for byte).

@@ -234,7 +234,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   DeleteFileA(other.c_str());
   Encrypt();
   const TBytes ownEncrypted = ReadBytes(path_);
-  enum TWay { MovedOver, WrittenIn, Removed, MovedAway };
+  enum TWay { MovedOver, WrittenIn, Removed };
   struct Case {
     const char* what;
     TWay way;
@@ -247,10 +247,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       {"another machine's open database written into it", WrittenIn, otherPlain},
       {"its own closed file written back into it", WrittenIn, ownEncrypted},
       {"removed", Removed, {}},
-      {"moved to another folder", MovedAway, {}},
   };
-  TTempFolder away;
-  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
   const std::string stem = ChangeFileExt(ExtractFileName(path_), "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,19 +271,11 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
       case Removed:
         ASSERT_TRUE(RemoveFromOutside(path_));
         break;
-      case MovedAway:
-        ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
-        break;
     }
     notify_.calls.clear();
     EXPECT_NO_THROW(Close());
     EXPECT_FALSE(Connected());
-    if (c.way == MovedAway) {
-      // Where it went, it is as the open left it, which the message says.
-      EXPECT_TRUE(IsWholePlainDatabaseFile(movedTo));
-      DeleteFileA(movedTo.c_str());
-    }
-    if (c.way == Removed || c.way == MovedAway) {
+    if (c.way == Removed) {
       EXPECT_FALSE(Exists(path_));
     } else {
       EXPECT_EQ(c.content, ReadBytes(path_));
@@ -304,13 +293,7 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
     EXPECT_EQ(0u, saved[0].find(stem + " (saved ")) << saved[0];
     EXPECT_TRUE(IsWholeEncryptedFile(copy));
     const std::string first =
-        c.way == MovedAway ? "The database " + path_ +
-                                 " was moved while it was open to where Keyloom does not "
-                                 "find it (another folder, or a disk that was removed). "
-                                 "There it is unencrypted, as it was when it was opened, "
-                                 "without the changes made since. To encrypt it, open it "
-                                 "from there and close it again."
-        : c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
+        c.way == Removed ? "Another program removed the database " + path_ + " while it was open."
         : c.way == WrittenIn ? "Another program wrote into the open database " + path_ +
                                    ". The file was left as that program wrote it, and no backup "
                                    "was made of it."
@@ -348,6 +331,46 @@ TEST_F(OpenCloseSafetyTest, AnotherProgramsFileIsLeftAsItCameAndTheSessionIsSave
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_TRUE(IsWholeEncryptedFile(path_));
   EXPECT_EQ(FileNames(Work("Backup")).size(), 1u);
+}
+
+// The open database moved alone to another folder of its disk (a file
+// manager, the recycle bin), its journal left beside its old name: the close
+// follows it by its identity, folds the session into it and encrypts it
+// there, which becomes the database's path, and says so.
+TEST_F(OpenCloseSafetyTest, ADatabaseMovedAloneToAnotherFolderOfItsDiskIsEncryptedThere) {
+  if (UnixNameOf(path_).empty()) GTEST_SKIP() << "no system outside Wine to move files with";
+  SetIni("Backup", "mode", "1");
+  Encrypt();
+  TTempFolder away;
+  const std::string movedTo = away.Path() + "\\" + ExtractFileName(path_).c_str();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  ASSERT_TRUE(RenameOverFromOutside(path_, movedTo));
+  notify_.calls.clear();
+  EXPECT_NO_THROW(Close());
+  EXPECT_EQ(Shown(),
+            std::vector<std::string>{"ShowInfo(Another program renamed the open database " + path_ +
+                                     " to " + movedTo +
+                                     ". The database was closed and encrypted under its "
+                                     "new name, " +
+                                     movedTo + ".)"});
+  EXPECT_TRUE(IsWholeEncryptedFile(movedTo));
+  EXPECT_EQ(movedTo, std::string(GetDatabasePath()));
+  EXPECT_EQ(1u, FileNames(Work("Backup")).size());
+  // Nothing of the session left at the old name, or beside the new one.
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+  EXPECT_EQ(std::vector<std::string>{ExtractFileName(path_).c_str()}, FileNames(away.Path()));
+  for (const std::string& name : FileNames(folder_.Path()))
+    EXPECT_EQ(name.find(".~kl"), std::string::npos) << name;
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  SetIni("Backup", "mode", "0");
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(movedTo));
 }
 
 // The folder of the open database moved away with the database and its
@@ -532,17 +555,24 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     return false;
   };
   Encrypt();
+  // Until the file is encrypted, the session stays also in its base, and in
+  // the journal's second name where the fold could make one.
+  const std::string base = path_ + ".~kl-base", fold = path_ + ".~kl-fold";
+  const std::string keptWithFold = " Until then the session is kept also in " + base +
+                                   " (encrypted) and " + fold +
+                                   " (the changes made in it, in plain text) beside it.";
   struct Case {
     const char* what;
     std::function<bool()> cause, mend;
-    std::string expected;
+    std::string expected, kept;
   } cases[] = {
       {"a folder in the way of the work file",
        [&] { return CreateDirectoryA(EncryptedWorkName(path_).c_str(), nullptr) != 0; },
        [&] { return RemoveDirectoryA(EncryptedWorkName(path_).c_str()) != 0; },
        "the file " + std::string(EncryptedWorkName(path_)) +
            " is in the way of its work file. To encrypt it, move " +
-           std::string(EncryptedWorkName(path_)) + " elsewhere"},
+           std::string(EncryptedWorkName(path_)) + " elsewhere",
+       keptWithFold},
       {"the folder made read-only",
        [&] {
          return !unixFolder.empty() && RunOutside("/usr/bin/chattr", {"+i", unixFolder}) &&
@@ -553,7 +583,9 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
        [&] {
          return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true);
        },
-       "Keyloom may not write in its folder. To encrypt it, allow writing there"},
+       "Keyloom may not write in its folder. To encrypt it, allow writing there",
+       // Nothing new can be made there: the journal gets no second name.
+       " Until then the session is kept also in " + base + " (encrypted) beside it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -569,7 +601,7 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     const std::string raised = CloseRaising();
     ASSERT_TRUE(c.mend());
     EXPECT_EQ("The database " + path_ + " could not be encrypted, so it stays unencrypted: " +
-                  c.expected + ", then open it and close it again.",
+                  c.expected + ", then open it and close it again." + c.kept,
               raised);
     EXPECT_FALSE(Connected());
     EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
@@ -583,6 +615,88 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
     Exec("delete from Groups where Name = 'Typed'");
     Close();
     EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  }
+}
+
+// A close whose encryption fails leaves the session in the plain file, and
+// also in the base and the journal's second name, which it names: another
+// program's database written over the file, or the file removed, before the
+// next start loses nothing; with nothing changed, the next close encrypts it
+// and nothing of the session is left beside it.
+TEST_F(OpenCloseSafetyTest, AFailedEncryptionKeepsTheSessionBesideThePlainFileUntilItIsEncrypted) {
+  const std::string base = path_ + ".~kl-base", fold = path_ + ".~kl-fold";
+  const std::string theirsName = folder_ / "Theirs.qxdb";
+  CreateStoreDatabase(theirsName);
+  const TBytes theirsPlain = ReadBytes(theirsName);
+  EncryptDatabaseFile("master", theirsName, state_.ProgramDir);
+  const TBytes theirsEncrypted = ReadBytes(theirsName);
+  ASSERT_TRUE(DeleteFileA(theirsName.c_str()));
+  Encrypt();
+  const TBytes ownEncrypted = ReadBytes(path_);
+  enum TChange { Nothing, TheirsEncryptedWrittenIn, TheirsPlainWrittenIn, Removed };
+  for (TChange change : {Nothing, TheirsEncryptedWrittenIn, TheirsPlainWrittenIn, Removed}) {
+    SCOPED_TRACE(int(change));
+    SetDatabasePath(path_);
+    WriteBytes(path_, ownEncrypted);
+    Open();
+    ASSERT_TRUE(Connected());
+    AddGroup("Typed");
+    // A folder in the way of the encryption's work file.
+    ASSERT_TRUE(CreateDirectoryA(EncryptedWorkName(path_).c_str(), nullptr));
+    const std::string raised = CloseRaising();
+    ASSERT_TRUE(RemoveDirectoryA(EncryptedWorkName(path_).c_str()));
+    EXPECT_NE(raised.find(" Until then the session is kept also in " + base + " (encrypted) and " +
+                          fold + " (the changes made in it, in plain text) beside it."),
+              std::string::npos)
+        << raised;
+    ASSERT_TRUE(IsWholePlainDatabaseFile(path_));
+    EXPECT_TRUE(Exists(base));
+    EXPECT_TRUE(Exists(fold));
+
+    if (change == TheirsEncryptedWrittenIn || change == TheirsPlainWrittenIn) {
+      ASSERT_TRUE(
+          WriteInPlace(path_, change == TheirsPlainWrittenIn ? theirsPlain : theirsEncrypted));
+    } else if (change == Removed) {
+      ASSERT_TRUE(DeleteFileA(path_.c_str()));
+    }
+    notify_.calls.clear();
+    Open();
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    const std::vector<std::string> shown = Shown();
+    if (change == Nothing) {
+      EXPECT_EQ(shown, std::vector<std::string>{});
+      EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+      Exec("delete from Groups where Name = 'Typed'");
+      Close();
+      EXPECT_TRUE(IsWholeEncryptedFile(path_));
+    } else {
+      // The session saved from its base and journal, under a name of its
+      // own, which the message names; their file as it came.
+      ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(shown);
+      const std::string savedAs = "saved encrypted with the master password as ";
+      const size_t at = shown[0].find(savedAs);
+      ASSERT_NE(at, std::string::npos) << shown[0];
+      const size_t end = shown[0].find(".qxdb", at);
+      ASSERT_NE(end, std::string::npos) << shown[0];
+      const std::string copy = shown[0].substr(at + savedAs.size(), end + 5 - at - savedAs.size());
+      // Opened now: their database, judged by its content, or the copy,
+      // which took the removed file's place.
+      EXPECT_EQ(change == Removed ? copy : path_, std::string(GetDatabasePath()));
+      EXPECT_EQ(change == Removed ? 1 : 0,
+                Count("select count(*) as n from Groups where Name = 'Typed'"));
+      Close();
+      SetDatabasePath(copy);
+      Open();
+      ASSERT_TRUE(Connected());
+      EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+      Close();
+      DeleteFileA(copy.c_str());
+    }
+    // Nothing of the session left beside the database.
+    for (const std::string& name : FileNames(folder_.Path())) {
+      EXPECT_EQ(name.find(".~kl"), std::string::npos) << name;
+      EXPECT_EQ(name.find("-wal"), std::string::npos) << name;
+    }
   }
 }
 

@@ -56,3 +56,21 @@ TEST(OpenedFileTest, AFileMovedOutOfItsFolderIsFoundOnItsVolumeByItsIdentity) {
 }
 
 }  // namespace
+
+// A file's fingerprint, read a piece at a time, is that of its bytes at once:
+// sizes around the pieces read, with a tail of single bytes; none for a file
+// that is not there.
+TEST(OpenedFileTest, AFilesFingerprintReadInPiecesIsThatOfItsBytes) {
+  TTempFolder folder;
+  const std::string path = folder.Dir() + "Pieces.bin";
+  for (size_t size : {size_t(0), size_t(13), size_t(1) << 20, (size_t(5) << 19) + 3}) {
+    SCOPED_TRACE(size);
+    const TBytes bytes = Pattern(size, false, 3);
+    WriteBytes(path, bytes);
+    uint64_t fingerprint = 0;
+    ASSERT_TRUE(FingerprintOfFile(path.c_str(), fingerprint));
+    EXPECT_EQ(FingerprintOf(bytes), fingerprint);
+  }
+  uint64_t none = 0;
+  EXPECT_FALSE(FingerprintOfFile((folder.Dir() + "Missing.bin").c_str(), none));
+}

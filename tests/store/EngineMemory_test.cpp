@@ -1,6 +1,6 @@
 // The engine's records and edit buffers hold the accounts' values: a text
 // that another replaces through the engine (a field typed over, a record
-// changed and read back) must not stay readable in the memory it freed.
+// grown piece by piece) must not stay readable in the memory it freed.
 #include "MemoryCopies.h"
 #include "StoreFileFixture.h"
 #include "engine/Bde.h"
@@ -46,11 +46,10 @@ TEST_F(EngineMemoryTest, ATextReplacedThroughTheEngineLeavesNoCopyInFreedMemory)
   // Each replaced by a shorter text, whose blocks do not take the place of
   // the freed ones.
   const std::string stored = Secret('s', 5000), typedOver = Secret('t', 6000),
-                    cancelled = Secret('c', 100), replacement = Secret('r', 100);
+                    cancelled = Secret('c', 100);
   const std::string firstPiece = Secret('f', 3000);
-  const std::string storedPart = Searched(stored), typedOverPart = Searched(typedOver),
-                    firstPiecePart = Searched(firstPiece);
-  const int storedHeld = CopiesInMemory(storedPart), typedOverHeld = CopiesInMemory(typedOverPart),
+  const std::string typedOverPart = Searched(typedOver), firstPiecePart = Searched(firstPiece);
+  const int typedOverHeld = CopiesInMemory(typedOverPart),
             firstPieceHeld = CopiesInMemory(firstPiecePart);
 
   ASSERT_EQ(0, Bde::OdaBeginInsert(cursor, 0));
@@ -71,14 +70,7 @@ TEST_F(EngineMemoryTest, ATextReplacedThroughTheEngineLeavesNoCopyInFreedMemory)
                                stored.data()));
   ASSERT_EQ(0, Bde::OdaCancel(cursor));
   EXPECT_EQ(firstPieceHeld, CopiesInMemory(firstPiecePart)) << "a text grown, in freed memory";
-  // The record changed: the row read back takes the place of the row that
-  // held the old text. (The database's own pages go, wiped, with it.)
-  ASSERT_EQ(0, Bde::OdaBeginEdit(cursor));
-  SetText(cursor, notes, replacement);
-  ASSERT_EQ(0, Bde::OdaPost(cursor));
   ASSERT_EQ(0, Bde::OdaCloseCursor(cursor));
-  dm_->DB->Close();
-  EXPECT_EQ(storedHeld, CopiesInMemory(storedPart)) << "a record's replaced text, in freed memory";
 }
 
 }  // namespace

@@ -119,26 +119,34 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     bool isText[2] = {false, false};
     std::string made[2];
     std::string_view keyOf[2];
-    // The texts may be accounts': their buffers are wiped before they go.
+    // The texts may be accounts': all of a buffer's room is wiped before it
+    // takes the next text (which may free it for a longer one) and as it goes.
     struct Wipe {
       AnsiString* texts;
       std::string* keys;
+      static void All(std::string& Buffer) {
+        Buffer.resize(Buffer.capacity());  // within the room: no new block
+        SecureZeroMemory(Buffer.data(), Buffer.size());
+        Buffer.clear();
+      }
       ~Wipe() {
         for (int i = 0; i < 2; ++i) {
-          SecureZeroMemory(texts[i].data(), texts[i].size());
-          SecureZeroMemory(keys[i].data(), keys[i].size());
+          All(texts[i]);
+          All(keys[i]);
         }
       }
     } wipe{texts, made};
     for (size_t n = 0; n < Nodes.size(); ++n) {
       const size_t at = n % 2, before = 1 - at;
       values[at] = Variant();
+      Wipe::All(texts[at]);
       isText[at] = GetNodeSortText(Nodes[n], column, texts[at], values[at]);
       alive.EndIfGone();
       keyOf[at] = std::string_view();
       if (isText[at] && (Nodes[n]->localeKey_ || keepLocaleKeys_)) {
         keyOf[at] = nodeLocaleKey(Nodes[n], texts[at]);
       } else if (isText[at]) {
+        Wipe::All(made[at]);
         LocaleSortKey(std::string_view(texts[at]), made[at]);
         ++localeCalls_;
         keyOf[at] = made[at];

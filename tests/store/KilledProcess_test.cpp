@@ -64,6 +64,20 @@ class TOtherVolumeFolder {
   std::string path_;
 };
 
+// A line of what the child did, for its parent to name when the child did
+// not do what the case needs: the seams it passed, the messages it showed.
+void ChildLog(const std::string& Line) {
+  const std::string log = Env("KEYLOOM_CHILD_LOG");
+  if (log.empty()) return;
+  HANDLE h =
+      CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const std::string text = Line + "\n";
+  DWORD put = 0;
+  WriteFile(h, text.data(), DWORD(text.size()), &put, nullptr);
+  CloseHandle(h);
+}
+
 }  // namespace
 
 // The child's part: opens the database its parent names, changes it, and closes
@@ -72,8 +86,11 @@ TEST(StoreChild, DISABLED_Run) {
   // The disk filled at the point its parent names, where it would be killed
   // otherwise: the step after it ends as on a full disk.
   StoreSeamAction = [](const char* Name) {
+    ChildLog(std::string("seam ") + Name);
     if (Env("KEYLOOM_CHILD_FULL_AT") == Name)
-      full_disk::FillLeaving(Env("KEYLOOM_CHILD_FULL_DISK"), 0);
+      ChildLog(full_disk::FillLeaving(Env("KEYLOOM_CHILD_FULL_DISK"), 0)
+                   ? "the disk filled"
+                   : "the filler could not be made: error " + std::to_string(GetLastError()));
   };
   TStoreState state;
   state.ProgramDir = Env("KEYLOOM_CHILD_PROGRAM");
@@ -101,8 +118,11 @@ TEST(StoreChild, DISABLED_Run) {
     ASSERT_TRUE(WriteInPlace(Env("KEYLOOM_CHILD_DB"), outside_files::Content(foreign)));
   }
   CloseDatabase(*dm);
+  for (const std::string& call : notify.calls)
+    if (call.rfind("Show", 0) == 0 || call.rfind("Confirm", 0) == 0) ChildLog(call);
   dm->Free();
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
+  ChildLog("ended");
 }
 
 namespace {
@@ -127,6 +147,8 @@ class KilledProcessTest : public StoreFileTest {
     SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", Seam.c_str());
     SetEnvironmentVariableA("KEYLOOM_CHILD_FULL_AT", FullAt.empty() ? nullptr : FullAt.c_str());
     SetEnvironmentVariableA("KEYLOOM_CHILD_FULL_DISK", ExtractFilePath(Database).c_str());
+    DeleteFileA(ChildLogName().c_str());
+    SetEnvironmentVariableA("KEYLOOM_CHILD_LOG", ChildLogName().c_str());
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string command =
@@ -150,6 +172,18 @@ class KilledProcessTest : public StoreFileTest {
     }
     SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
     return code;
+  }
+  ~KilledProcessTest() override { DeleteFileA(ChildLogName().c_str()); }
+  // What the last child wrote of what it did (its seams, its messages); out of
+  // the folder, whose every file a case checks.
+  std::string ChildLogName() const {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + "kl_child_" + std::to_string(GetCurrentProcessId()) + ".log";
+  }
+  std::string ChildLogText() const {
+    const TBytes bytes = ReadBytes(ChildLogName());
+    return std::string(bytes.begin(), bytes.end());
   }
 
   // Another machine's database Name, under the same master password, with a
@@ -358,9 +392,11 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
   if (c.fullDisk) {
     // The child goes on to its end, whatever the full disk stopped; then
     // there is room again.
-    RunChild(db, "", seam);
+    const DWORD code = RunChild(db, "", seam);
     const std::string filler = full_disk::FillerIn(folder);
-    EXPECT_TRUE(Exists(filler)) << "the disk was not filled there";
+    EXPECT_TRUE(Exists(filler)) << "the disk was not filled there; the child ended with " << code
+                                << " after:\n"
+                                << ChildLogText();
     ASSERT_TRUE(DeleteFileA(filler.c_str()) || !Exists(filler));
   } else {
     EXPECT_EQ(seam.empty() ? 0u : 3u, RunChild(db, seam)) << "the child did not stop there";

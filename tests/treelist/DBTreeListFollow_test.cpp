@@ -1091,6 +1091,66 @@ TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   EXPECT_EQ(wrong, 0) << "the order is the locale's";
 }
 
+// A group deleted after the log-in: taking nodes away keeps the lists in the
+// order the log-in's sort left, so the refresh asks the locale nothing and
+// writes no text of a node that stayed. A node that stayed and reads another
+// text is sorted to its place as before.
+TEST_F(DBTreeListAppTreesTest, ARemovalKeepsTheSortedOrderAndAsksTheLocaleNothing) {
+  const int count = 20000;
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "Group %06d", i);
+    names.push_back(name);
+  }
+  OpenAppGroups(TopLevelRows(names));
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  ASSERT_EQ(t->Count(), count);
+  auto run = [&](const std::string& Sql) {
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add(Sql.c_str());
+    q->ExecSQL();
+    q->Free();
+  };
+  auto wrongOrder = [&] {
+    int wrong = 0;
+    for (int i = 0; i + 1 < t->Count(); ++i)
+      if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) >
+          0)
+        ++wrong;
+    return wrong;
+  };
+  const long long calls = t->LocaleSortCalls();
+  const long long keys = t->LocaleKeysMade();
+  const long long writes = t->NodeTextWrites();
+  TktTreeListNode* stays = t->Items(count / 2 + 1);
+  run("DELETE FROM Groups WHERE Id = " + std::to_string(count / 2 + 1));
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 1);
+  EXPECT_EQ(t->Items(count / 2), stays) << "the node after the deleted one stays itself";
+  EXPECT_EQ(t->GetNodeString(t->Items(count / 2), 0), names[count / 2 + 1]);
+  EXPECT_EQ(t->LocaleKeysMade() - keys, 0) << "sort keys made at the removal";
+  EXPECT_EQ(t->LocaleSortCalls() - calls, 0) << "calls of the locale at the removal";
+  EXPECT_EQ(t->NodeTextWrites() - writes, 0) << "texts written into nodes that stayed";
+
+  // One more gone and the first renamed to sort last: the rename is sorted.
+  run("DELETE FROM Groups WHERE Id = 7");
+  run("UPDATE Groups SET Name = 'Zoo' WHERE Id = 1");
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 2);
+  EXPECT_EQ(t->GetNodeString(t->Items(count - 3), 0), "Zoo");
+  EXPECT_EQ(t->GetNodeString(t->Items(0), 0), names[1]);
+  EXPECT_EQ(wrongOrder(), 0) << "the order is the locale's";
+  // And a removal after that sort asks the locale nothing again.
+  const long long callsAfter = t->LocaleSortCalls();
+  run("DELETE FROM Groups WHERE Id = 3");
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 3);
+  EXPECT_EQ(t->LocaleSortCalls(), callsAfter);
+  EXPECT_EQ(wrongOrder(), 0);
+}
+
 // A search by bookmark may read every record: a load, which reads and moves
 // only, goes back to the record it started on by its number.
 class TBookmarkCountingQuery : public TQuery {

@@ -324,13 +324,14 @@ AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
 
 // Removes the second name of the session's journal that the close made before
 // the fold, where the record names it (a file under that name that no record
-// names is left). Wiped first where it is the journal's only name: the
-// engine's journal beside the file may still be the same file.
+// names is left). Wiped first where it is the journal's only name (WipeFile
+// writes over no file that has another): the engine's journal beside the
+// file may still be the same file.
 void RemoveFoldJournal(const AnsiString& Path) {
   TSessionRecord record;
   const AnsiString fold = FoldJournalName(Path);
   if (!ReadSessionRecord(Path, record) || !record.FoldJournal || !FileExists(fold)) return;
-  if (!IsSameFile(fold, Path + "-wal")) WipeFile(fold);
+  WipeFile(fold);
   DeleteWorkFile(fold);
 }
 

@@ -164,6 +164,25 @@ class KilledProcessTest : public StoreFileTest {
     Close();
   }
 
+  // The copies saved under a name of their own, "Home (saved ...)".
+  std::vector<std::string> SavedCopies() {
+    std::vector<std::string> saved;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    return saved;
+  }
+
+  // The database Name opens with the session's password and holds the
+  // child's group and account.
+  void ExpectTheSessionIn(const std::string& Name) {
+    SetDatabasePath(Name);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
+    Close();
+  }
+
   // The files of a folder that hold plain database content.
   static std::vector<std::string> PlainFiles(const std::string& Folder) {
     std::vector<std::string> plain;
@@ -783,16 +802,9 @@ TEST_F(KilledProcessTest, AFileUnderTheJournalsAsideNameIsNeitherTakenNorReplace
     EXPECT_EQ(stale, ReadBytes(aside)) << told;
     EXPECT_NE(told.find("The file " + aside + " beside the database " + db), std::string::npos)
         << told;
-    std::vector<std::string> saved;
-    for (const std::string& name : FileNames(folder_.Path()))
-      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    const std::vector<std::string> saved = SavedCopies();
     ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path())) << told;
-    SetDatabasePath(saved[0]);
-    Open();
-    ASSERT_TRUE(Connected());
-    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
-    Close();
+    ExpectTheSessionIn(saved[0]);
     EXPECT_FALSE(Exists(db + "-wal"));
     EXPECT_FALSE(Exists(db + ".~kl-base"));
     EXPECT_FALSE(Exists(db + ".~kl-open"));
@@ -1160,19 +1172,12 @@ TEST_F(KilledProcessTest, ACloseCopyIsReadOnceToProveItAndSaveTheSession) {
                             "saved encrypted with the master password as "),
               std::string::npos)
         << shown[0];
-    std::vector<std::string> saved;
-    for (const std::string& name : FileNames(folder_.Path()))
-      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    const std::vector<std::string> saved = SavedCopies();
     ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path()));
     EXPECT_NE(shown[0].find(saved[0]), std::string::npos) << shown[0];
     EXPECT_FALSE(Exists(copy));
     EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
-    SetDatabasePath(saved[0]);
-    Open();
-    ASSERT_TRUE(Connected());
-    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
-    Close();
+    ExpectTheSessionIn(saved[0]);
   }
   StoreSeamAction = nullptr;
 }

@@ -324,13 +324,14 @@ AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
 
 // Removes the second name of the session's journal that the close made before
 // the fold, where the record names it (a file under that name that no record
-// names is left). Wiped first where it is the journal's only name: the
-// engine's journal beside the file may still be the same file.
+// names is left). Wiped first where it is the journal's only name (WipeFile
+// writes over no file that has another): the engine's journal beside the
+// file may still be the same file.
 void RemoveFoldJournal(const AnsiString& Path) {
   TSessionRecord record;
   const AnsiString fold = FoldJournalName(Path);
   if (!ReadSessionRecord(Path, record) || !record.FoldJournal || !FileExists(fold)) return;
-  if (!IsSameFile(fold, Path + "-wal")) WipeFile(fold);
+  WipeFile(fold);
   DeleteWorkFile(fold);
 }
 
@@ -377,6 +378,7 @@ AnsiString CutOffSavingHead(const TSessionRecord& Record, const AnsiString& Path
 std::vector<uint8_t> FoldedSessionIn(const TSessionRecord& Record, const AnsiString& Name,
                                      const AnsiString& Password) {
   std::vector<uint8_t> image;
+  StoreSeam("folded-session-read");
   try {
     if (IsWholeEncryptedFile(Name)) {
       image = DecryptImageFrom(Password, Name);
@@ -502,15 +504,69 @@ bool PartlyFolded(const TSessionRecord& Record, const AnsiString& Path, const An
   return proven;
 }
 
-// True when the close's compacted or encrypted copy Copy holds the session as
-// the record proves it (decrypted with Password where it is encrypted).
-bool CloseCopyProven(const TSessionRecord& Record, const AnsiString& Copy,
-                     const AnsiString& Password) {
-  if (Record.Folded.empty()) return false;
-  std::vector<uint8_t> image = FoldedSessionIn(Record, Copy, Password);
-  SecureZeroMemory(image.data(), image.size());
-  return !image.empty();
-}
+// The close's compacted and encrypted copies beside the database, in the
+// order a saving takes them. Each is proven by the record at most once (a
+// read of the whole copy, decrypted with the password where it is
+// encrypted); the image of the first one proven is kept for the saving, not
+// read again, and wiped when it is no more needed.
+class TCloseCopies {
+ public:
+  TCloseCopies(const TSessionRecord& Record, const AnsiString& Path, const AnsiString& Password)
+      : record_(Record),
+        password_(Password),
+        names_{CompactedWorkName(Path), EncryptedWorkName(Path)} {}
+  ~TCloseCopies() { Forget(); }
+  TCloseCopies(const TCloseCopies&) = delete;
+  TCloseCopies& operator=(const TCloseCopies&) = delete;
+
+  static constexpr int Count = 2;
+  const AnsiString& Name(int Copy) const { return names_[Copy]; }
+  // True when the copy holds the session as the record proves it.
+  bool Proven(int Copy) {
+    if (proven_[Copy] < 0) {
+      std::vector<uint8_t> image = Read(Copy);
+      proven_[Copy] = image.empty() ? 0 : 1;
+      if (keptCopy_ < 0 && !image.empty()) {
+        kept_.swap(image);
+        keptCopy_ = Copy;
+      }
+      SecureZeroMemory(image.data(), image.size());
+    }
+    return proven_[Copy] == 1;
+  }
+  // The session's database in the copy, as its proof read it; empty when
+  // the record does not prove it.
+  std::vector<uint8_t> TakeImage(int Copy) {
+    if (keptCopy_ == Copy) {
+      keptCopy_ = -1;
+      return std::move(kept_);
+    }
+    if (proven_[Copy] == 0) return {};
+    std::vector<uint8_t> image = Read(Copy);
+    proven_[Copy] = image.empty() ? 0 : 1;
+    return image;
+  }
+  // The kept image is not going to be saved.
+  void Forget() {
+    SecureZeroMemory(kept_.data(), kept_.size());
+    kept_.clear();
+    kept_.shrink_to_fit();
+    keptCopy_ = -1;
+  }
+
+ private:
+  std::vector<uint8_t> Read(int Copy) const {
+    if (record_.Folded.empty()) return {};
+    return FoldedSessionIn(record_, names_[Copy], password_);
+  }
+
+  const TSessionRecord& record_;
+  const AnsiString& password_;
+  const AnsiString names_[Count];
+  int proven_[Count] = {-1, -1};
+  std::vector<uint8_t> kept_;
+  int keptCopy_ = -1;
+};
 
 // A close cut off once the session was in the file, which another program
 // changed, replaced or removed since: the session is in the close's
@@ -518,20 +574,21 @@ bool CloseCopyProven(const TSessionRecord& Record, const AnsiString& Copy,
 // saved under a name of its own, and the work file goes. Raises EOpenRefused,
 // naming what stays, when it cannot be saved now.
 void SaveFoldedSession(const TSessionRecord& Record, const AnsiString& Path,
-                       const AnsiString& Password, bool Present, bool Renamed,
+                       const AnsiString& Password, bool Present, bool Renamed, TCloseCopies& Copies,
                        IStoreNotify& Notify) {
   const AnsiString head = "A close of the database " + Path +
                           " was cut off after it had put the changes made in the session into "
                           "the file, and another program changed, replaced or removed the file "
                           "since.";
   const AnsiString unchanged = Present ? " What is at " + Path + " was not changed." : AnsiString();
-  for (const AnsiString& copy : {CompactedWorkName(Path), EncryptedWorkName(Path)}) {
+  for (int c = 0; c < TCloseCopies::Count; ++c) {
+    const AnsiString& copy = Copies.Name(c);
     if (!FileExists(copy)) continue;
     if (!Record.Checks.empty() && !Record.WrittenWith(Password))
       throw EOpenRefused(head + " What it left is kept: " + copy + ". To save it, open " + Path +
                          " with the master password of that session; until then it is not "
                          "opened.");
-    std::vector<uint8_t> image = FoldedSessionIn(Record, copy, Password);
+    std::vector<uint8_t> image = Copies.TakeImage(c);
     if (image.empty()) continue;
     AnsiString saved;
     try {
@@ -613,15 +670,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    (read && record.Closing && FileExists(engineJournal) && FileExists(base) &&
                     PartlyFolded(record, Path, Password, engineJournal));
   const bool foreign = marked && !own && (!present || read);
-  // Whether the record proves the close's compacted or encrypted copy: each
-  // proven once (a decryption of the whole copy), then kept.
-  int copyProven[2] = {-1, -1};
-  const AnsiString closeCopies[2] = {CompactedWorkName(Path), EncryptedWorkName(Path)};
-  auto proven = [&](int Copy) {
-    if (copyProven[Copy] < 0)
-      copyProven[Copy] = CloseCopyProven(record, closeCopies[Copy], Password) ? 1 : 0;
-    return copyProven[Copy] == 1;
-  };
+  TCloseCopies closeCopies(record, Path, Password);
   // The close's compacted or encrypted copy beside a file that is not the
   // session's: only one the record proves holds the session. Any other would
   // be taken by the open for what a cut-off step left, and removed: it is
@@ -629,9 +678,9 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // session's is refused below.)
   if (foreign && (record.Checks.empty() || record.WrittenWith(Password))) {
     AnsiString unproven, kept;
-    for (int copy = 0; copy < 2; ++copy)
-      if (FileExists(closeCopies[copy]) && !proven(copy))
-        unproven += (unproven.empty() ? "" : ", ") + closeCopies[copy];
+    for (int copy = 0; copy < TCloseCopies::Count; ++copy)
+      if (FileExists(closeCopies.Name(copy)) && !closeCopies.Proven(copy))
+        unproven += (unproven.empty() ? "" : ", ") + closeCopies.Name(copy);
     for (const AnsiString& name : {base, engineJournal, journal, FoldJournalName(Path)})
       if (FileExists(name)) kept += ", " + name;
     if (!unproven.empty())
@@ -700,6 +749,8 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                                 : !FileExists(engineJournal) && foldKept ? foldJournal
                                                                          : engineJournal;
     const bool changes = FileExists(sessionJournal);
+    // Saved from the base and the journal: a copy's image is not needed.
+    closeCopies.Forget();
     const AnsiString head = inClose ? CutOffSavingHead(record, Path)
                                     : "A session of the database " + Path +
                                           " was cut off after another program changed, replaced "
@@ -758,10 +809,11 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
     // The close's compacted or encrypted copy (the record proves it, or the
     // open was refused above) holds what is saved now: it goes with the
     // session's work files.
-    for (int copy = 0; copy < 2; ++copy) {
-      if (!FileExists(closeCopies[copy]) || !proven(copy)) continue;
-      if (!IsWholeEncryptedFile(closeCopies[copy])) WipeFile(closeCopies[copy]);
-      DeleteWorkFile(closeCopies[copy]);
+    for (int copy = 0; copy < TCloseCopies::Count; ++copy) {
+      const AnsiString& name = closeCopies.Name(copy);
+      if (!FileExists(name) || !closeCopies.Proven(copy)) continue;
+      if (!IsWholeEncryptedFile(name)) WipeFile(name);
+      DeleteWorkFile(name);
     }
     RemoveSessionWorkFiles(Path, sessionJournal, "open-saved");
     const AnsiString olderLeft = RemoveOlderSavedCopyRecord(Path);
@@ -805,7 +857,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
                    saved + ".") +
         (present ? " What is at " + Path + " was not changed." : AnsiString()) + olderLeft);
   } else if (foreign && record.Closing && !record.Folded.empty()) {
-    SaveFoldedSession(record, Path, Password, present, !renamed.empty(), Notify);
+    SaveFoldedSession(record, Path, Password, present, !renamed.empty(), closeCopies, Notify);
     RemoveFoldJournal(Path);
     DeleteWorkFile(mark);
   } else if (foreign) {

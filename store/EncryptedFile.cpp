@@ -415,20 +415,60 @@ void CheckWorkNameFree(const AnsiString& Name) {
                       "it elsewhere, then try again.");
 }
 
+namespace {
+
+// The files beside the database FileName whose names begin with its own (its
+// work files and their journals), seen in one look at its folder: every open
+// and close asks for each of a dozen such names, most of them absent, and a
+// look for each costs a call of the system each.
+class TNamesBeside {
+ public:
+  explicit TNamesBeside(const AnsiString& FileName) : path_(FileName) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((FileName + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names_.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+  }
+  // Whether the file Name exists, at the time of the look for a name beside
+  // the database, else now.
+  bool Exists(const AnsiString& Name) const {
+    if (Name.compare(0, path_.size(), path_) != 0) return FileExists(Name);
+    const AnsiString own = ExtractFileName(path_) + Name.substr(path_.size());
+    return std::any_of(names_.begin(), names_.end(),
+                       [&](const AnsiString& Seen) { return AnsiSameText(Seen, own); });
+  }
+  // The engine's journals of the file Name that are there.
+  void DeleteJournalOf(const AnsiString& Name) const {
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      if (Exists(Name + suffix)) DeleteFile(Name + suffix);
+  }
+
+ private:
+  AnsiString path_;
+  std::vector<AnsiString> names_;
+};
+
+}  // namespace
+
 std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
                                              const AnsiString& WorkDir) {
+  const TNamesBeside beside(FileName);
   std::vector<TWorkFileName> stale;
   // Beside a whole database, a work file under the database's own name with
   // the program's mark is what a step cut off left (a power cut during the
   // encryption): the program's, whatever it holds.
   const bool whole = IsWholeCopy(FileName);
   for (const TWorkFileName& f : WorkFilesOf(FileName, WorkDir))
-    if (!FileExists(f.name) ? f.own
-                            : !f.checked || (f.marked && whole) || HoldsDatabaseCopy(f.name, f.own))
+    if (!beside.Exists(f.name)
+            ? f.own
+            : !f.checked || (f.marked && whole) || HoldsDatabaseCopy(f.name, f.own))
       stale.push_back(f);
-  if (FileExists(FileName) && !IsWholeCopy(FileName)) {
+  if (beside.Exists(FileName) && !whole) {
     for (const TWorkFileName& f : stale)
-      if (FileExists(f.name) && IsWholeCopy(f.name))
+      if (beside.Exists(f.name) && IsWholeCopy(f.name))
         throw EInOutError("The database " + FileName +
                           " is not whole. A whole copy of it was kept as " + f.name + ".");
   }
@@ -438,12 +478,12 @@ std::vector<AnsiString> RemoveStaleWorkFiles(const AnsiString& FileName,
   // session's record may act on.
   const AnsiString copy = WorkNameBeside(FileName);
   for (const TWorkFileName& f : stale) {
-    if (FileExists(f.name)) {
+    if (beside.Exists(f.name)) {
       // Plain content must not stay on the disk in the space it frees.
       if (!IsWholeEncryptedFile(f.name)) WipeFile(f.name);
       if (DeleteWorkFile(f.name)) removed.push_back(f.name);
     }
-    if (!AnsiSameText(f.name, copy)) DeleteJournal(f.name);
+    if (!AnsiSameText(f.name, copy)) beside.DeleteJournalOf(f.name);
   }
   return removed;
 }

@@ -258,16 +258,23 @@ bool WipeFile(const AnsiString& Name) {
   // A file with another name (the database itself, of which a work file was
   // a second name, and another program wrote into it since) is not the
   // program's alone: it is never written over, only this name goes.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info) || info.nNumberOfLinks > 1) {
+  // Its count of names alone: the system may take long to tell the rest of
+  // what it knows of a file (its volume's serial number).
+  FILE_STANDARD_INFO info;
+  if (!GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) ||
+      info.NumberOfLinks > 1) {
     CloseHandle(h);
     return false;
   }
   LARGE_INTEGER size = {};
   bool ok = GetFileSizeEx(h, &size);
-  const std::vector<char> zeros(CopyBufferSize);
-  for (int64_t at = 0; ok && at < size.QuadPart; at += CopyBufferSize) {
-    DWORD n = DWORD(std::min<int64_t>(CopyBufferSize, size.QuadPart - at)), put = 0;
+  // Zeros of at most 256 KiB, written again and again: a larger buffer is
+  // mapped anew and its pages taken anew at every call, which costs more
+  // than writing them (a journal of a few pages is the rule).
+  constexpr int64_t WipePiece = 1 << 18;
+  const std::vector<char> zeros(size_t(std::min<int64_t>(WipePiece, size.QuadPart)));
+  for (int64_t at = 0; ok && at < size.QuadPart; at += WipePiece) {
+    DWORD n = DWORD(std::min<int64_t>(WipePiece, size.QuadPart - at)), put = 0;
     ok = WriteFile(h, zeros.data(), n, &put, nullptr) && put == n;
   }
   ok = ok && FlushFileBuffers(h);

@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr DWORD HeldReadSize = 1 << 20;
+// Reads go through a buffer of this size: one larger is mapped anew and its
+// pages taken anew at every check and fingerprint, which costs more than
+// reading the file.
+constexpr DWORD HeldReadSize = 1 << 18;
 
 // Reads Count bytes at Offset through the handle; false when they cannot be
 // read whole.

@@ -436,6 +436,15 @@ void TCustomktDBTreeList::SortingChanged() {
   SortByColumn(GetSortedColumn());
 }
 
+bool TCustomktDBTreeList::SortedOrderStands() {
+  TktTreeListColumn* sorted = IsAutoSort() ? GetSortedColumn() : nullptr;
+  if (!sorted) return false;
+  // A column's text handler may give other texts now than at the sort.
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (TktDBTreeListColumn* c = DBColumn(i); c && c->OnGetText) return false;
+  return SortedOrderHolds(sorted->GetIndex(), sorted->Sorted() == csDown);
+}
+
 void TCustomktDBTreeList::SortedColumnChanged(TktTreeListColumn* Column) {
   if (IsMultiSort()) GetSortedColumn();
   TCustomktDBTreeListControl::SortedColumnChanged(Column);

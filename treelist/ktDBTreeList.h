@@ -390,6 +390,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void CancelAutoHeaderPanelHeight() override;
   void SortedColumnChanged(TktTreeListColumn* Column) override;
   void SortingChanged() override;
+  // Whether the lists stand as SortingChanged would sort them.
+  bool SortedOrderStands();
   void BeginLayoutLoad(TktRegIniWrapper* Storage) override;
   void EndLayoutLoad(TktRegIniWrapper* Storage) override;
   void LoadTreeListLayout(TktRegIniWrapper* Storage, const AnsiString& Path) override;

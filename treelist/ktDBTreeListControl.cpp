@@ -142,6 +142,15 @@ TNodeVariantData& NodeValueAt(TktDBTreeListControlNode* Node, int Index) {
   return (*Node->Values)[static_cast<size_t>(Index)];
 }
 
+// A value a node may sort by changed: its list's order is no longer known.
+void NoteValueChange(TktTreeListNode* Node, const TNodeVariantData& Old,
+                     const TNodeVariantData& New) {
+  if (Old.AssignedValues != New.AssignedValues ||
+      VarType(Old.FieldValue) != VarType(New.FieldValue) ||
+      TktTreeListVariantCompare(Old.FieldValue, New.FieldValue) != 0)
+    Node->Owner()->SortedOrderLost();
+}
+
 }  // namespace
 
 TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index) {
@@ -154,7 +163,9 @@ TNodeVariantData GetNodeVariantData(TktTreeListNode* Node, int Index) {
 void SetNodeVariantData(TktTreeListNode* Node, int Index, const TNodeVariantData& Data) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n || Index < 0) return;
-  NodeValueAt(n, Index) = Data;
+  TNodeVariantData& at = NodeValueAt(n, Index);
+  NoteValueChange(Node, at, Data);
+  at = Data;
 }
 
 void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Data) {
@@ -165,7 +176,9 @@ void SetNodeVariantData(TktTreeListNode* Node, int Index, TNodeVariantData&& Dat
   if (Index >= (n->Values ? static_cast<int>(n->Values->size()) : 0) && Data.AssignedValues == 0 &&
       VarIsNull(Data.FieldValue) && VarIsNull(Data.LookupKeyValue))
     return;
-  NodeValueAt(n, Index) = std::move(Data);
+  TNodeVariantData& at = NodeValueAt(n, Index);
+  NoteValueChange(Node, at, Data);
+  at = std::move(Data);
 }
 
 // --- column ---------------------------------------------------------------------------------
@@ -898,10 +911,13 @@ AnsiString TCustomktDBTreeListControl::CutPreviewText(const AnsiString& Text) co
 void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
   TktDBTreeListControlNode* n = DBNode(Node);
   if (!n) return;
-  if (recordKeyValue_)
-    n->KeyValue = *recordKeyValue_;
-  else
-    n->KeyValue = keyFieldObject_ ? keyFieldObject_->Value() : Null();
+  // Nodes of equal texts sort by their keys.
+  const Variant key = recordKeyValue_   ? *recordKeyValue_
+                      : keyFieldObject_ ? keyFieldObject_->Value()
+                                        : Null();
+  if (VarType(key) != VarType(n->KeyValue) || TktTreeListVariantCompare(key, n->KeyValue) != 0)
+    SortedOrderLost();
+  n->KeyValue = key;
   for (int i = 0; i < ColumnCount(); ++i)
     if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) LoadNodeColumnValue(Node, c);
   if (previewFieldObject_) {

@@ -423,7 +423,9 @@ void TCustomktDBTreeList::LoadNodesRun(TktTreeListNode* Node) {
     ChangeTopVisibleNode(top);
   }
   if (!alive) return;
-  SortingChanged();
+  // Taking nodes away keeps the lists in their order: a removal sorts only
+  // where a node that stayed read another text or value.
+  if (!removalsOnly || !SortedOrderStands()) SortingChanged();
   if (!alive) return;
   FinishSummaries();
   if (!alive) return;

@@ -797,6 +797,8 @@ class TCustomktTreeList : public TCustomktContainer {
   long long LocaleSortCalls() const { return localeCalls_; }
   // Sort keys the nodes were given so far (made or made again).
   long long LocaleKeysMade() const { return localeKeysMade_; }
+  // Node texts written so far.
+  long long NodeTextWrites() const { return nodeTextWrites_; }
   // The outermost EndUpdate released the lock.
   virtual void UpdateUnlocked() {}
   TktTreeListState State() const { return state_; }
@@ -1215,6 +1217,18 @@ class TCustomktTreeList : public TCustomktContainer {
     return TktTreeListNodeAddressCompare(Node1, Node2);
   }
   virtual void SortNodes(int Column, bool Descending, int Level);
+  // Whether every sibling list stands in the order SortNodes(Column,
+  // Descending, -1) gives: such a sort ran last and since then no node joined
+  // a list nor changed a text or value it may sort by. Taking nodes away
+  // keeps the order.
+  bool SortedOrderHolds(int Column, bool Descending);
+  // A node joined a sibling list or changed what it may sort by.
+  void SortedOrderLost() { sortedOrder_.clear(); }
+  // A node's text was written (a text read again as it was is not).
+  void CountNodeTextWrite() {
+    ++nodeTextWrites_;
+    SortedOrderLost();
+  }
   virtual int GetSortedColumnCount() { return 0; }
   virtual bool IsSortedColumnDescending(int Index) { return (void)Index, false; }
   virtual int GetSortedColumnIndex(int Index) { return (void)Index, -1; }
@@ -1462,8 +1476,14 @@ class TCustomktTreeList : public TCustomktContainer {
   mutable long long indexSearches_ = 0;
   long long localeCalls_ = 0;
   long long localeKeysMade_ = 0;
+  long long nodeTextWrites_ = 0;
   LCID localeKeysLcid_ = 0;      // the locale the nodes' sort keys were made in
   bool keepLocaleKeys_ = false;  // a list was sorted by the locale before
+  // The sort every list stands in (SortSignature's), empty when none is known.
+  std::vector<long long> sortedOrder_;
+  // What decides the order of SortNodes(Column, Descending, -1): the key
+  // chain, the comparison and the locale. Empty where an event compares.
+  std::vector<long long> SortSignature(int Column, bool Descending);
 
   TktTreeListNode* focusedNode_ = nullptr;
   int focusedColumn_ = -1;

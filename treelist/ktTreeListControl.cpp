@@ -248,6 +248,11 @@ void TCustomktTreeListControl::SetNodeString(TktTreeListNode* Node, int Column,
                                              const AnsiString& Value) {
   TktTreeListTextNode* n = TextNode(Node);
   if (!n || Column < 0) return;
+  // A text read again as it was is no change: its node's block stays.
+  if (static_cast<size_t>(Column) < n->Strings.size() &&
+      n->Strings[static_cast<size_t>(Column)] == std::string_view(Value))
+    return;
+  CountNodeTextWrite();
   n->Strings.Set(static_cast<size_t>(Column), Value);
 }
 
@@ -278,6 +283,7 @@ void TCustomktTreeListControl::ForEachTextNode(F Visit) {
 
 void TCustomktTreeListControl::MoveColumnData(int FromIndex, int ToIndex) {
   if (FromIndex < 0 || ToIndex < 0 || FromIndex == ToIndex) return;
+  SortedOrderLost();
   const size_t need = static_cast<size_t>(std::max(FromIndex, ToIndex)) + 1;
   ForEachTextNode([&](TktTreeListTextNode* n) {
     n->Strings.Move(static_cast<size_t>(FromIndex), static_cast<size_t>(ToIndex), need);
@@ -286,6 +292,7 @@ void TCustomktTreeListControl::MoveColumnData(int FromIndex, int ToIndex) {
 
 void TCustomktTreeListControl::DeleteNodeColumnData(TktTreeListNode* Node, int Column) {
   if (!Node || Column < 0) return;
+  SortedOrderLost();
   std::vector<TktTreeListNode*> stack{Node};
   while (!stack.empty()) {
     TktTreeListNode* node = stack.back();

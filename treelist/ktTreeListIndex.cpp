@@ -64,11 +64,13 @@ void TCustomktTreeList::InternalMoveNodes(
     for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->indexHint_ = static_cast<int>(i);
   }
   if (!moved) return;
+  SortedOrderLost();
   cache_.built = false;
   if (!Locked()) RebuildVisibleNodeLists();
 }
 
 void TCustomktTreeList::NodeInserted(TktTreeListNode* Node) {
+  SortedOrderLost();
   editingNode_ = nullptr;
   editingColumn_ = -1;
   if (!IsDestroying()) {

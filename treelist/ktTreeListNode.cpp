@@ -361,6 +361,7 @@ void TktTreeListNode::Relink(TktTreeListNode* Destination, TktTreeListNodeAttach
   // Onto itself the node goes to an end of the list it came from; that list
   // is taken before the unlink, which forgets the parent.
   TktTreeListNode* siblingParent = Destination == this ? parent_ : Destination->parent_;
+  owner->SortedOrderLost();
   Unlink(true);
   if (Mode == tlamAddChild || Mode == tlamAddChildFirst) {
     if (!Destination->children_)

@@ -21,6 +21,19 @@ struct TSortKey {
   bool descending;
 };
 
+// The key chain: every sorted column in order for a multi-column sort, else
+// the requested column alone.
+std::vector<TSortKey> SortKeyChain(TCustomktTreeList* Tree, int Column, bool Descending) {
+  std::vector<TSortKey> keys;
+  if (Tree->CanMultiSort() && Tree->GetSortedColumnCount() > 1) {
+    for (int i = 0; i < Tree->GetSortedColumnCount(); ++i)
+      keys.push_back({Tree->GetSortedColumnIndex(i), Tree->IsSortedColumnDescending(i)});
+  } else {
+    keys.push_back({Column, Descending});
+  }
+  return keys;
+}
+
 // The locale's sort key of a non-empty text into Key (its room reused): keys
 // compare byte by byte as the locale compares the texts. Empty for an empty
 // text.
@@ -73,15 +86,11 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     }
   } restore{hourGlass, saved};
 
-  // The key chain: every sorted column in order for a multi-column sort,
-  // else the requested column alone.
-  std::vector<TSortKey> keys;
-  if (CanMultiSort() && GetSortedColumnCount() > 1) {
-    for (int i = 0; i < GetSortedColumnCount(); ++i)
-      keys.push_back({GetSortedColumnIndex(i), IsSortedColumnDescending(i)});
-  } else {
-    keys.push_back({Column, Descending});
-  }
+  const std::vector<TSortKey> keys = SortKeyChain(this, Column, Descending);
+  // Known before any handler runs: what this sort leaves the lists in.
+  std::vector<long long> signature;
+  if (Level < 0) signature = SortSignature(Column, Descending);
+  sortedOrder_.clear();
   const TktTreeListBracket alive(this);
   int (*compare)(TNodeVariant*, TNodeVariant*) = TktTreeListCompareValues;
   if (OnCompare)
@@ -290,8 +299,26 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     // control: the sort ends and the caller stops.
     return;
   }
+  sortedOrder_ = std::move(signature);
   // The display order changed: the index and the rows follow.
   if (!Locked()) RecalcLayout();
+}
+
+std::vector<long long> TCustomktTreeList::SortSignature(int Column, bool Descending) {
+  if (OnCompare) return {};
+  const bool ansi = IsAnsiSort();
+  std::vector<long long> signature{ansi ? 1 : 0,
+                                   ansi ? static_cast<long long>(GetUserDefaultLCID()) : 0,
+                                   IsCaseInsensitive() ? 1 : 0};
+  for (const TSortKey& key : SortKeyChain(this, Column, Descending)) {
+    signature.push_back(key.column);
+    signature.push_back(key.descending ? 1 : 0);
+  }
+  return signature;
+}
+
+bool TCustomktTreeList::SortedOrderHolds(int Column, bool Descending) {
+  return !sortedOrder_.empty() && sortedOrder_ == SortSignature(Column, Descending);
 }
 
 }  // namespace kt

@@ -327,6 +327,42 @@ TEST_F(MainGroupsTest, AGroupDeleteReadsTheGroupsOnceAndTheNextGroupsAccountsOnc
   }
 }
 
+// Groups, Delete after the log-in: the groups read again take the deleted
+// group's node away and no more. The tree is not sorted again (taking nodes
+// away keeps the order), so the locale is not asked and no sort key is made,
+// and no node that stayed has a text written.
+TEST_F(MainGroupsTest, AGroupDeleteAfterTheLogInAsksTheLocaleNothingAndWritesNoNodeText) {
+  // The tree reads the groups for the first time with these among them, as
+  // at a log-in.
+  frmMain->BindDataModule(nullptr);
+  OpenFixture();
+  for (int i = 10; i < 40; ++i)
+    Exec("insert into Groups (Name, Parent) values ('Spare " + std::to_string(i) + "', 0)");
+  DM->qryGroups->Refresh();
+  frmMain->BindDataModule(DM);
+  frmMain->Show();
+  Application->ProcessMessages();
+  kt::TktDBTreeList* tree = frmMain->Treekx;
+  ASSERT_GE(tree->Count(), 32);
+  const int gone = GroupID("Spare 25");
+  Focus("Spare 25");
+  const long long calls = tree->LocaleSortCalls(), keys = tree->LocaleKeysMade(),
+                  writes = tree->NodeTextWrites();
+  const int roots = tree->Count();
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  EXPECT_EQ(GroupsNamed("Spare 25"), 0);
+  EXPECT_EQ(tree->FindNodeByKey(gone), nullptr);
+  EXPECT_EQ(tree->Count(), roots - 1);
+  EXPECT_EQ(FocusedName(), "Spare 26");
+  EXPECT_EQ(tree->LocaleSortCalls() - calls, 0) << "calls of the locale";
+  EXPECT_EQ(tree->LocaleKeysMade() - keys, 0) << "sort keys made";
+  EXPECT_EQ(tree->NodeTextWrites() - writes, 0) << "texts written into nodes";
+  for (int i = 0; i + 1 < tree->Count(); ++i)
+    EXPECT_LE(AnsiCompareText(tree->Items(i)->Strings(0), tree->Items(i + 1)->Strings(0)), 0)
+        << tree->Items(i)->Strings(0);
+}
+
 // A move of the program to another group (here the quick find) reads no node
 // of the tree again, reads the group's accounts once, and selects the group
 // alone in one step.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -194,6 +195,25 @@ class KilledProcessTest : public StoreFileTest {
     Open();
     ASSERT_TRUE(Connected());
     AddGroup("Theirs");
+    Close();
+  }
+
+  // The copies saved under a name of their own, "Home (saved ...)".
+  std::vector<std::string> SavedCopies() {
+    std::vector<std::string> saved;
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    return saved;
+  }
+
+  // The database Name opens with the session's password and holds the
+  // child's group and account.
+  void ExpectTheSessionIn(const std::string& Name) {
+    SetDatabasePath(Name);
+    Open();
+    ASSERT_TRUE(Connected());
+    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
     Close();
   }
 
@@ -818,16 +838,9 @@ TEST_F(KilledProcessTest, AFileUnderTheJournalsAsideNameIsNeitherTakenNorReplace
     EXPECT_EQ(stale, ReadBytes(aside)) << told;
     EXPECT_NE(told.find("The file " + aside + " beside the database " + db), std::string::npos)
         << told;
-    std::vector<std::string> saved;
-    for (const std::string& name : FileNames(folder_.Path()))
-      if (name.find("Home (saved ") == 0) saved.push_back(folder_ / name);
+    const std::vector<std::string> saved = SavedCopies();
     ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path())) << told;
-    SetDatabasePath(saved[0]);
-    Open();
-    ASSERT_TRUE(Connected());
-    EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
-    EXPECT_EQ(1, Count("select count(*) as n from Passwords where Description = 'Killed'"));
-    Close();
+    ExpectTheSessionIn(saved[0]);
     EXPECT_FALSE(Exists(db + "-wal"));
     EXPECT_FALSE(Exists(db + ".~kl-base"));
     EXPECT_FALSE(Exists(db + ".~kl-open"));
@@ -1136,6 +1149,73 @@ TEST_F(KilledProcessTest, LeftOversAreActedOnOnlyWhereTheRecordProvesThem) {
     for (const std::string& name : PlainFiles(folder_.Path()))
       EXPECT_NE(shown[0].find(name), std::string::npos) << name << " left plain, unnamed";
   }
+}
+
+// A close on a disk too full for the session's base (it went before the fold)
+// killed once its compacted or encrypted copy was whole, then another
+// program wrote its database over the file or removed it: the next start
+// reads the copy whole once, to prove it the session's, and saves the session
+// from what it read, not from a second read of the copy.
+TEST_F(KilledProcessTest, ACloseCopyIsReadOnceToProveItAndSaveTheSession) {
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string db = folder_ / "Home.qxdb", theirs = folder_ / "Theirs.qxdb";
+  static int reads;
+  StoreSeamAction = [](const char* Name) {
+    if (std::strcmp(Name, "folded-session-read") == 0) ++reads;
+  };
+  struct Row {
+    const char* seam;
+    bool removed;  // else their plain database written over the file
+  } table[] = {
+      {"compacted", false}, {"compacted", true}, {"encrypted", false}, {"encrypted", true}};
+  for (const Row& r : table) {
+    SCOPED_TRACE(std::string(r.seam) + (r.removed ? ", the file removed" : ", theirs written in"));
+    for (const std::string& name : FileNames(folder_.Path()))
+      if (name != "qx.ini") DeleteFileA((folder_ / name).c_str());
+    MakeTheirs(theirs);
+    DecryptDatabaseFile("master", theirs, state_.ProgramDir);
+    const TBytes brought = ReadBytes(theirs);
+    ASSERT_TRUE(DeleteFileA(theirs.c_str()));
+    CreateStoreDatabase(db);
+    EncryptDatabaseFile("master", db, state_.ProgramDir);
+    EXPECT_EQ(3u, RunChild(db, r.seam)) << "the child did not stop there";
+    const std::string copy =
+        db + (std::string(r.seam) == "compacted" ? ".~kl-compact" : ".~kl-enc");
+    ASSERT_TRUE(Exists(copy));
+    // What a close that had no room for them leaves.
+    ASSERT_TRUE(DeleteFileA((db + ".~kl-base").c_str()));
+    DeleteFileA((db + ".~kl-fold").c_str());
+    if (r.removed) {
+      ASSERT_TRUE(DeleteFileA(db.c_str()));
+    } else {
+      ASSERT_TRUE(WriteInPlace(db, brought));
+    }
+
+    SetDatabasePath(db);
+    notify_.calls.clear();
+    reads = 0;
+    Open();
+    EXPECT_EQ(1, reads) << "the close's copy read whole";
+    ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+    // Theirs, or the saved copy where the file is gone; nothing of the
+    // session mixed into theirs.
+    EXPECT_EQ(r.removed ? 0 : 1, Count("select count(*) as n from Groups where Name = 'Theirs'"));
+    EXPECT_EQ(r.removed ? 1 : 0, Count("select count(*) as n from Groups where Name = 'New'"));
+    Close();
+    const std::vector<std::string> shown = notify_.Named("ShowInfo");
+    ASSERT_EQ(1u, shown.size()) << ::testing::PrintToString(notify_.calls);
+    EXPECT_NE(shown[0].find("The database as that close left it, with those changes, is now "
+                            "saved encrypted with the master password as "),
+              std::string::npos)
+        << shown[0];
+    const std::vector<std::string> saved = SavedCopies();
+    ASSERT_EQ(1u, saved.size()) << ::testing::PrintToString(FileNames(folder_.Path()));
+    EXPECT_NE(shown[0].find(saved[0]), std::string::npos) << shown[0];
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+    ExpectTheSessionIn(saved[0]);
+  }
+  StoreSeamAction = nullptr;
 }
 
 // Another program renamed the open database aside, to a name that is not a

@@ -89,6 +89,15 @@ class DBGroupsTest : public FormControlsTest {
     return q;
   }
 
+  // Runs a statement on the file, beside the query.
+  void Run(const std::string& Sql) {
+    TQuery* q = Create<TQuery>(nullptr);
+    q->SetDatabaseName(alias_);
+    q->SQL()->Add(Sql.c_str());
+    q->ExecSQL();
+    q->Free();
+  }
+
   static inline const std::string kAliases =
       "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\";
   ScratchFolder folder_;

@@ -277,13 +277,6 @@ TEST_F(DBTreeListFollowTest, TheDatasetsMovesReadNoNodeAgainARefreshReadsThemOnc
 // Any other change in the same refresh (a record's parent gone, a new,
 // moved or renamed record) still gives the tree the records show.
 TEST_F(DBTreeListFollowTest, RecordsThatOnlyWentTakeJustTheirNodes) {
-  auto run = [&](const char* Sql) {
-    TQuery* q = Create<TQuery>(nullptr);
-    q->SetDatabaseName(alias_);
-    q->SQL()->Add(Sql);
-    q->ExecSQL();
-    q->Free();
-  };
   // The tree as rows of its display order: the level, then the text.
   auto shape = [&] {
     AnsiString out;
@@ -305,45 +298,44 @@ TEST_F(DBTreeListFollowTest, RecordsThatOnlyWentTakeJustTheirNodes) {
        "0Banking 1Loans 1Cards 1Mail 0Travel 1Hotels", true},
       {"a statement's delete of two records and a refresh",
        [&] {
-         run("DELETE FROM Groups WHERE Id IN (2, 4)");
+         Run("DELETE FROM Groups WHERE Id IN (2, 4)");
          query_->Refresh();
        },
        "0Banking 1Loans 1Mail 0Travel 1Flights", true},
       {"a parent gone whose children stay",
        [&] {
-         run("DELETE FROM Groups WHERE Id = 5");
+         Run("DELETE FROM Groups WHERE Id = 5");
          query_->Refresh();
        },
        "0Travel 1Hotels 1Flights 0Loans 0Cards 0Mail", false},
       {"one gone and another renamed",
        [&] {
-         run("DELETE FROM Groups WHERE Id = 2");
-         run("UPDATE Groups SET Name = 'Post' WHERE Id = 1");
+         Run("DELETE FROM Groups WHERE Id = 2");
+         Run("UPDATE Groups SET Name = 'Post' WHERE Id = 1");
          query_->Refresh();
        },
        "0Banking 1Loans 1Post 0Travel 1Hotels 1Flights", true},
       {"one gone and another new",
        [&] {
-         run("DELETE FROM Groups WHERE Id = 2");
-         run("INSERT INTO Groups (Id, Name, Parent) VALUES (8, 'Cruises', 6)");
+         Run("DELETE FROM Groups WHERE Id = 2");
+         Run("INSERT INTO Groups (Id, Name, Parent) VALUES (8, 'Cruises', 6)");
          query_->Refresh();
        },
        "0Banking 1Loans 1Mail 0Travel 1Hotels 1Flights 1Cruises", false},
       {"one gone and another moved",
        [&] {
-         run("DELETE FROM Groups WHERE Id = 2");
-         run("UPDATE Groups SET Parent = 6 WHERE Id = 7");
+         Run("DELETE FROM Groups WHERE Id = 2");
+         Run("UPDATE Groups SET Parent = 6 WHERE Id = 7");
          query_->Refresh();
        },
        "0Banking 1Mail 0Travel 1Hotels 1Flights 1Loans", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run("DELETE FROM Groups");
+    Run("DELETE FROM Groups");
     for (const GroupRow& row : kFollowRows)
-      run(("INSERT INTO Groups (Id, Name, Parent) VALUES (" + std::to_string(row.id) + ", '" +
-           row.name + "', " + std::to_string(row.parent) + ")")
-              .c_str());
+      Run(("INSERT INTO Groups (Id, Name, Parent) VALUES (" + std::to_string(row.id) + ", '" +
+           row.name + "', " + std::to_string(row.parent) + ")"));
     query_->Close();
     query_->Open();
     tree->FullExpand();
@@ -831,6 +823,26 @@ class DBTreeListAppTreesTest : public DBGroupsTest {
     GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
     return static_cast<long long>(c.WorkingSetSize);
   }
+  // "Group 000001", "Group 000002", ...: their order by key is their order
+  // by name.
+  static std::vector<std::string> NamesInOrder(int Count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= Count; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "Group %06d", i);
+      names.push_back(name);
+    }
+    return names;
+  }
+  // The roots out of the locale's order with their next.
+  static int OutOfOrder(TktDBTreeList* Tree) {
+    int wrong = 0;
+    for (int i = 0; i + 1 < Tree->Count(); ++i)
+      if (AnsiCompareText(Tree->GetNodeString(Tree->Items(i), 0),
+                          Tree->GetNodeString(Tree->Items(i + 1), 0)) > 0)
+        ++wrong;
+    return wrong;
+  }
   std::vector<AnsiString> Walk(TktDBTreeList* Tree) const {
     std::vector<AnsiString> out;
     for (TktTreeListNode* n = Tree->GetFirstNode(); n; n = n->GetNext())
@@ -1033,11 +1045,7 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
   TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
   const long long perNode = (TouchedMemory() - before) / count;
   ASSERT_EQ(t->Count(), count);
-  int wrong = 0;
-  for (int i = 0; i + 1 < count; ++i)
-    if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) > 0)
-      ++wrong;
-  EXPECT_EQ(wrong, 0) << "the order is the locale's";
+  EXPECT_EQ(OutOfOrder(t), 0) << "the order is the locale's";
   // 590 before the key went into one block and the values were made only
   // where needed; 503 before the node's texts went into one block of their
   // size and the nodes into slabs; 407 after.
@@ -1050,13 +1058,7 @@ TEST_F(DBTreeListAppTreesTest, ALargeLoadTakesLittleNewMemoryANode) {
 // from the next sort on, and made again only for a text that changed.
 TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   const int count = 20000;
-  std::vector<std::string> names;
-  // "Group 000001" .. in key order, which is also their order by name.
-  for (int i = 1; i <= count; ++i) {
-    char name[32];
-    snprintf(name, sizeof name, "Group %06d", i);
-    names.push_back(name);
-  }
+  const std::vector<std::string> names = NamesInOrder(count);
   OpenAppGroups(TopLevelRows(names));
   const long long before = TouchedMemory();
   TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
@@ -1084,11 +1086,47 @@ TEST_F(DBTreeListAppTreesTest, ALoadReadInItsSortOrderMakesNoSortKeys) {
   EXPECT_EQ(t->GetNodeString(t->Items(count - 1), 0), "Zoo");
   EXPECT_EQ(t->GetNodeString(t->Items(0), 0), names[1]);
   EXPECT_EQ(t->LocaleKeysMade(), count + 1) << "the renamed node's key alone made again";
-  int wrong = 0;
-  for (int i = 0; i + 1 < count; ++i)
-    if (AnsiCompareText(t->GetNodeString(t->Items(i), 0), t->GetNodeString(t->Items(i + 1), 0)) > 0)
-      ++wrong;
-  EXPECT_EQ(wrong, 0) << "the order is the locale's";
+  EXPECT_EQ(OutOfOrder(t), 0) << "the order is the locale's";
+}
+
+// A group deleted after the log-in: taking nodes away keeps the lists in the
+// order the log-in's sort left, so the refresh asks the locale nothing and
+// writes no text of a node that stayed. A node that stayed and reads another
+// text is sorted to its place as before.
+TEST_F(DBTreeListAppTreesTest, ARemovalKeepsTheSortedOrderAndAsksTheLocaleNothing) {
+  const int count = 20000;
+  const std::vector<std::string> names = NamesInOrder(count);
+  OpenAppGroups(TopLevelRows(names));
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  ASSERT_EQ(t->Count(), count);
+  const long long calls = t->LocaleSortCalls();
+  const long long keys = t->LocaleKeysMade();
+  const long long writes = t->NodeTextWrites();
+  TktTreeListNode* stays = t->Items(count / 2 + 1);
+  Run("DELETE FROM Groups WHERE Id = " + std::to_string(count / 2 + 1));
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 1);
+  EXPECT_EQ(t->Items(count / 2), stays) << "the node after the deleted one stays itself";
+  EXPECT_EQ(t->GetNodeString(t->Items(count / 2), 0), names[count / 2 + 1]);
+  EXPECT_EQ(t->LocaleKeysMade() - keys, 0) << "sort keys made at the removal";
+  EXPECT_EQ(t->LocaleSortCalls() - calls, 0) << "calls of the locale at the removal";
+  EXPECT_EQ(t->NodeTextWrites() - writes, 0) << "texts written into nodes that stayed";
+
+  // One more gone and the first renamed to sort last: the rename is sorted.
+  Run("DELETE FROM Groups WHERE Id = 7");
+  Run("UPDATE Groups SET Name = 'Zoo' WHERE Id = 1");
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 2);
+  EXPECT_EQ(t->GetNodeString(t->Items(count - 3), 0), "Zoo");
+  EXPECT_EQ(t->GetNodeString(t->Items(0), 0), names[1]);
+  EXPECT_EQ(OutOfOrder(t), 0) << "the order is the locale's";
+  // And a removal after that sort asks the locale nothing again.
+  const long long callsAfter = t->LocaleSortCalls();
+  Run("DELETE FROM Groups WHERE Id = 3");
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 3);
+  EXPECT_EQ(t->LocaleSortCalls(), callsAfter);
+  EXPECT_EQ(OutOfOrder(t), 0);
 }
 
 // A search by bookmark may read every record: a load, which reads and moves

@@ -28,18 +28,11 @@ T* HolderOf(const void* Slot) {
   return Load<T*>(Slot);
 }
 
-template <class T>
-void WipeText(T& Value) {
-  Value.resize(Value.capacity());  // within the storage: no new block
-  SecureZeroMemory(Value.data(), Value.size() * sizeof(Value[0]));
-  Value.clear();
-}
-
 // A text a holder lets go of is wiped first: records hold the accounts'
 // values, passwords among them. Variants wipe their own texts.
 template <class T>
 void WipeIfText(T& Value) {
-  if constexpr (std::is_same_v<T, AnsiString> || std::is_same_v<T, WideString>) WipeHeld(Value);
+  if constexpr (std::is_same_v<T, AnsiString> || std::is_same_v<T, WideString>) WipeText(Value);
 }
 
 // Stores Value into the holder of the slot, creating the holder when there is none.
@@ -77,9 +70,6 @@ int CompareHolders(const void* P1, const void* P2, auto compare) {
 }
 
 }  // namespace
-
-void WipeHeld(AnsiString& Value) { WipeText(Value); }
-void WipeHeld(WideString& Value) { WipeText(Value); }
 
 // ---------------------------------------------------------------------------
 // TkxValueTypeMeta: the base behaviour

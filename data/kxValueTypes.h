@@ -182,11 +182,11 @@ inline constexpr const char* SValueTypesNotStarted = "The value type registry is
 // outside).
 TkxValueTypeClassList* ValueTypeClassList();
 
-// Wipes all of a text's storage (its capacity, not only its length) and
-// empties it, keeping the block: a holder of an account's value (a password
-// among them) wipes what it lets go of, and freed memory keeps nothing readable.
-void WipeHeld(AnsiString& Value);
-void WipeHeld(WideString& Value);
+// A holder of an account's value (a password among them) wipes the text it
+// lets go of: the run-time library's WipeText, under the name the editors and
+// the grid call it by.
+inline void WipeHeld(AnsiString& Value) { WipeText(Value); }
+inline void WipeHeld(WideString& Value) { WipeText(Value); }
 
 // Start-up: the list is made and the eleven value types enter it; shut-down:
 // they leave it and the list is freed. Calls nest: the list lives from the

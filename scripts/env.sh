@@ -118,11 +118,19 @@ make_test_prefix() { # prefix
     rm -rf "$prefix" "$prefix.new"
     mkdir -p "$(dirname "$prefix")"
     cp -al "$base" "$prefix.new"
-    # Only the program files stay shared: Wine never writes them in place.
-    find "$prefix.new" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' \
-      -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.tlb' \
-      -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.nls' -o -iname '*.ax' -o -iname '*.ds' \) \
-      -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+    # Only the program files stay shared: Wine never writes them in place. The
+    # links to the others are removed and the files copied, all in one process
+    # each (a fresh machine makes a prefix for every test program: a copy and
+    # a move per file cost about three seconds a prefix).
+    local own=()
+    mapfile -d '' own < <(cd "$base" && find . -type f ! \( -iname '*.dll' -o -iname '*.exe' \
+      -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' \
+      -o -iname '*.tlb' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.nls' -o -iname '*.ax' \
+      -o -iname '*.ds' \) -print0)
+    if ((${#own[@]})); then
+      (cd "$prefix.new" && rm -f -- "${own[@]}")
+      (cd "$base" && cp -p --parents -t "$prefix.new" -- "${own[@]}")
+    fi
     touch "$prefix.new/.keyloom-copy"
     mv "$prefix.new" "$prefix"
   fi

@@ -57,13 +57,6 @@ class TKeyWipe {
   T& key_;
 };
 
-// Zeroes a text's characters before it is emptied: a password must not stay
-// readable in freed memory.
-inline void WipeText(AnsiString& Text) {
-  if (!Text.empty()) SecureZeroMemory(Text.data(), Text.size());
-  Text.clear();
-}
-
 // A test's own action at each of the points below (the disk filled there, so
 // that the step after it ends as on a full disk); none outside the tests.
 inline void (*StoreSeamAction)(const char* Name) = nullptr;

@@ -133,29 +133,24 @@ void TCustomktTreeList::SortNodes(int Column, bool Descending, int Level) {
     struct Wipe {
       AnsiString* texts;
       std::string* keys;
-      static void All(std::string& Buffer) {
-        Buffer.resize(Buffer.capacity());  // within the room: no new block
-        SecureZeroMemory(Buffer.data(), Buffer.size());
-        Buffer.clear();
-      }
       ~Wipe() {
         for (int i = 0; i < 2; ++i) {
-          All(texts[i]);
-          All(keys[i]);
+          WipeText(texts[i]);
+          WipeText(keys[i]);
         }
       }
     } wipe{texts, made};
     for (size_t n = 0; n < Nodes.size(); ++n) {
       const size_t at = n % 2, before = 1 - at;
       values[at] = Variant();
-      Wipe::All(texts[at]);
+      WipeText(texts[at]);
       isText[at] = GetNodeSortText(Nodes[n], column, texts[at], values[at]);
       alive.EndIfGone();
       keyOf[at] = std::string_view();
       if (isText[at] && (Nodes[n]->localeKey_ || keepLocaleKeys_)) {
         keyOf[at] = nodeLocaleKey(Nodes[n], texts[at]);
       } else if (isText[at]) {
-        Wipe::All(made[at]);
+        WipeText(made[at]);
         LocaleSortKey(std::string_view(texts[at]), made[at]);
         ++localeCalls_;
         keyOf[at] = made[at];

@@ -35,6 +35,13 @@ void DeleteImpl(S& s, int index, int count) {
 }
 
 template <class S>
+void WipeTextImpl(S& s) {
+  s.resize(s.capacity());  // within the storage: no new block
+  SecureZeroMemory(s.data(), s.size() * sizeof(s[0]));
+  s.clear();
+}
+
+template <class S>
 void InsertImpl(const S& source, S& s, int index) {
   int len = static_cast<int>(s.size());
   index = std::clamp(index, 1, len + 1);
@@ -352,6 +359,8 @@ void RaiseLastOSError(unsigned long code) {
 
 AnsiString Copy(const AnsiString& s, int index, int count) { return CopyImpl(s, index, count); }
 WideString Copy(const WideString& s, int index, int count) { return CopyImpl(s, index, count); }
+void WipeText(AnsiString& s) { WipeTextImpl(s); }
+void WipeText(WideString& s) { WipeTextImpl(s); }
 int Pos(const AnsiString& sub, const AnsiString& s) { return PosImpl(sub, s); }
 int Pos(const WideString& sub, const WideString& s) { return PosImpl(sub, s); }
 void Delete(AnsiString& s, int index, int count) { DeleteImpl(s, index, count); }

@@ -155,6 +155,12 @@ inline void SetLength(WideString& s, int len) { s.resize(len > 0 ? len : 0); }
 
 AnsiString Copy(const AnsiString& s, int index, int count);
 WideString Copy(const WideString& s, int index, int count);
+// Zeroes all of a text's storage (its capacity, not only its length) and
+// empties it, keeping the block: a text that held a secret (a password, an
+// account's value) leaves nothing readable, neither where it stays nor when
+// its block is freed or taken for a longer text.
+void WipeText(AnsiString& s);
+void WipeText(WideString& s);
 // Position of the first occurrence of sub in s, 0 when absent or sub is empty.
 int Pos(const AnsiString& sub, const AnsiString& s);
 int Pos(const WideString& sub, const WideString& s);

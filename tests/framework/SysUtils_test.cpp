@@ -78,6 +78,33 @@ TEST(Strings, StringReplaceFlags) {
   EXPECT_EQ(StringOfChar('*', -1), "");
 }
 
+// A text shortened (or cleared) keeps its earlier characters in its block
+// past its length; a wipe must reach them and keep the block, in texts kept in
+// the string object itself and in texts on the heap alike.
+template <class S>
+void ExpectWipedWhole(S text, size_t keep) {
+  using C = typename S::value_type;
+  text.resize(keep);  // the rest of the secret stays in the room behind the length
+  const C* block = text.data();
+  const size_t room = text.capacity();
+  WipeText(text);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(text.data(), block) << "the block is kept";
+  EXPECT_EQ(text.capacity(), room);
+  size_t left = 0;
+  for (size_t i = 0; i < room; ++i) left += block[i] != C(0);
+  EXPECT_EQ(left, 0u) << "characters left readable in a room of " << room;
+}
+
+TEST(Strings, WipeTextZeroesAllOfItsRoomAndKeepsTheBlock) {
+  for (size_t length : {5u, 40u, 300u})
+    for (size_t keep : {size_t(0), length / 2, length}) {
+      SCOPED_TRACE(testing::Message() << length << " characters, " << keep << " kept");
+      ExpectWipedWhole(AnsiString(length, 's'), keep);
+      ExpectWipedWhole(WideString(length, L's'), keep);
+    }
+}
+
 TEST(Strings, IsValidIdent) {
   struct Row {
     const char* text;

@@ -52,7 +52,7 @@ inline bool RunOutside(const std::string& Program, const std::vector<std::string
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                       nullptr, &si, &pi))
     return false;
   // A program outside Wine is started, not watched: its handle is not its end.

@@ -359,7 +359,7 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                      DETACHED_PROCESS, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);
   ASSERT_TRUE(started);
   WaitForSingleObject(pi.hProcess, INFINITE);

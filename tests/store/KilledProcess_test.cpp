@@ -159,7 +159,7 @@ class KilledProcessTest : public StoreFileTest {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     DWORD code = DWORD(-1);
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                        nullptr, &si, &pi)) {
       WaitForSingleObject(pi.hProcess, 120000);
       GetExitCodeProcess(pi.hProcess, &code);

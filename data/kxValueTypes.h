@@ -182,12 +182,6 @@ inline constexpr const char* SValueTypesNotStarted = "The value type registry is
 // outside).
 TkxValueTypeClassList* ValueTypeClassList();
 
-// A holder of an account's value (a password among them) wipes the text it
-// lets go of: the run-time library's WipeText, under the name the editors and
-// the grid call it by.
-inline void WipeHeld(AnsiString& Value) { WipeText(Value); }
-inline void WipeHeld(WideString& Value) { WipeText(Value); }
-
 // Start-up: the list is made and the eleven value types enter it; shut-down:
 // they leave it and the list is freed. Calls nest: the list lives from the
 // first RegisterValueTypes to the matching last UnregisterValueTypes.

@@ -289,7 +289,7 @@ void TkxCustomTextEditProperties::ApplyEchoModeAndCharCase(AnsiString& AText,
     int count = 0;
     for (int i = 1; i <= static_cast<int>(AText.size()); ++i)
       if (ByteType(AText, i, ALocale) != mbTrailByte) ++count;
-    WipeHeld(AText);
+    WipeText(AText);
     AText.assign(count, '*');
     return;
   }
@@ -297,7 +297,7 @@ void TkxCustomTextEditProperties::ApplyEchoModeAndCharCase(AnsiString& AText,
   // where nothing changes.
   if (charCase_ == ecNormal) return;
   AnsiString converted = TextEditConvertCharCase(AText, charCase_, ALocale);
-  WipeHeld(AText);
+  WipeText(AText);
   AText = std::move(converted);
 }
 

@@ -61,7 +61,7 @@ void TkxCustomTextEditViewData::CalculateTextLayout(TkxCanvas* ACanvas,
 
 void TkxCustomTextEditViewData::DisplayValueToText(const Variant& ADisplayValue,
                                                    TkxCustomTextEditViewInfo* AViewInfo) {
-  WipeHeld(AViewInfo->Text);
+  WipeText(AViewInfo->Text);
   AViewInfo->Text = EditVariantText(ADisplayValue);
   if (TkxCustomTextEditProperties* properties = TextEditPropertiesOf(Properties))
     properties->ApplyEchoModeAndCharCase(AViewInfo->Text);
@@ -91,7 +91,7 @@ AnsiString TkxCustomTextEditViewData::MakeDrawText(const Variant& AEditValue) {
 Variant TkxCustomTextEditViewData::EditValueToDrawValue(TkxCanvas*, const Variant& AEditValue,
                                                         TkxCustomEditViewInfo* AViewInfo) {
   auto* vi = static_cast<TkxCustomTextEditViewInfo*>(AViewInfo);
-  WipeHeld(vi->Text);
+  WipeText(vi->Text);
   vi->Text = MakeDrawText(AEditValue);
   vi->SelStart = SelStart;
   vi->SelLength = SelLength;
@@ -135,7 +135,7 @@ void TkxCustomTextEditViewData::DoGetContentSizeCorrection(TkxCanvas* ACanvas,
 // ---------------------------------------------------------------------------
 // TkxCustomTextEditViewInfo: hints
 
-TkxCustomTextEditViewInfo::~TkxCustomTextEditViewInfo() { WipeHeld(Text); }
+TkxCustomTextEditViewInfo::~TkxCustomTextEditViewInfo() { WipeText(Text); }
 
 bool TkxCustomTextEditViewInfo::GetHintInfo(const TPoint& P, AnsiString& AText, TRect* ARect) {
   bool multiLine = false;

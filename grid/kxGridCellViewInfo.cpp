@@ -16,7 +16,7 @@ TkxCustomGridCellPainter* TkxCustomGridCellPainterMeta::CreatePainter(
 // only while the cell is whole, so the capture is released in BeforeDestruction.
 TkxCustomGridCellViewInfo::~TkxCustomGridCellViewInfo() {
   ReleaseMouse();
-  WipeHeld(Text);
+  WipeText(Text);
 }
 
 void TkxCustomGridCellViewInfo::BeforeDestruction() {
@@ -215,7 +215,7 @@ void TkxCustomGridCellViewInfo::Calculate(int ALeft, int ATop, int AWidth, int A
 }
 
 void TkxCustomGridCellViewInfo::CalculateText() {
-  WipeHeld(Text);
+  WipeText(Text);
   GetText(Text);
 }
 

@@ -53,7 +53,6 @@ AnsiString EngineMessage(OdaResult Result) {
 // The copies made here are wiped before they are freed, as the caller wipes
 // what it gets.
 AnsiString PasswordOf(TStrings* Params) {
-  auto wipe = [](AnsiString& text) { SecureZeroMemory(text.data(), text.size()); };
   for (int i = 0; i < Params->Count(); ++i) {
     AnsiString line = Params->Strings(i);
     size_t start = 0;
@@ -64,12 +63,12 @@ AnsiString PasswordOf(TStrings* Params) {
       if (eq != AnsiString::npos && eq < end &&
           SameText(Trim(line.substr(start, eq - start)), "PWD")) {
         AnsiString password = line.substr(eq + 1);
-        wipe(line);
+        WipeText(line);
         return password;
       }
       start = end + 1;
     }
-    wipe(line);
+    WipeText(line);
   }
   return "";
 }

@@ -442,7 +442,7 @@ class TNamesBeside {
   }
   // The engine's journals of the file Name that are there.
   void DeleteJournalOf(const AnsiString& Name) const {
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
+    for (const char* suffix : JournalSuffixes)
       if (Exists(Name + suffix)) DeleteFile(Name + suffix);
   }
 

@@ -22,12 +22,13 @@ TOwned<T> CreateOwned(Args&&... args) {
   return TOwned<T>(Create<T>(std::forward<Args>(args)...));
 }
 
+// What the engine's journal files add to a database file's name.
+inline constexpr const char* JournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
 // The engine's journal files beside a plain database file that is deleted or
 // replaced after its connection closed.
 inline void DeleteJournal(const AnsiString& FileName) {
-  DeleteFile(FileName + "-wal");
-  DeleteFile(FileName + "-shm");
-  DeleteFile(FileName + "-journal");
+  for (const char* suffix : JournalSuffixes) DeleteFile(FileName + suffix);
 }
 
 // A master password is set (a new database, a change of password) only when it

@@ -52,6 +52,8 @@ inline bool RunOutside(const std::string& Program, const std::vector<std::string
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
+  // Detached: under Wine a child without a window gets a console host process
+  // of its own otherwise; its output is not read.
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                       nullptr, &si, &pi))
     return false;

@@ -358,6 +358,8 @@ TEST(EncryptedFile, ADecryptionKilledPartWayLeavesNoPlainDatabase) {
   STARTUPINFOA si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
+  // Detached: under Wine a child without a window gets a console host process
+  // of its own otherwise; its output is not read.
   const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE,
                                       DETACHED_PROCESS, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableA("KEYLOOM_STORE_SEAM", nullptr);

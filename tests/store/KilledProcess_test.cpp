@@ -159,6 +159,8 @@ class KilledProcessTest : public StoreFileTest {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     DWORD code = DWORD(-1);
+    // Detached: under Wine a child without a window gets a console host process
+    // of its own otherwise.
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                        nullptr, &si, &pi)) {
       WaitForSingleObject(pi.hProcess, 120000);

@@ -15,6 +15,7 @@
 #include "FileTransfer.h"
 #include "FileUtils.h"
 #include "IniFiles.h"
+#include "OpenedFile.h"
 #include "PlainDatabaseFile.h"
 #include "SessionRecord.h"
 #include "StoreHelpers.h"
@@ -330,9 +331,35 @@ AnsiString WriteSavedCopy(std::vector<uint8_t> image, const AnsiString& Path,
 void RemoveFoldJournal(const AnsiString& Path) {
   TSessionRecord record;
   const AnsiString fold = FoldJournalName(Path);
-  if (!ReadSessionRecord(Path, record) || !record.FoldJournal || !FileExists(fold)) return;
+  if (!ReadSessionRecord(Path, record) || !record.ProvesFoldJournal(fold)) return;
   WipeFile(fold);
   DeleteWorkFile(fold);
+}
+
+// The copy of the engine's journal beside Path under the name of its second
+// name, where the disk takes no such name: its fingerprint goes into the
+// record first, then the copy is written, flushed and kept. False, with no
+// copy left, when either could not be done (no room).
+bool CopyFoldJournal(const AnsiString& Path) {
+  std::vector<uint8_t> journal;
+  try {
+    journal = ReadWholeFile(Path + "-wal");
+  } catch (const Exception&) {
+    return false;
+  }
+  bool copied = false;
+  if (journal.size() < 0x7FFFFFFF && MarkSessionFoldJournalCopy(Path, FingerprintOf(journal))) {
+    try {
+      TWorkFile copy(FoldJournalName(Path));
+      copy.WriteAt(0, journal.data(), uint32_t(journal.size()));
+      StoreSeam("close-fold-copy-written");
+      copy.Keep();
+      copied = true;
+    } catch (const Exception&) {
+    }
+  }
+  SecureZeroMemory(journal.data(), journal.size());
+  return copied;
 }
 
 // Once the saved copy is whole and named in the record: the base, then the
@@ -654,7 +681,7 @@ bool HandleCloseLeftovers(const AnsiString& Path, const AnsiString& Password,
   // The second name of the journal the fold removed: with the base it tells
   // the file the fold left from one another program wrote since.
   const AnsiString foldJournal = FoldJournalName(Path);
-  const bool foldKept = marked && record.FoldJournal && FileExists(foldJournal);
+  const bool foldKept = marked && record.ProvesFoldJournal(foldJournal);
   if (folded && record.Folded.empty() && foldKept && FileExists(base)) {
     folded = PartlyFolded(record, Path, Password, foldJournal);
   } else if (folded && !record.Folded.empty()) {
@@ -1553,8 +1580,12 @@ void CloseDatabase(TDM& DM) {
   // keeps it with the base until then. Never over a file of that name.
   const AnsiString foldJournal = FoldJournalName(path);
   if (held && ours && !journalKept && FileExists(SessionBaseName(path)) &&
-      FileExists(path + "-wal") && !FileExists(foldJournal) && MarkSessionFoldJournal(path))
-    CreateHardLinkA(foldJournal.c_str(), (path + "-wal").c_str(), nullptr);
+      FileExists(path + "-wal") && !FileExists(foldJournal) && MarkSessionFoldJournal(path) &&
+      !CreateHardLinkA(foldJournal.c_str(), (path + "-wal").c_str(), nullptr))
+    // A disk that takes no second name: a flushed copy, proven by the record
+    // before it is made. Where even that cannot be, the engine does not fold
+    // and leaves the journal beside the file, which then stays plain.
+    journalKept = !CopyFoldJournal(path);
   if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))

@@ -75,7 +75,8 @@ class TFingerprint {
   uint64_t size_ = 0;
 };
 
-// The bytes of the file Name; none when there is no such file (or folder).
+}  // namespace
+
 std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
   std::vector<uint8_t> data;
   HANDLE h = OpenForReading(Name);
@@ -100,6 +101,8 @@ std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
   }
   return data;
 }
+
+namespace {
 
 // Sets the size of a buffer of plain pages without leaving any of them in
 // memory it gives back.

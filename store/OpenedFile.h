@@ -17,6 +17,10 @@
 // be read or is damaged.
 std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString& Journal);
 
+// The bytes of the file Name; none when there is no such file (or folder).
+// Raises EInOutError when it cannot be read whole.
+std::vector<uint8_t> ReadWholeFile(const AnsiString& Name);
+
 // A 64-bit fingerprint of a file's bytes, to tell at a later start whether a
 // file is still as an open left it. FingerprintOfFile is false when Name
 // cannot be read whole.

@@ -51,6 +51,13 @@ bool TSessionRecord::HoldsSession(uint64_t Fingerprint) const {
   return std::find(Folded.begin(), Folded.end(), Fingerprint) != Folded.end();
 }
 
+bool TSessionRecord::ProvesFoldJournal(const AnsiString& Name) const {
+  if (!FoldJournal || !FileExists(Name)) return false;
+  if (!FoldJournalCopied) return true;
+  uint64_t now = 0;
+  return FoldCopyKnown && FingerprintOfFile(Name, now) && now == FoldCopy;
+}
+
 std::vector<TEncryptedBlock> TSessionRecord::BlocksFor(const AnsiString& Check) const {
   return Check == BlocksCheck ? BaseBlocks : std::vector<TEncryptedBlock>();
 }
@@ -134,6 +141,10 @@ bool ReadSessionRecord(const AnsiString& Path, TSessionRecord& Record) {
       Record.JournalAside = true;
     } else if (key == "fold-journal") {
       Record.FoldJournal = true;
+    } else if (key == "fold-copy") {
+      // A line cut short by a full disk proves no file.
+      Record.FoldJournalCopied = true;
+      Record.FoldCopyKnown = ParseHex(value, Record.FoldCopy);
     }
   }
   return image;
@@ -171,6 +182,8 @@ bool WriteSessionRecord(const AnsiString& Path, const TSessionRecord& Record) {
   if (Record.SavingAtStart) line("saving-at-start", "");
   if (Record.JournalAside) line("journal-aside", "");
   if (Record.FoldJournal) line("fold-journal", "");
+  if (Record.FoldJournalCopied)
+    line("fold-copy ", Record.FoldCopyKnown ? Hex(Record.FoldCopy) : AnsiString());
   const AnsiString name = SessionRecordName(Path), work = WorkNameBeside(name);
   try {
     TWorkFile file(work);
@@ -218,6 +231,10 @@ bool MarkSessionJournalAside(const AnsiString& Path) {
 
 bool MarkSessionFoldJournal(const AnsiString& Path) {
   return AppendToSessionRecord(Path, "fold-journal\n");
+}
+
+bool MarkSessionFoldJournalCopy(const AnsiString& Path, uint64_t Fingerprint) {
+  return AppendToSessionRecord(Path, "fold-copy " + Hex(Fingerprint) + "\n");
 }
 
 AnsiString FoldJournalName(const AnsiString& Path) { return WorkNameBeside(Path, "fold"); }

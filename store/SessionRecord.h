@@ -47,6 +47,11 @@ struct TSessionRecord {
   // "<name>.~kl-fold" (the fold removes the journal): with the base it holds
   // the session until the file is encrypted.
   bool FoldJournal = false;
+  // Where the disk took no second name: the journal was copied under that
+  // name instead, and the copy's fingerprint written here before the copy
+  // was made. Only a file with those bytes is the session's journal.
+  bool FoldJournalCopied = false, FoldCopyKnown = false;
+  uint64_t FoldCopy = 0;
 
   bool ProvesBase(uint64_t Fingerprint) const;
   // True when the record knows the check value of Password; false also when
@@ -55,6 +60,9 @@ struct TSessionRecord {
   // The saved copy when it is there with the bytes the record names; else empty.
   AnsiString ProvenSavedCopy() const;
   bool HoldsSession(uint64_t Fingerprint) const;
+  // True when the journal's second name (or its copy) Name is there and is
+  // the one the close made.
+  bool ProvesFoldJournal(const AnsiString& Name) const;
   // The blocks to put into a base whose first block is Check.
   std::vector<TEncryptedBlock> BlocksFor(const AnsiString& Check) const;
 };
@@ -84,5 +92,9 @@ bool MarkSessionJournalAside(const AnsiString& Path);
 // Adds to the record beside Path, in place, that the close makes the second
 // name of the journal. False when it could not be written.
 bool MarkSessionFoldJournal(const AnsiString& Path);
+// Adds to the record beside Path, in place, the fingerprint of the copy of the
+// journal the close makes under that name where no second name can be made.
+// False when it could not be written.
+bool MarkSessionFoldJournalCopy(const AnsiString& Path, uint64_t Fingerprint);
 // "<name>.~kl-fold" beside the database Path.
 AnsiString FoldJournalName(const AnsiString& Path);

@@ -18,6 +18,7 @@
 #include "FileTransfer.h"
 #include "FormatSettings.h"
 #include "FullDisk.h"
+#include "ImportRedirect.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "StoreFileFixture.h"
@@ -79,6 +80,30 @@ void ChildLog(const std::string& Line) {
   CloseHandle(h);
 }
 
+// A disk that takes no second name of a file (a stick with the oldest file
+// system): this program's links are refused as such a disk refuses them, for
+// as long as the object lives.
+BOOL WINAPI RefuseLink(LPCSTR, LPCSTR, LPSECURITY_ATTRIBUTES) {
+  SetLastError(ERROR_INVALID_FUNCTION);
+  return FALSE;
+}
+class TNoLinks {
+ public:
+  explicit TNoLinks(bool Refuse) {
+    if (Refuse)
+      real_ =
+          RedirectImport("kernel32.dll", "CreateHardLinkA", reinterpret_cast<void*>(&RefuseLink));
+  }
+  ~TNoLinks() {
+    if (real_) RedirectImport("kernel32.dll", "CreateHardLinkA", real_);
+  }
+  TNoLinks(const TNoLinks&) = delete;
+  TNoLinks& operator=(const TNoLinks&) = delete;
+
+ private:
+  void* real_ = nullptr;
+};
+
 }  // namespace
 
 // The child's part: opens the database its parent names, changes it, and closes
@@ -93,6 +118,7 @@ TEST(StoreChild, DISABLED_Run) {
                    ? "the disk filled"
                    : "the filler could not be made: error " + std::to_string(GetLastError()));
   };
+  TNoLinks noLinks(Env("KEYLOOM_CHILD_NO_LINKS") == "1");
   TStoreState state;
   state.ProgramDir = Env("KEYLOOM_CHILD_PROGRAM");
   state.IniFileName = state.ProgramDir + "qx.ini";
@@ -244,6 +270,7 @@ struct TCycleSeam {
   const char* name;            // empty: no stop, the child ends
   int groups, accounts;        // the child's group and account afterwards
   const char* told = nullptr;  // with nothing changed, the next open's one message
+  bool linkless = false;       // passed only where the disk takes no links
 };
 const TCycleSeam kCycleSeams[] = {
     {"decrypted", 0, 0},
@@ -256,6 +283,8 @@ const TCycleSeam kCycleSeams[] = {
     {"open-connected", 0, 0},
     {"account-posted", 1, 0},  // the group was committed before
     {"close-checked", 1, 1},
+    // The journal copied under its second name's (the disk took no link).
+    {"close-fold-copy-written", 1, 1, nullptr, true},
     {"close-folding", 1, 1},
     {"close-disconnected", 1, 1},
     {"close-folded", 1, 1},        // what the fold left, in the record
@@ -312,6 +341,9 @@ struct TCycleCase {
   // The disk full at the seam instead of a kill there (the step after it ends
   // on a full disk, and the process goes on to its end).
   bool fullDisk = false;
+  // The disk takes no second name of a file (the child's and the next start's
+  // links refused).
+  bool noLinks = false;
 };
 
 // Every seam with every change on the test's volume (the partial write of the
@@ -319,6 +351,7 @@ struct TCycleCase {
 std::vector<TCycleCase> AllCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
+    if (kCycleSeams[seam].linkless) continue;
     for (int outside = 0; outside < int(TOutside::PartialWriteShorter); ++outside)
       cases.push_back({seam, TOutside(outside), false});
     cases.push_back({seam, TOutside::None, true});
@@ -331,9 +364,28 @@ std::vector<TCycleCase> AllCycleCases() {
 std::vector<TCycleCase> FullDiskCycleCases() {
   std::vector<TCycleCase> cases;
   for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam)
-    if (*kCycleSeams[seam].name)
+    if (*kCycleSeams[seam].name && !kCycleSeams[seam].linkless)
       for (int outside = 0; outside < int(TOutside::Count); ++outside)
         cases.push_back({seam, TOutside(outside), false, true});
+  return cases;
+}
+
+// On a disk that takes no links: each seam of the close from the journal's
+// second name to the encryption, with nothing changed and with each change
+// that leaves only the journal's second name and the base holding the session.
+std::vector<TCycleCase> NoLinkCycleCases() {
+  std::vector<TCycleCase> cases;
+  const std::string from = "close-checked", to = "encrypted";
+  bool in = false;
+  for (size_t seam = 0; seam < std::size(kCycleSeams); ++seam) {
+    in = in || kCycleSeams[seam].name == from;
+    if (!in) continue;
+    for (TOutside outside :
+         {TOutside::None, TOutside::TheirsEncryptedWrittenIn, TOutside::TheirsPlainWrittenIn,
+          TOutside::PartialWrite, TOutside::RenamedInTheFolder, TOutside::Removed})
+      cases.push_back({seam, outside, false, false, true});
+    if (kCycleSeams[seam].name == to) break;
+  }
   return cases;
 }
 
@@ -342,7 +394,8 @@ std::string CycleCaseName(const ::testing::TestParamInfo<TCycleCase>& Info) {
   for (char& c : seam)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return seam + "_" + kOutsideNames[int(Info.param.outside)] +
-         (Info.param.otherVolume ? "_OtherVolume" : "") + (Info.param.fullDisk ? "_FullDisk" : "");
+         (Info.param.otherVolume ? "_OtherVolume" : "") + (Info.param.fullDisk ? "_FullDisk" : "") +
+         (Info.param.noLinks ? "_NoLinks" : "");
 }
 
 class KilledCycleTest : public KilledProcessTest, public ::testing::WithParamInterface<TCycleCase> {
@@ -369,6 +422,8 @@ class KilledCycleTest : public KilledProcessTest, public ::testing::WithParamInt
 // the outside change; the next start and its close; the four checks.
 void KilledCycleTest::RunCycle(const TCycleCase& c) {
   const TCycleSeam& s = kCycleSeams[c.seam];
+  TNoLinks noLinks(c.noLinks);
+  SetEnvironmentVariableA("KEYLOOM_CHILD_NO_LINKS", c.noLinks ? "1" : nullptr);
   TOtherVolumeFolder other;
   if (c.otherVolume && other.Path().empty()) {
     // Only under Wine is the root of another file system at hand.
@@ -626,6 +681,8 @@ void KilledCycleTest::RunCycle(const TCycleCase& c) {
 TEST_P(KilledCycleTest, TheNextStartKeepsTheSessionAndWhatOthersWrote) { RunCycle(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Generated, KilledCycleTest, ::testing::ValuesIn(AllCycleCases()),
+                         CycleCaseName);
+INSTANTIATE_TEST_SUITE_P(NoLinks, KilledCycleTest, ::testing::ValuesIn(NoLinkCycleCases()),
                          CycleCaseName);
 
 // The full-disk column, on the small disk full-disk.sh mounts.

@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr int CopyBufferSize = 1 << 20;
+// Files are read and written through pieces of at most 256 KiB, the same
+// buffer again and again: a larger buffer is mapped anew and its pages taken
+// anew at every call, which costs more than the reads and writes themselves.
+constexpr int64_t FilePiece = 1 << 18;
 
 [[noreturn]] void RaiseLastError() {
   DWORD code = GetLastError();
@@ -223,9 +226,9 @@ AnsiString CopyFileChecked(const AnsiString& Source, const AnsiString& Target) {
 
   int64_t size = src->Size();
   try {
-    std::vector<char> buf(size_t(std::min<int64_t>(size, CopyBufferSize)));
+    std::vector<char> buf(size_t(std::min<int64_t>(size, FilePiece)));
     for (int64_t at = 0; at < size;) {
-      int n = int(std::min<int64_t>(size - at, CopyBufferSize));
+      int n = int(std::min<int64_t>(size - at, FilePiece));
       src->ReadBuffer(buf.data(), n);
       dst->WriteAt(at, buf.data(), uint32_t(n));
       at += n;
@@ -268,13 +271,11 @@ bool WipeFile(const AnsiString& Name) {
   }
   LARGE_INTEGER size = {};
   bool ok = GetFileSizeEx(h, &size);
-  // Zeros of at most 256 KiB, written again and again: a larger buffer is
-  // mapped anew and its pages taken anew at every call, which costs more
-  // than writing them (a journal of a few pages is the rule).
-  constexpr int64_t WipePiece = 1 << 18;
-  const std::vector<char> zeros(size_t(std::min<int64_t>(WipePiece, size.QuadPart)));
-  for (int64_t at = 0; ok && at < size.QuadPart; at += WipePiece) {
-    DWORD n = DWORD(std::min<int64_t>(WipePiece, size.QuadPart - at)), put = 0;
+  // Zeros of one piece, written again and again (a journal of a few pages
+  // is the rule).
+  const std::vector<char> zeros(size_t(std::min<int64_t>(FilePiece, size.QuadPart)));
+  for (int64_t at = 0; ok && at < size.QuadPart; at += FilePiece) {
+    DWORD n = DWORD(std::min<int64_t>(FilePiece, size.QuadPart - at)), put = 0;
     ok = WriteFile(h, zeros.data(), n, &put, nullptr) && put == n;
   }
   ok = ok && FlushFileBuffers(h);

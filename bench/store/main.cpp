@@ -5,9 +5,10 @@
 // and the expiry list it changes) on 11,600 accounts with 8 KB notes, a file of
 // 100 MB, the first save after the open and the median of those after it; they
 // should stay at 50 ms or below. Then the open of that file, step by step; it
-// should take 2 s or less. The last line is the ratio of the open
-// and close to the direct work, each side the least of its cycles; it should
-// stay at 1.3 or below.
+// should take 2 s or less. Then the ratio of the open and close to the
+// direct work, each side the least of its cycles, and, last, the median of
+// the ratios of the cycles taken in pairs (the store's cycle, then the direct
+// work); it should stay at 1.3 or below.
 // KEYLOOM_BENCH_PROFILE=<file> writes stack samples of the first open of the
 // file with long notes (see TBenchProfiler), or, with
 // KEYLOOM_BENCH_PROFILE_CYCLES=1, of the cycles of the ratio (the store's and
@@ -308,9 +309,13 @@ int main() {
       DecryptFileTo(key, path, plain);
     }
     // Each side's least time of its cycles: what a quiet machine gives,
-    // whatever else ran during the others.
-    const int cycles = 7;
+    // whatever else ran during the others. The engine's own work varies from
+    // run to run by more than the store adds: each cycle of the store and the
+    // direct work right after it are a pair, and the median of the pairs'
+    // ratios is the figure that counts.
+    const int cycles = 11;
     double open = 0, close = 0, queries = 0, copies = 0, connect = 0;
+    std::vector<double> pairRatios;
     TBenchProfiler profiler;
     for (int i = -1; i < cycles; ++i) {
       if (i == 0 && !Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
@@ -347,7 +352,10 @@ int main() {
         copies = Seconds(t3, t4);
         connect = Seconds(t4, t5);
       }
+      if (i >= 0) pairRatios.push_back(Seconds(t0, t2) / Seconds(t3, t5));
     }
+    std::sort(pairRatios.begin(), pairRatios.end());
+    const double pairMedian = pairRatios[pairRatios.size() / 2];
     profiler.Finish(Env("KEYLOOM_BENCH_PROFILE"));
     SetDatabasePath(path);
     double direct = copies + connect;
@@ -395,7 +403,11 @@ int main() {
                                     .c_str()
                               : "written whole");
     printf("  the accounts shown: %.1f ms\n", large.rest * 1e3);
-    printf("ratio (open + close) / direct work: %.2f\n", (open + close) / direct);
+    printf("ratio of the least times (open + close) / direct work: %.2f\n",
+           (open + close) / direct);
+    printf("pairs' ratios (open + close) / direct work, %d pairs: %.2f to %.2f\n", cycles,
+           pairRatios.front(), pairRatios.back());
+    printf("ratio (open + close) / direct work, the median of the pairs: %.2f\n", pairMedian);
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, DatabaseAliasKey().c_str());
   BenchRemoveFolder(dir);

@@ -144,6 +144,11 @@ TEST(StoreChild, DISABLED_Run) {
   if (!foreign.empty()) {
     ASSERT_TRUE(WriteInPlace(Env("KEYLOOM_CHILD_DB"), outside_files::Content(foreign)));
   }
+  // Another program renames the database's whole folder on its volume.
+  const std::string folderRename = Env("KEYLOOM_CHILD_RENAME_FOLDER");
+  if (const size_t bar = folderRename.find('|'); bar != std::string::npos) {
+    ASSERT_TRUE(RenameOverFromOutside(folderRename.substr(0, bar), folderRename.substr(bar + 1)));
+  }
   CloseDatabase(*dm);
   for (const std::string& call : notify.calls)
     if (call.rfind("Show", 0) == 0 || call.rfind("Confirm", 0) == 0) ChildLog(call);
@@ -701,6 +706,55 @@ INSTANTIATE_TEST_SUITE_P(Generated, FullDiskCycleTest, ::testing::ValuesIn(FullD
 // the other program's file is as it came, and the next open finishes what the
 // close began, says so, and leaves the session in one encrypted file of its
 // own and nothing plain or under the program's mark.
+// The database's whole folder renamed on its volume while it is open, then
+// the process killed in its close: the record, the base and the journal went
+// with the folder, and nothing at the old path tells where. The next start
+// finds no database at the path (the program then asks for one, as at its
+// first start) and touches nothing in the renamed folder; opened from there,
+// the database has the session's changes and closes encrypted.
+TEST_F(KilledProcessTest, AFolderRenamedWhileOpenThenAKillLeavesItsFilesAsTheyAre) {
+  if (UnixNameOf(folder_.Path()).empty())
+    GTEST_SKIP() << "no system outside Wine to move files with";
+  DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
+  const std::string stick = folder_ / "Stick", moved = folder_ / "Stick again";
+  const std::string db = stick + "\\Home.qxdb", there = moved + "\\Home.qxdb";
+  ASSERT_TRUE(CreateDirectoryA(stick.c_str(), nullptr));
+  CreateStoreDatabase(db);
+  EncryptDatabaseFile("master", db, state_.ProgramDir);
+  SetEnvironmentVariableA("KEYLOOM_CHILD_RENAME_FOLDER", (stick + "|" + moved).c_str());
+  const DWORD code = RunChild(db, "close-checked");
+  SetEnvironmentVariableA("KEYLOOM_CHILD_RENAME_FOLDER", nullptr);
+  ASSERT_EQ(3u, code) << ChildLogText();
+  ASSERT_FALSE(Exists(stick));
+  std::map<std::string, TBytes> left;
+  for (const std::string& name : FileNames(moved)) left[name] = ReadBytes(moved + "\\" + name);
+  EXPECT_TRUE(IsWholePlainDatabaseFile(there));
+  EXPECT_TRUE(left.count("Home.qxdb-wal") && left.count("Home.qxdb.~kl-open"))
+      << ::testing::PrintToString(FileNames(moved));
+
+  SetDatabasePath(db);
+  EXPECT_FALSE(DatabasePathExists());
+  notify_.calls.clear();
+  Open();
+  EXPECT_FALSE(Connected());
+  std::string told;
+  for (const std::string& call : notify_.calls) told += call + "\n";
+  for (const auto& [name, bytes] : left)
+    EXPECT_TRUE(Exists(moved + "\\" + name) && ReadBytes(moved + "\\" + name) == bytes)
+        << name << " changed\n"
+        << told;
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
+
+  SetDatabasePath(there);
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'New'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(there));
+  EXPECT_EQ(std::vector<std::string>{"Home.qxdb"}, FileNames(moved)) << told;
+}
+
 TEST_F(KilledProcessTest, AKillWhileTheSessionIsSavedAsideLosesNothing) {
   DeleteFileA(path_.c_str());  // the fixture's plain database is not used here
   const std::string db = folder_ / "Home.qxdb";

@@ -13,6 +13,7 @@
 #include "EncryptedFile.h"
 #include "FileTransfer.h"
 #include "FormatSettings.h"
+#include "ImportRedirect.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "SessionRecord.h"
@@ -1143,6 +1144,42 @@ TEST_F(OpenCloseSafetyTest, TheOpenKeepsTheEncryptedFileItFoundAsTheSessionsBase
   ASSERT_TRUE(Connected());
   EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'First'"));
   Close();
+}
+
+// Each question of a file's identity costs the volume's serial number, which
+// the system may take long to tell. The open asks it of the encrypted file it
+// keeps, once it is linked and again before it moves it (the name, opened
+// anew, must still lead to it), and once of the file it holds; the close asks
+// the held file's name before the fold and again after it. No more.
+namespace identity_count {
+using TQueryFn = BOOL(WINAPI*)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
+TQueryFn real = nullptr;
+int asked = 0;
+BOOL WINAPI Counting(HANDLE File, LPBY_HANDLE_FILE_INFORMATION Info) {
+  ++asked;
+  return real(File, Info);
+}
+}  // namespace identity_count
+
+TEST_F(OpenCloseSafetyTest, AnOpenAndACloseAskAFilesIdentityOnlyWhereANameMustBeProven) {
+  using namespace identity_count;
+  Encrypt();
+  real = reinterpret_cast<TQueryFn>(RedirectImport("kernel32.dll", "GetFileInformationByHandle",
+                                                   reinterpret_cast<void*>(&Counting)));
+  asked = 0;
+  Open();
+  const int atOpen = asked;
+  asked = 0;
+  const bool connected = Connected();
+  if (connected) AddGroup("First");
+  Close();
+  const int atClose = asked;
+  RedirectImport("kernel32.dll", "GetFileInformationByHandle", reinterpret_cast<void*>(real));
+  ASSERT_TRUE(connected);
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(3, atOpen);
+  EXPECT_EQ(2, atClose);
 }
 
 // Where the open found no encrypted file (a plain database) it has nothing to

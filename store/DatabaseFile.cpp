@@ -343,7 +343,7 @@ void RemoveFoldJournal(const AnsiString& Path) {
 bool CopyFoldJournal(const AnsiString& Path) {
   std::vector<uint8_t> journal;
   try {
-    journal = ReadWholeFile(Path + "-wal");
+    journal = ReadWholeFileBytes(Path + "-wal");
   } catch (const Exception&) {
     return false;
   }

@@ -77,7 +77,7 @@ class TFingerprint {
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const AnsiString& Name) {
+std::vector<uint8_t> ReadWholeFileBytes(const AnsiString& Name) {
   std::vector<uint8_t> data;
   HANDLE h = OpenForReading(Name);
   if (h == INVALID_HANDLE_VALUE) {
@@ -407,7 +407,7 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
   std::vector<uint8_t>& image = Base;
   std::vector<uint8_t> wal;
   try {
-    wal = ReadWholeFile(Journal);
+    wal = ReadWholeFileBytes(Journal);
   } catch (...) {
     SecureZeroMemory(image.data(), image.size());
     throw;

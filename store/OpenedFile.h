@@ -19,7 +19,7 @@ std::vector<uint8_t> SessionImageOf(std::vector<uint8_t> Base, const AnsiString&
 
 // The bytes of the file Name; none when there is no such file (or folder).
 // Raises EInOutError when it cannot be read whole.
-std::vector<uint8_t> ReadWholeFile(const AnsiString& Name);
+std::vector<uint8_t> ReadWholeFileBytes(const AnsiString& Name);
 
 // A 64-bit fingerprint of a file's bytes, to tell at a later start whether a
 // file is still as an open left it. FingerprintOfFile is false when Name

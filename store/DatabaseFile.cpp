@@ -1579,13 +1579,14 @@ void CloseDatabase(TDM& DM) {
   // the journal (a link: no room, no copying), which the record names first,
   // keeps it with the base until then. Never over a file of that name.
   const AnsiString foldJournal = FoldJournalName(path);
+  bool foldCopyFailed = false;
   if (held && ours && !journalKept && FileExists(SessionBaseName(path)) &&
       FileExists(path + "-wal") && !FileExists(foldJournal) && MarkSessionFoldJournal(path) &&
       !CreateHardLinkA(foldJournal.c_str(), (path + "-wal").c_str(), nullptr))
     // A disk that takes no second name: a flushed copy, proven by the record
     // before it is made. Where even that cannot be, the engine does not fold
     // and leaves the journal beside the file, which then stays plain.
-    journalKept = !CopyFoldJournal(path);
+    journalKept = foldCopyFailed = !CopyFoldJournal(path);
   if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
@@ -1822,6 +1823,15 @@ void CloseDatabase(TDM& DM) {
                         " is read-only, so it stays unencrypted. To encrypt it, clear its "
                         "read-only attribute, then open it and close it again.");
       });
+    else if (foldCopyFailed)
+      plainMessage = "The database " + current +
+                     " stays unencrypted: its disk takes no second name of a file, and the "
+                     "journal of the changes made since it was opened could not be copied "
+                     "beside it, so those changes stay in that journal, " +
+                     current +
+                     "-wal. To encrypt it, free space there, then open it and close it "
+                     "again." +
+                     SessionKeptBeside(path);
     else
       plainMessage = "The database " + current +
                      " could not be encrypted, so it stays "

@@ -14,6 +14,7 @@
 #include "FileTransfer.h"
 #include "FormatSettings.h"
 #include "ImportRedirect.h"
+#include "NoLinks.h"
 #include "OutsideFiles.h"
 #include "PlainDatabaseFile.h"
 #include "SessionRecord.h"
@@ -1180,6 +1181,38 @@ TEST_F(OpenCloseSafetyTest, AnOpenAndACloseAskAFilesIdentityOnlyWhereANameMustBe
   EXPECT_EQ(Shown(), std::vector<std::string>{});
   EXPECT_EQ(3, atOpen);
   EXPECT_EQ(2, atClose);
+}
+
+// On a disk that takes no second name of a file, where the journal cannot be
+// copied under that name either (a folder in the way here, no room on a
+// stick), the engine does not fold: the database stays plain with its
+// journal, which the message names, and the next open and close encrypt it
+// with the session's changes.
+TEST_F(OpenCloseSafetyTest, WithoutALinkOrACopyOfTheJournalTheCloseKeepsTheJournalAndSaysSo) {
+  TNoLinks noLinks(true);
+  Encrypt();
+  Open();
+  ASSERT_TRUE(Connected());
+  AddGroup("Typed");
+  const std::string fold = path_ + ".~kl-fold";
+  ASSERT_TRUE(CreateDirectoryA(fold.c_str(), nullptr));
+  const std::string error = CloseRaising();
+  EXPECT_EQ(0u, error.find("The database " + path_ +
+                           " stays unencrypted: its disk takes no second name of a file, and the "
+                           "journal of the changes made since it was opened could not be copied "
+                           "beside it, so those changes stay in that journal, " +
+                           path_ + "-wal. To encrypt it, free space there"))
+      << error;
+  EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
+  EXPECT_TRUE(Exists(path_ + "-wal"));
+  ASSERT_TRUE(RemoveDirectoryA(fold.c_str()));
+  notify_.calls.clear();
+  Open();
+  ASSERT_TRUE(Connected()) << ::testing::PrintToString(notify_.calls);
+  EXPECT_EQ(1, Count("select count(*) as n from Groups where Name = 'Typed'"));
+  Close();
+  EXPECT_TRUE(IsWholeEncryptedFile(path_));
+  EXPECT_EQ(std::vector<std::string>{}, PlainFiles(folder_.Path()));
 }
 
 // Where the open found no encrypted file (a plain database) it has nothing to

@@ -339,15 +339,17 @@ void RemoveFoldJournal(const AnsiString& Path) {
 // The copy of the engine's journal beside Path under the name of its second
 // name, where the disk takes no such name: its fingerprint goes into the
 // record first, then the copy is written, flushed and kept. False, with no
-// copy left, when either could not be done (no room).
-bool CopyFoldJournal(const AnsiString& Path) {
+// copy left, when either could not be done: Failure then says why.
+bool CopyFoldJournal(const AnsiString& Path, AnsiString& Failure) {
   std::vector<uint8_t> journal;
   try {
     journal = ReadWholeFileBytes(Path + "-wal");
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    Failure = e.Message();
     return false;
   }
   bool copied = false;
+  Failure = "the record " + SessionRecordName(Path) + " could not be written";
   if (journal.size() < 0x7FFFFFFF && MarkSessionFoldJournalCopy(Path, FingerprintOf(journal))) {
     try {
       TWorkFile copy(FoldJournalName(Path));
@@ -355,7 +357,8 @@ bool CopyFoldJournal(const AnsiString& Path) {
       StoreSeam("close-fold-copy-written");
       copy.Keep();
       copied = true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+      Failure = e.Message();
     }
   }
   SecureZeroMemory(journal.data(), journal.size());
@@ -1027,7 +1030,8 @@ bool RoomShortFor(const AnsiString& Name) {
 
 // Why a database that stays plain could not be encrypted, and what mends it:
 // "<reason>. To encrypt it, <mend>".
-AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure) {
+AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure,
+                           bool JournalMayBeHeld = true) {
   const AnsiString work = EncryptedWorkName(Database);
   ULARGE_INTEGER free = {};
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -1043,7 +1047,7 @@ AnsiString WhyNotEncrypted(const AnsiString& Database, const AnsiString& Failure
   if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
     return "Keyloom may not write in its folder. To encrypt it, allow writing there";
   if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
-  if (HasJournal(Database))
+  if (JournalMayBeHeld && HasJournal(Database))
     return "its journal " + Database +
            "-wal is held by another program. To encrypt it, end "
            "that program";
@@ -1579,14 +1583,14 @@ void CloseDatabase(TDM& DM) {
   // the journal (a link: no room, no copying), which the record names first,
   // keeps it with the base until then. Never over a file of that name.
   const AnsiString foldJournal = FoldJournalName(path);
-  bool foldCopyFailed = false;
+  AnsiString foldCopyFailure;
   if (held && ours && !journalKept && FileExists(SessionBaseName(path)) &&
       FileExists(path + "-wal") && !FileExists(foldJournal) && MarkSessionFoldJournal(path) &&
       !CreateHardLinkA(foldJournal.c_str(), (path + "-wal").c_str(), nullptr))
     // A disk that takes no second name: a flushed copy, proven by the record
     // before it is made. Where even that cannot be, the engine does not fold
     // and leaves the journal beside the file, which then stays plain.
-    journalKept = foldCopyFailed = !CopyFoldJournal(path);
+    journalKept = !CopyFoldJournal(path, foldCopyFailure);
   if (journalKept)
     step([&] {
       if (Bde::OdaKeepJournalAtClose(DM.DB->EngineHandle()))
@@ -1823,21 +1827,22 @@ void CloseDatabase(TDM& DM) {
                         " is read-only, so it stays unencrypted. To encrypt it, clear its "
                         "read-only attribute, then open it and close it again.");
       });
-    else if (foldCopyFailed)
-      plainMessage = "The database " + current +
-                     " stays unencrypted: its disk takes no second name of a file, and the "
-                     "journal of the changes made since it was opened could not be copied "
-                     "beside it, so those changes stay in that journal, " +
-                     current +
-                     "-wal. To encrypt it, free space there, then open it and close it "
-                     "again." +
-                     SessionKeptBeside(path);
     else
-      plainMessage = "The database " + current +
-                     " could not be encrypted, so it stays "
-                     "unencrypted: " +
-                     WhyNotEncrypted(current, failure) + ", then open it and close it again." +
-                     SessionKeptBeside(path);
+      // Where the close kept the journal (it could give it neither a second
+      // name nor a copy), the journal is the close's doing, not another
+      // program's, and it holds the changes.
+      plainMessage =
+          "The database " + current +
+          " could not be encrypted, so it stays "
+          "unencrypted: " +
+          (foldCopyFailure.empty()
+               ? WhyNotEncrypted(current, failure)
+               : WhyNotEncrypted(current, failure.empty() ? foldCopyFailure : failure, false)) +
+          ", then open it and close it again." +
+          (foldCopyFailure.empty() ? AnsiString()
+                                   : " The changes made since it was opened stay in its journal " +
+                                         current + "-wal beside it, in plain text.") +
+          SessionKeptBeside(path);
   }
   state.DatabaseModified = false;
   notify.RepaintStatusBar();

@@ -586,8 +586,11 @@ TEST_F(OpenCloseSafetyTest, AFailedEncryptionSaysTheDatabaseStaysPlainAndHowToMe
          return RunOutside("/usr/bin/chattr", {"-i", unixFolder}) && waitForFolder(true);
        },
        "Keyloom may not write in its folder. To encrypt it, allow writing there",
-       // Nothing new can be made there: the journal gets no second name.
-       " Until then the session is kept also in " + base + " (encrypted) beside it."},
+       // Nothing new can be made there: the journal gets neither a second
+       // name nor a copy, and stays.
+       " The changes made since it was opened stay in its journal " + path_ +
+           "-wal beside it, in plain text. Until then the session is kept also in " + base +
+           " (encrypted) beside it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1198,11 +1201,18 @@ TEST_F(OpenCloseSafetyTest, WithoutALinkOrACopyOfTheJournalTheCloseKeepsTheJourn
   ASSERT_TRUE(CreateDirectoryA(fold.c_str(), nullptr));
   const std::string error = CloseRaising();
   EXPECT_EQ(0u, error.find("The database " + path_ +
-                           " stays unencrypted: its disk takes no second name of a file, and the "
-                           "journal of the changes made since it was opened could not be copied "
-                           "beside it, so those changes stay in that journal, " +
-                           path_ + "-wal. To encrypt it, free space there"))
+                           " could not be encrypted, so it stays "
+                           "unencrypted: "))
       << error;
+  EXPECT_NE(std::string::npos,
+            error.find(", then open it and close it again. The changes made since it was opened "
+                       "stay in its journal " +
+                       path_ +
+                       "-wal beside it, in plain text. Until then the session is kept "
+                       "also in " +
+                       path_ + ".~kl-base (encrypted) beside it."))
+      << error;
+  EXPECT_EQ(std::string::npos, error.find("held by another program")) << error;
   EXPECT_TRUE(IsWholePlainDatabaseFile(path_));
   EXPECT_TRUE(Exists(path_ + "-wal"));
   ASSERT_TRUE(RemoveDirectoryA(fold.c_str()));

@@ -323,14 +323,14 @@ bool TCustomktDBTreeList::IsAutoSearch() {
 
 TktTreeListNode* TCustomktDBTreeList::CreateNode() { return Create<TktDBTreeListNode>(this); }
 
+void TCustomktDBTreeList::NodeKeyChanged() { keyNodesMade_ = false; }
+
 void TCustomktDBTreeList::NodeInserted(TktTreeListNode* Node) {
   keyNodesMade_ = false;
   TCustomktDBTreeListControl::NodeInserted(Node);
 }
 
 void TCustomktDBTreeList::LoadNodeData(TktTreeListNode* Node) {
-  // The node's key is read again.
-  keyNodesMade_ = false;
   TCustomktDBTreeListControl::LoadNodeData(Node);
   auto* n = dynamic_cast<TktTreeListTextNode*>(Node);
   if (n) {

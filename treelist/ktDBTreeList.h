@@ -376,6 +376,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   // --- overrides
   TktTreeListNode* CreateNode() override;
   void NodeInserted(TktTreeListNode* Node) override;
+  void NodeKeyChanged() override;
   bool IsDblClickAllowed() override { return optionsBehavior_.Contains(etoDblClick); }
   bool IsAutoDragDropCopy() override { return optionsBehavior_.Contains(etoAutoDragDropCopy); }
   bool IsAutoSearch() override;
@@ -547,7 +548,7 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   unsigned pathUnlinks_ = 0;
   void ForgetPath();
   // FindNodeByKey's table of integer keys to their nodes, made at the first
-  // search after a node joined or left the tree or read its record: the
+  // search after a node joined or left the tree or read another key: the
   // dataset's every move looks for its record's node, and a walk over every
   // node at each move made a large tree's moves cost its size. A key two
   // nodes share (the first in tree order counts) and a tree with keys of

@@ -174,7 +174,7 @@ TktTreeListNode* TCustomktDBTreeList::FindNodeByKey(const Variant& K) {
 }
 
 void TCustomktDBTreeList::MakeKeyNodes() {
-  keyNodes_.Clear();
+  keyNodes_.Empty();
   sharedKeys_.clear();
   keyNodesServe_ = true;
   for (TktTreeListNode* n = GetFirstNode(); n && keyNodesServe_; n = n->GetNext()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,12 @@ class TNumberTable {
     slots_ = {};
     count_ = 0;
     mask_ = 0;
+  }
+  // No key left, the room kept: a table made again for as many keys takes
+  // no new memory.
+  void Empty() {
+    std::fill(slots_.begin(), slots_.end(), Slot());
+    count_ = 0;
   }
   // Room for Keys keys at once: a large load grows the table no more.
   void Reserve(size_t Keys) {

@@ -175,6 +175,9 @@ TktTreeListNode* TCustomktDBTreeList::FindNodeByKey(const Variant& K) {
 
 void TCustomktDBTreeList::MakeKeyNodes() {
   keyNodes_.Empty();
+  // Room for the roots at once: a wide tree's table is not grown step by
+  // step, each step taking new memory.
+  keyNodes_.Reserve(static_cast<size_t>(Count()));
   sharedKeys_.clear();
   keyNodesServe_ = true;
   for (TktTreeListNode* n = GetFirstNode(); n && keyNodesServe_; n = n->GetNext()) {

@@ -323,6 +323,13 @@ bool TCustomktDBTreeList::IsAutoSearch() {
 
 TktTreeListNode* TCustomktDBTreeList::CreateNode() { return Create<TktDBTreeListNode>(this); }
 
+void TCustomktDBTreeList::NodeKeyChanged() { keyNodesMade_ = false; }
+
+void TCustomktDBTreeList::NodeInserted(TktTreeListNode* Node) {
+  keyNodesMade_ = false;
+  TCustomktDBTreeListControl::NodeInserted(Node);
+}
+
 void TCustomktDBTreeList::LoadNodeData(TktTreeListNode* Node) {
   TCustomktDBTreeListControl::LoadNodeData(Node);
   auto* n = dynamic_cast<TktTreeListTextNode*>(Node);

@@ -13,10 +13,12 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ktConsts.h"
 #include "ktDBTreeListControl.h"
+#include "ktNumberTable.h"
 
 class TDatabase;
 
@@ -373,6 +375,8 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
 
   // --- overrides
   TktTreeListNode* CreateNode() override;
+  void NodeInserted(TktTreeListNode* Node) override;
+  void NodeKeyChanged() override;
   bool IsDblClickAllowed() override { return optionsBehavior_.Contains(etoDblClick); }
   bool IsAutoDragDropCopy() override { return optionsBehavior_.Contains(etoAutoDragDropCopy); }
   bool IsAutoSearch() override;
@@ -425,6 +429,9 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   void FocusCurrentRecordNode();
   // The first node, depth first, whose key equals K; nil when none has it.
   TktTreeListNode* FindNodeByKey(const Variant& K);
+  // Nodes FindNodeByKey looked at so far: one for an answer of its table,
+  // one for each node of a walk or of the table's making.
+  long long KeySearchSteps() const { return keySearchSteps_; }
   // Moving the focus moves the dataset to the node's record.
   void SetFocusedNode(TktTreeListNode* Node, int ColumnPosition, bool MakeVisible) override;
   // False when the dataset found no record with Key.
@@ -540,6 +547,19 @@ class TCustomktDBTreeList : public TCustomktDBTreeListControl {
   std::multiset<TktNodeKey, TktNodeKeyLess> pathKeys_;
   unsigned pathUnlinks_ = 0;
   void ForgetPath();
+  // FindNodeByKey's table of integer keys to their nodes, made at the first
+  // search after a node joined or left the tree or read another key: the
+  // dataset's every move looks for its record's node, and a walk over every
+  // node at each move made a large tree's moves cost its size. A key two
+  // nodes share (the first in tree order counts) and a tree with keys of
+  // other kinds are searched by the walk.
+  void MakeKeyNodes();
+  TNumberTable keyNodes_;
+  std::unordered_set<int64_t> sharedKeys_;
+  bool keyNodesMade_ = false;
+  bool keyNodesServe_ = false;
+  unsigned keyNodesUnlinks_ = 0;
+  long long keySearchSteps_ = 0;
   bool enablingOwnControls_ = false;
   TktChangeDBTreeListNodeInfo lastNodeInfo_;
   // Whether the bookkeeping of OnChangeNodeEx runs now.

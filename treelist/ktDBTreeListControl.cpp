@@ -915,8 +915,10 @@ void TCustomktDBTreeListControl::LoadNodeData(TktTreeListNode* Node) {
   const Variant key = recordKeyValue_   ? *recordKeyValue_
                       : keyFieldObject_ ? keyFieldObject_->Value()
                                         : Null();
-  if (VarType(key) != VarType(n->KeyValue) || TktTreeListVariantCompare(key, n->KeyValue) != 0)
+  if (VarType(key) != VarType(n->KeyValue) || TktTreeListVariantCompare(key, n->KeyValue) != 0) {
     SortedOrderLost();
+    NodeKeyChanged();
+  }
   n->KeyValue = key;
   for (int i = 0; i < ColumnCount(); ++i)
     if (TktDBTreeListColumn* c = DBColumn(i); c && c->Field()) LoadNodeColumnValue(Node, c);

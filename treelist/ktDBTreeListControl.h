@@ -317,6 +317,8 @@ class TCustomktDBTreeListControl : public TCustomktTreeListControl {
     Column->LoadNodeValue(Node);
   }
   virtual void LoadNodeData(TktTreeListNode* Node);
+  // A node's record gave it another key than it had.
+  virtual void NodeKeyChanged() {}
   // A column of the class, owned by the control and attached to it.
   virtual TktTreeListColumn* CreateDataColumn(TComponentClass ColumnClass);
   virtual void BuildFieldMap();

@@ -156,9 +156,47 @@ void TCustomktDBTreeList::FocusCurrentRecordNode() {
 }
 
 TktTreeListNode* TCustomktDBTreeList::FindNodeByKey(const Variant& K) {
-  for (TktTreeListNode* n = GetFirstNode(); n; n = n->GetNext())
+  if (const TktNodeKey key(K); key.integer) {
+    if (!keyNodesMade_ || keyNodesUnlinks_ != NodeUnlinks()) MakeKeyNodes();
+    if (keyNodesServe_ && !sharedKeys_.count(key.number)) {
+      ++keySearchSteps_;
+      // The answer is checked: a key written into a node from outside the
+      // tree, or none found, is left to the walk.
+      TktTreeListNode* n = keyNodes_.Find(key.number);
+      if (n && SameFollowedKey(FollowedNodeKey(n), K)) return n;
+    }
+  }
+  for (TktTreeListNode* n = GetFirstNode(); n; n = n->GetNext()) {
+    ++keySearchSteps_;
     if (SameFollowedKey(FollowedNodeKey(n), K)) return n;
+  }
   return nullptr;
+}
+
+void TCustomktDBTreeList::MakeKeyNodes() {
+  keyNodes_.Empty();
+  // Room for the roots at once: a wide tree's table is not grown step by
+  // step, each step taking new memory.
+  keyNodes_.Reserve(static_cast<size_t>(Count()));
+  sharedKeys_.clear();
+  keyNodesServe_ = true;
+  for (TktTreeListNode* n = GetFirstNode(); n && keyNodesServe_; n = n->GetNext()) {
+    ++keySearchSteps_;
+    const auto* node = dynamic_cast<TktDBTreeListControlNode*>(n);
+    const TktNodeKey key(node ? node->KeyValue : Variant());
+    if (key.integer) {
+      if (!keyNodes_.Add(key.number, n)) sharedKeys_.insert(key.number);
+    } else if (!VarIsNull(*key.value) && !VarIsEmpty(*key.value)) {
+      // Null and empty keys equal no integer; any other kind might.
+      keyNodesServe_ = false;
+    }
+  }
+  if (!keyNodesServe_) {
+    keyNodes_.Clear();
+    sharedKeys_.clear();
+  }
+  keyNodesMade_ = true;
+  keyNodesUnlinks_ = NodeUnlinks();
 }
 
 // --- the focus moves the dataset ----------------------------------------------------------------

@@ -363,6 +363,60 @@ TEST_F(MainGroupsTest, AGroupDeleteAfterTheLogInAsksTheLocaleNothingAndWritesNoN
         << tree->Items(i)->Strings(0);
 }
 
+// Each move in a wide tree (the program's moves to the last group and back,
+// Down and Up keys, the quick find of an account in the last group, a
+// delete) finds its group's node without a walk
+// over every group: the tree looks at its nodes once after they change and at
+// a few for each move after that.
+TEST_F(MainGroupsTest, MovesInAWideTreeLookAtTheirGroupsNodeAloneNotEveryGroup) {
+  frmMain->BindDataModule(nullptr);
+  OpenFixture();
+  const int spare = 2000;
+  for (int i = 0; i < spare; ++i)
+    Exec("insert into Groups (Name, Parent) values ('Spare " + std::to_string(10000 + i) + "', 0)");
+  Exec("insert into Groups (Name, Parent) values ('Zulu', 0)");
+  Exec("insert into Passwords (GroupID, Description, ID, Password) values (" +
+       std::to_string(GroupID("Zulu")) + ", 'Needle', 'me', 'p')");
+  DM->qryGroups->Refresh();
+  frmMain->BindDataModule(DM);
+  frmMain->Show();
+  Application->ProcessMessages();
+  kt::TktDBTreeList* tree = frmMain->Treekx;
+  const int groups = tree->Count();
+  ASSERT_GT(groups, spare);
+  ClickGroup("Home");
+  const long long steps = tree->KeySearchSteps();
+  for (int i = 0; i < 4; ++i) {
+    Focus("Zulu");
+    EXPECT_EQ(FocusedName(), "Zulu");
+    Focus("Home");
+    Key(VK_DOWN);
+    Key(VK_UP);
+    EXPECT_EQ(FocusedName(), "Home");
+  }
+  frmMain->txtFind->SetText("Needle");
+  frmMain->cmdQuickFind->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(FocusedName(), "Zulu");
+  EXPECT_LE(tree->KeySearchSteps() - steps, groups + 100) << "nodes looked at for the moves";
+
+  // A delete changes the nodes: they are looked at once more, then the moves
+  // are cheap again.
+  Focus("Spare 10500");
+  ui_.Answer(TScriptedUIService::ukMessageDlg, mrYes);
+  frmMain->mnuGroupsDelete->Click();
+  Application->ProcessMessages();
+  EXPECT_EQ(GroupsNamed("Spare 10500"), 0);
+  EXPECT_EQ(FocusedName(), "Spare 10501");
+  const long long afterDelete = tree->KeySearchSteps();
+  for (int i = 0; i < 4; ++i) {
+    Focus("Zulu");
+    EXPECT_EQ(FocusedName(), "Zulu");
+    Focus("Home");
+  }
+  EXPECT_LE(tree->KeySearchSteps() - afterDelete, groups + 100);
+}
+
 // A move of the program to another group (here the quick find) reads no node
 // of the tree again, reads the group's accounts once, and selects the group
 // alone in one step.

@@ -1129,6 +1129,45 @@ TEST_F(DBTreeListAppTreesTest, ARemovalKeepsTheSortedOrderAndAsksTheLocaleNothin
   EXPECT_EQ(OutOfOrder(t), 0);
 }
 
+// The dataset's every move looks for its record's node: after a load of
+// 20,000 groups, moves to records spread over the tree look at a few nodes
+// each (and the tree once, for its table), and after a delete, an added
+// group and a renamed one each move still focuses its record's node.
+TEST_F(DBTreeListAppTreesTest, TheDatasetsMovesFindTheirNodesWithoutAWalkOverTheTree) {
+  const int count = 20000;
+  const std::vector<std::string> names = NamesInOrder(count);
+  OpenAppGroups(TopLevelRows(names));
+  TktDBTreeList* t = app_trees::MakeTreekx(form, src_);
+  ASSERT_EQ(t->Count(), count);
+  auto focusedKey = [&] {
+    auto* n = dynamic_cast<TktDBTreeListNode*>(t->FocusedNode());
+    return n ? VarToStr(n->KeyValue) : AnsiString("none");
+  };
+  auto moveTo = [&](int Id) {
+    ASSERT_TRUE(query_->Locate("GroupID", Variant(Id), TLocateOptions()));
+    EXPECT_EQ(focusedKey(), std::to_string(Id));
+  };
+  const int moves = 40;
+  long long steps = t->KeySearchSteps();
+  for (int i = 0; i < moves; ++i) moveTo(count - i * (count / moves));
+  EXPECT_LE(t->KeySearchSteps() - steps, count + 8 * moves) << "nodes looked at for the moves";
+
+  Run("DELETE FROM Groups WHERE Id = " + std::to_string(count / 2));
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count - 1);
+  EXPECT_EQ(t->FindNodeByKey(Variant(count / 2)), nullptr);
+  Run("INSERT INTO Groups (Id, Name, Parent) VALUES (" + std::to_string(count + 1) +
+      ", 'Added', 0)");
+  Run("UPDATE Groups SET Name = 'Zoo' WHERE Id = 3");
+  query_->Refresh();
+  ASSERT_EQ(t->Count(), count);
+  steps = t->KeySearchSteps();
+  for (int id : {count + 1, 3, 1, count, count / 2 + 1}) moveTo(id);
+  EXPECT_EQ(t->GetNodeString(t->FindNodeByKey(Variant(count + 1)), 0), "Added");
+  EXPECT_EQ(t->GetNodeString(t->FindNodeByKey(Variant(3)), 0), "Zoo");
+  EXPECT_LE(t->KeySearchSteps() - steps, count + 8 * 8);
+}
+
 // A search by bookmark may read every record: a load, which reads and moves
 // only, goes back to the record it started on by its number.
 class TBookmarkCountingQuery : public TQuery {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests under Wine:
-# what the tests run first, the benchmarks and demos beside the tests.
+# what most tests run first; a few short test programs, then the benchmarks and
+# demos, beside the tests.
 # Arguments go to CTest (e.g. -R grid_tests): then only what the chosen tests
 # run is built (scripts/test-outputs), not the benchmarks, demos and others.
 set -euo pipefail
@@ -28,9 +29,9 @@ else
     grep -vxF -f <(printf '%s\n' "${outputs[@]}"))
 fi
 if ((${#outputs[@]})); then
-  # The whole command's build is all the machine does until the tests start:
-  # a compile on every core (eight jobs 28 s sooner than seven on eight cores,
-  # as build_configured in scripts/env.sh says).
+  # Until the tests start the whole command has nothing else to do: a compile
+  # on every core (eight jobs 28 s sooner than seven on eight cores, as
+  # build_configured in scripts/env.sh says).
   if ! (($#)) && [[ -z ${CMAKE_BUILD_PARALLEL_LEVEL:-} ]]; then
     CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) build_configured --target "${outputs[@]}"
   else

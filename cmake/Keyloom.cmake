@@ -22,7 +22,7 @@ function(keyloom_resources target)
   target_sources(${target} INTERFACE $<TARGET_OBJECTS:${target}_resources>)
 endfunction()
 
-# keyloom_test(<name> [SHARDS <n>] [COST <c>] [EXCLUDE <pattern>] [LINK <targets>...])
+# keyloom_test(<name> [SHARDS <n>] [COST <c>] [EXCLUDE <pattern>] [BUILT_BESIDE] [LINK <targets>...])
 # One test program of every source file in the calling folder, registered as one
 # CTest test that runs under Wine (the cross-compiling emulator), each in a Wine
 # prefix and so on a desktop of its own (scripts/wine-test.sh): test programs
@@ -31,9 +31,12 @@ endfunction()
 # takes when the machine is full, orders the long ones first: a new checkout has
 # no times of its own yet, and one long test started last holds up the run.
 # EXCLUDE names cases (a gtest filter pattern) that another CTest test runs.
+# BUILT_BESIDE (label "built_beside"): a short program that CTest starts among
+# the last (a low COST), and no other test reads; the whole test command
+# builds it beside the first tests instead of before them (scripts/test.sh).
 # Each passes only when every case of its share reported passing (wine-test.sh).
 function(keyloom_test name)
-  cmake_parse_arguments(KL "" "SHARDS;COST;EXCLUDE" "LINK" ${ARGN})
+  cmake_parse_arguments(KL "BUILT_BESIDE" "SHARDS;COST;EXCLUDE" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   # A test fixture in an unnamed namespace with its tests outside it is fine in
@@ -62,6 +65,9 @@ function(keyloom_test name)
     add_test(NAME ${test} COMMAND ${name})
     set_tests_properties(${test} PROPERTIES TIMEOUT 600 COST ${KL_COST}
                          ENVIRONMENT "KEYLOOM_TEST_NAME=${test};${environment}")
+    if(KL_BUILT_BESIDE)
+      set_tests_properties(${test} PROPERTIES LABELS built_beside)
+    endif()
   endforeach()
 endfunction()
 

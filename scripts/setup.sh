@@ -12,17 +12,19 @@
 #     with the cross compiler
 #   - the build's own Wine prefixes (null graphics driver for tests, X11 for runs)
 # The libraries and the prefixes do not depend on each other and are made at
-# the same time. "--no-prefixes" makes all but the prefixes and "--prefixes"
-# only them: scripts/test.sh makes the prefixes while the build runs.
-#   scripts/setup.sh [--no-prefixes | --prefixes]
+# the same time. "--packages", "--libraries" and "--prefixes" make only those:
+# scripts/test.sh makes the libraries while the build is configured and the
+# prefixes while it builds.
+#   scripts/setup.sh [--packages | --libraries | --prefixes]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-libraries=1 prefixes=1
+packages=1 libraries=1 prefixes=1
 case ${1:-} in
   "") ;;
-  --no-prefixes) prefixes=0 ;;
-  --prefixes) libraries=0 ;;
+  --packages) libraries=0 prefixes=0 ;;
+  --libraries) packages=0 prefixes=0 ;;
+  --prefixes) packages=0 libraries=0 ;;
   *) usage_exit ;;
 esac
 
@@ -34,9 +36,12 @@ install_packages() {
     x11-apps x11-utils imagemagick tcl googletest cmake ninja-build ccache time dpkg-dev make gcc
     python3 fonts-wine lld python3-xlrd python3-olefile libxml2-utils xsltproc
     python3-markdown g++ openssl bindfs)
-  local missing=() p
+  # One query for them all: a query a package took three seconds of the set-up.
+  local missing=() p installed
+  installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${PKGS[@]}" 2>/dev/null |
+    sed -n 's/^installed //p') || true
   for p in "${PKGS[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    grep -qxF -- "$p" <<<"$installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
     step "installing ${missing[*]}"
@@ -64,9 +69,11 @@ SRC
   apt-get update -qq >/dev/null
 }
 
+fetched() { [[ -f "$KEYLOOM_CACHE/src/$1/.fetched" ]]; }
+
 fetch_source() { # package -> prints the unpacked source directory
   local pkg=$1 dir="$KEYLOOM_CACHE/src/$1"
-  if [[ ! -f "$dir/.fetched" ]]; then
+  if ! fetched "$pkg"; then
     ensure_deb_src
     step "fetching the $pkg source package"
     rm -rf "$dir" && mkdir -p "$dir"
@@ -189,23 +196,34 @@ side_by_side() { # step...
 }
 
 steps=()
-if ((libraries)); then
+if ((packages)); then
   install_packages
+fi
+if ((libraries)); then
   mkdir -p "$DEPS"
-  # The sources are fetched one after the other (both may first need the
-  # deb-src entry), the libraries built at the same time.
+  # Each library is fetched and built in a step of its own, side by side with
+  # the other; the deb-src entry both may need is added first, once.
+  if { sqlite_wanted && ! fetched sqlite3; } || { jpeg_wanted && ! fetched libjpeg-turbo; }; then
+    ensure_deb_src
+  fi
   if sqlite_wanted; then
-    sqlite_src=$(fetch_source sqlite3)
-    sqlite() { build_sqlite "$sqlite_src"; }
+    sqlite() {
+      local src
+      src=$(fetch_source sqlite3)
+      build_sqlite "$src"
+    }
     steps+=(sqlite)
   fi
   if jpeg_wanted; then
-    jpeg_src=$(fetch_source libjpeg-turbo)
-    jpeg() { build_jpeg "$jpeg_src"; }
+    jpeg() {
+      local src
+      src=$(fetch_source libjpeg-turbo)
+      build_jpeg "$src"
+    }
     steps+=(jpeg)
   fi
 fi
 if ((prefixes)); then
   steps+=(test_prefix run_prefix)
 fi
-side_by_side "${steps[@]}"
+((${#steps[@]} == 0)) || side_by_side "${steps[@]}"

@@ -17,6 +17,23 @@ if [[ -z ${KEYLOOM_TEST_NAME:-} ]]; then
   exec wine "$@"
 fi
 
+# The whole test command builds some programs beside the first tests
+# (scripts/test.sh): it lists them, under the line that names its process, until
+# they are built. A program listed there waits; one whose build failed fails.
+# A list left by a command that has ended is not waited for.
+pending=$KEYLOOM_BUILD/.keyloom-built-beside
+if [[ -f $pending ]]; then
+  program=$(realpath -m -- "$1")
+  while owner=$(head -n 1 "$pending" 2>/dev/null) && grep -qxF -- "$program" "$pending" 2>/dev/null &&
+    kill -0 "${owner#pid }" 2>/dev/null; do
+    if grep -qx failed "$pending" 2>/dev/null; then
+      echo "wine-test.sh: $program was not built (the build beside the tests failed)" >&2
+      exit 1
+    fi
+    sleep 1
+  done
+fi
+
 prefix=$KEYLOOM_WINE_TESTS/$KEYLOOM_TEST_NAME
 make_test_prefix "$prefix"
 export WINEPREFIX=$prefix

@@ -27,6 +27,10 @@ const char* const kAliasKeys[] = {"Software\\Opus\\DirectAccess\\Configuration\\
                                   "Software\\Opus\\DirectAccess\\Configuration\\Aliases\\qximport"};
 const char* const kShellClasses[] = {"http", "https", "ftp", "mailto"};
 const char kMarkerClass[] = "KeyloomTestMarker.htm";
+// What a driver saved, kept in the registry until it restored it: a run cut
+// off in a case (a time limit, a kill) leaves it, and the next driver of the
+// prefix restores from it before it saves anything.
+const char kUnrestored[] = "Software\\Keyloom test driver\\Unrestored";
 
 std::string ClassOf(HWND Window) {
   char name[256] = {};
@@ -102,6 +106,9 @@ struct TAppDriver::TSavedKey {
   bool Existed = false;
   TNode Tree;
 
+  // Puts the key back as it was saved (removes it where it did not exist).
+  void Restore() const;
+
   static void Read(HKEY Key, TNode& Node) {
     for (DWORD i = 0;; ++i) {
       char name[512];
@@ -143,12 +150,14 @@ struct TAppDriver::TSavedKey {
 };
 
 TAppDriver::TAppDriver() {
+  RestoreUnrestored();
   for (const char* key : kAliasKeys) SaveKey(HKEY_CURRENT_USER, key);
   // The shell's handlers: this Wine reads them from the merged classes root
   // only, not from the user's own classes.
   for (const char* cls : kShellClasses) SaveKey(HKEY_CLASSES_ROOT, cls);
   SaveKey(HKEY_CLASSES_ROOT, ".htm");
   SaveKey(HKEY_CLASSES_ROOT, kMarkerClass);
+  KeepSaved();
   // The program and the engine's libraries, as an installation has them.
   for (const char* name : {"keyloom.exe", "ODA323x.DLL", "KLDAO35.DLL"})
     CopyIn(ProgramBuildFolder() + "\\" + name, name);
@@ -181,18 +190,82 @@ void TAppDriver::SaveKey(HKEY Root, const std::string& Path) {
   saved_.push_back(std::move(saved));
 }
 
+void TAppDriver::TSavedKey::Restore() const {
+  RegDeleteTreeA(Root, Path.c_str());
+  RegDeleteKeyA(Root, Path.c_str());
+  if (!Existed) return;
+  HKEY key;
+  if (RegCreateKeyExA(Root, Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  Write(key, Tree);
+  RegCloseKey(key);
+}
+
 void TAppDriver::RestoreKeys() {
-  for (const auto& saved : saved_) {
-    RegDeleteTreeA(saved->Root, saved->Path.c_str());
-    RegDeleteKeyA(saved->Root, saved->Path.c_str());
-    if (!saved->Existed) continue;
+  for (const auto& saved : saved_) saved->Restore();
+  RegDeleteTreeA(HKEY_CURRENT_USER, kUnrestored);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kUnrestored);
+}
+
+// Each saved key under kUnrestored\<n>: its root (0 the user's, 1 the
+// classes), path, whether it existed and its tree; "whole" is written last,
+// so a record cut short (nothing was changed yet then) is only removed.
+void TAppDriver::KeepSaved() const {
+  for (size_t i = 0; i < saved_.size(); ++i) {
+    const TSavedKey& saved = *saved_[i];
     HKEY key;
-    if (RegCreateKeyExA(saved->Root, saved->Path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    const std::string path = std::string(kUnrestored) + "\\" + std::to_string(i);
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &key, nullptr) != ERROR_SUCCESS)
-      continue;
-    TSavedKey::Write(key, saved->Tree);
+      throw std::runtime_error("cannot create registry key " + path);
+    const DWORD root = saved.Root == HKEY_CLASSES_ROOT, existed = saved.Existed;
+    RegSetValueExA(key, "root", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&root), sizeof root);
+    RegSetValueExA(key, "existed", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&existed),
+                   sizeof existed);
+    RegSetValueExA(key, "path", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved.Path.c_str()),
+                   DWORD(saved.Path.size() + 1));
+    HKEY tree;
+    if (RegCreateKeyExA(key, "tree", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &tree, nullptr) ==
+        ERROR_SUCCESS) {
+      TSavedKey::Write(tree, saved.Tree);
+      RegCloseKey(tree);
+    }
     RegCloseKey(key);
   }
+  SetValue(HKEY_CURRENT_USER, kUnrestored, "whole", "1");
+}
+
+void TAppDriver::RestoreUnrestored() {
+  HKEY record;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kUnrestored, 0, KEY_READ, &record) != ERROR_SUCCESS) return;
+  const bool whole =
+      RegQueryValueExA(record, "whole", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  for (DWORD i = 0; whole; ++i) {
+    HKEY key;
+    if (RegOpenKeyExA(record, std::to_string(i).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) break;
+    TSavedKey saved;
+    DWORD root = 0, existed = 0, size = sizeof root;
+    RegQueryValueExA(key, "root", nullptr, nullptr, reinterpret_cast<BYTE*>(&root), &size);
+    size = sizeof existed;
+    RegQueryValueExA(key, "existed", nullptr, nullptr, reinterpret_cast<BYTE*>(&existed), &size);
+    char path[512] = {};
+    size = sizeof path - 1;
+    RegQueryValueExA(key, "path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    saved.Root = root ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER;
+    saved.Path = path;
+    saved.Existed = existed != 0;
+    HKEY tree;
+    if (RegOpenKeyExA(key, "tree", 0, KEY_READ, &tree) == ERROR_SUCCESS) {
+      TSavedKey::Read(tree, saved.Tree);
+      RegCloseKey(tree);
+    }
+    RegCloseKey(key);
+    if (!saved.Path.empty()) saved.Restore();
+  }
+  RegCloseKey(record);
+  RegDeleteTreeA(HKEY_CURRENT_USER, kUnrestored);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kUnrestored);
 }
 
 // The marker program stands in for the browser and the mail program: it

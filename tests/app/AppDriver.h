@@ -155,6 +155,10 @@ class TAppDriver {
   struct TSavedKey;
   void SaveKey(HKEY Root, const std::string& Path);
   void RestoreKeys();
+  // Keeps what was saved in the registry until it is restored, and restores
+  // what a driver of a run cut off kept so.
+  void KeepSaved() const;
+  static void RestoreUnrestored();
   void RegisterMarker();
   // Ends any keyloom.exe of this prefix that an earlier case left running.
   void EndLeftInstances() const;

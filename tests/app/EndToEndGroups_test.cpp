@@ -433,6 +433,21 @@ TEST(XDisplayEndToEndGroups, AWheelOrADragAfterAClickOnTheFocusedGroupRenamesNot
   } cases[] = {{"the wheel down", "click 5"},
                {"the wheel up", "click 4"},
                {"the press moved along its row", nullptr}};
+  // The display's events reach the program as a busy machine lets them: a
+  // wheel a few hundred milliseconds late would come after the wait ended
+  // (and then rightly after an editor opened). A double-click time of two
+  // seconds, for this program's prefix and the program started in it, keeps
+  // the input within the wait however busy the machine is.
+  struct TDoubleClickTime {
+    const UINT kept = GetDoubleClickTime();
+    explicit TDoubleClickTime(UINT Ms) { Set(Ms); }
+    ~TDoubleClickTime() { Set(kept); }
+    static void Set(UINT Ms) {
+      SystemParametersInfoA(SPI_SETDOUBLECLICKTIME, Ms, nullptr,
+                            SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    }
+  } doubleClickTime(2000);
+  ASSERT_EQ(GetDoubleClickTime(), 2000u);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TAppDriver app;

@@ -311,7 +311,7 @@ int main() {
     // Each side's least time of its cycles: what a quiet machine gives,
     // whatever else ran during the others. The engine's own work varies from
     // run to run by more than the store adds: each cycle of the store and the
-    // direct work right after it are a pair, and the median of the pairs'
+    // direct work beside it are a pair, and the median of the pairs'
     // ratios is the figure that counts.
     const int cycles = 11;
     double open = 0, close = 0, queries = 0, copies = 0, connect = 0;
@@ -319,39 +319,50 @@ int main() {
     TBenchProfiler profiler;
     for (int i = -1; i < cycles; ++i) {
       if (i == 0 && !Env("KEYLOOM_BENCH_PROFILE_CYCLES").empty()) StartProfile(profiler);
-      SetDatabasePath(path);
-      auto t0 = Clock::now();
-      OpenDatabase(*dm, kPassword);
-      auto t1 = Clock::now();
-      if (!dm->DB->Connected() || app.failed) {
-        fprintf(stderr, "the open failed\n");
-        return 1;
-      }
-      CloseDatabase(*dm);
-      auto t2 = Clock::now();
-      if (i == 0 || (i > 0 && Seconds(t0, t2) < open + close)) {
-        open = Seconds(t0, t1);
-        close = Seconds(t1, t2);
-        queries = Seconds(app.accessLog, app.passwordMode);
-      }
-
-      // The same work done directly, on a plain copy made beforehand.
-      SetDatabasePath(plain);
-      auto t3 = Clock::now();
-      CopyFileChecked(path, work);
-      CopyFileChecked(work, path);
-      auto t4 = Clock::now();
-      dm->DB->Params()->Clear();
-      const AnsiString params = AnsiString("CONNECT=;PWD=").append(kPassword);
-      dm->DB->Params()->Add(params);
-      dm->DB->Open();
-      for (TQuery* q : TheElevenQueries(dm)) q->Open();
-      dm->DB->Close();
-      auto t5 = Clock::now();
-      if (i == 0 || (i > 0 && Seconds(t3, t5) < copies + connect)) {
-        copies = Seconds(t3, t4);
-        connect = Seconds(t4, t5);
-      }
+      // The pair's two sides run in alternating order, so that neither
+      // always runs right after the other (its writes still going to disk,
+      // its caches warm).
+      std::chrono::steady_clock::time_point t0, t2, t3, t5;
+      auto storeCycle = [&]() -> bool {
+        SetDatabasePath(path);
+        t0 = Clock::now();
+        OpenDatabase(*dm, kPassword);
+        auto t1 = Clock::now();
+        if (!dm->DB->Connected() || app.failed) {
+          fprintf(stderr, "the open failed\n");
+          return false;
+        }
+        CloseDatabase(*dm);
+        t2 = Clock::now();
+        if (i == 0 || (i > 0 && Seconds(t0, t2) < open + close)) {
+          open = Seconds(t0, t1);
+          close = Seconds(t1, t2);
+          queries = Seconds(app.accessLog, app.passwordMode);
+        }
+        return true;
+      };
+      auto directWork = [&] {
+        // The same work done directly, on a plain copy made beforehand.
+        SetDatabasePath(plain);
+        t3 = Clock::now();
+        CopyFileChecked(path, work);
+        CopyFileChecked(work, path);
+        auto t4 = Clock::now();
+        dm->DB->Params()->Clear();
+        const AnsiString params = AnsiString("CONNECT=;PWD=").append(kPassword);
+        dm->DB->Params()->Add(params);
+        dm->DB->Open();
+        for (TQuery* q : TheElevenQueries(dm)) q->Open();
+        dm->DB->Close();
+        t5 = Clock::now();
+        if (i == 0 || (i > 0 && Seconds(t3, t5) < copies + connect)) {
+          copies = Seconds(t3, t4);
+          connect = Seconds(t4, t5);
+        }
+      };
+      if (i % 2 != 0) directWork();
+      if (!storeCycle()) return 1;
+      if (i % 2 == 0) directWork();
       if (i >= 0) pairRatios.push_back(Seconds(t0, t2) / Seconds(t3, t5));
     }
     std::sort(pairRatios.begin(), pairRatios.end());

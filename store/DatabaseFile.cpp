@@ -1835,9 +1835,8 @@ void CloseDatabase(TDM& DM) {
           "The database " + current +
           " could not be encrypted, so it stays "
           "unencrypted: " +
-          (foldCopyFailure.empty()
-               ? WhyNotEncrypted(current, failure)
-               : WhyNotEncrypted(current, failure.empty() ? foldCopyFailure : failure, false)) +
+          WhyNotEncrypted(current, failure.empty() ? foldCopyFailure : failure,
+                          foldCopyFailure.empty()) +
           ", then open it and close it again." +
           (foldCopyFailure.empty() ? AnsiString()
                                    : " The changes made since it was opened stay in its journal " +

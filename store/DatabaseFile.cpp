@@ -349,8 +349,11 @@ bool CopyFoldJournal(const AnsiString& Path, AnsiString& Failure) {
     return false;
   }
   bool copied = false;
-  Failure = "the record " + SessionRecordName(Path) + " could not be written";
-  if (journal.size() < 0x7FFFFFFF && MarkSessionFoldJournalCopy(Path, FingerprintOf(journal))) {
+  if (journal.size() >= 0x7FFFFFFF) {
+    Failure = "its journal " + Path + "-wal is too large to copy";
+  } else if (!MarkSessionFoldJournalCopy(Path, FingerprintOf(journal))) {
+    Failure = "the record " + SessionRecordName(Path) + " could not be written";
+  } else {
     try {
       TWorkFile copy(FoldJournalName(Path));
       copy.WriteAt(0, journal.data(), uint32_t(journal.size()));

@@ -1843,7 +1843,7 @@ void CloseDatabase(TDM& DM) {
           ", then open it and close it again." +
           (foldCopyFailure.empty() ? AnsiString()
                                    : " The changes made since it was opened stay in its journal " +
-                                         current + "-wal beside it, in plain text.") +
+                                         path + "-wal beside it, in plain text.") +
           SessionKeptBeside(path);
   }
   state.DatabaseModified = false;
